@@ -1,0 +1,25 @@
+// The subcommands of the qelt binary; each takes the words after its name.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qelt::cli {
+
+// Exit codes that scripts can rely on.
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;  // picture not loadable (convert); controller not found or a write failed (send)
+constexpr int ExitUsage = 2;    // bad arguments; for send also an unloadable picture or a slot out of range
+
+using Args = std::vector<std::string>;
+
+int RunConvert(const Args& args, std::ostream& out, std::ostream& err);
+int RunSend(const Args& args, std::ostream& out, std::ostream& err);
+int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
+
+// The whole usage text, and the version line.
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace qelt::cli

@@ -1,0 +1,51 @@
+// The controller's commands: LCD, Eprom and Show Eprom, and the image transfer that follows the first two.
+#pragma once
+
+#include "device/DeviceLink.h"
+#include "image/DisplayImage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelt::commands {
+
+// Command bytes 0..5 of the payload.
+constexpr std::uint8_t CommandMark = 0x2A;  // '*'
+constexpr std::uint8_t CommandLcd = 0x31;
+constexpr std::uint8_t CommandEprom = 0x32;
+constexpr std::uint8_t CommandShowEprom = 0x33;
+constexpr int CommandLength = 6;
+constexpr int ImageBlockBytes = 32;
+constexpr int ImageBlocks = 32;
+
+// The slot field as the Eprom button sees it (the combo box's text and selected item).
+class SlotField {
+public:
+    virtual ~SlotField() = default;
+    virtual std::string Text() const = 0;
+    virtual int ListIndex() const = 0;      // -1 when no item is selected
+    virtual void SetListIndex(int index) = 0;
+};
+
+// TextToNumber(text) * 1024 / 256, rounded half to even; nullopt outside 0..255 or when unreadable.
+std::optional<std::uint8_t> SlotByte(std::string_view slotText);
+
+class ControllerCommands {
+public:
+    ControllerCommands(device::DeviceLink& link, const image::DisplayBuffer& displayBuffer, SlotField& combo1);
+
+    void btLCD_Click();
+    // Returns false (nothing sent) when the slot text is out of range; a plain line in the log says so.
+    bool btEprom_Click();
+    void btShow_Click();
+    void SendDisplayImage();
+
+private:
+    device::DeviceLink& link_;
+    const image::DisplayBuffer& displayBuffer_;
+    SlotField& combo1_;
+};
+
+}  // namespace qelt::commands

@@ -1,0 +1,45 @@
+// The device link: finding the controller, reading its capabilities, sending reports, logging every call.
+#pragma once
+
+#include "device/DeviceState.h"
+#include "device/DiagnosticLog.h"
+#include "platform/HidPlatform.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qelt::device {
+
+class DeviceLink {
+public:
+    DeviceLink(platform::HidPlatform& platform, DiagnosticLog& lstResults);
+
+    DeviceState& State() { return state_; }
+    const DeviceState& State() const { return state_; }
+
+    // Diagnostic log.
+    void LogApiResult(const std::string& name);
+    std::string SystemErrorText(std::uint32_t code);
+    void TidyLog();
+
+    // Discovery and capabilities.
+    bool FindTheHid();
+    void ReadDeviceCapabilities();
+    void PrepareReadOverlap();
+
+    // Sending.
+    void SendToDevice();
+    void WriteOutputReport();
+    void CloseDeviceHandles();
+
+    // True once every report written since the link was made went out in full.
+    bool AllWritesComplete() const { return allWritesComplete_; }
+
+private:
+    platform::HidPlatform& platform_;
+    DiagnosticLog& lstResults_;
+    DeviceState state_;
+    bool allWritesComplete_ = true;
+};
+
+}  // namespace qelt::device

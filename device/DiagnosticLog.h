@@ -1,0 +1,36 @@
+// The diagnostic list: lines in the order added, one selected line, and watchers that mirror it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qelt::device {
+
+// Told of every change, so the window's list box and the command line's stream can follow the log.
+class LogObserver {
+public:
+    virtual ~LogObserver() = default;
+    virtual void LineAdded(const std::string& text) = 0;
+    virtual void LineRemoved(int index) = 0;
+    virtual void SelectionChanged(int index) = 0;
+};
+
+class DiagnosticLog {
+public:
+    void AddItem(const std::string& text);
+    void RemoveItem(int index);     // ignores an index out of range
+    void SetListIndex(int index);   // -1 selects nothing
+    int ListIndex() const { return listIndex_; }
+    int ListCount() const { return static_cast<int>(lines_.size()); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+    void AddObserver(LogObserver* observer);
+    void RemoveObserver(LogObserver* observer);
+
+private:
+    std::vector<std::string> lines_;
+    int listIndex_ = -1;
+    std::vector<LogObserver*> observers_;
+};
+
+}  // namespace qelt::device

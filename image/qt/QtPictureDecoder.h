@@ -1,0 +1,18 @@
+// Picture decoding through Qt's image readers, with the tool's own size limits.
+#pragma once
+
+#include "image/PictureDecoder.h"
+
+#include <cstdint>
+
+namespace qelt::image {
+
+class QtPictureDecoder final : public PictureDecoder {
+public:
+    // Pictures beyond this many pixels are refused before any pixel is decoded.
+    static constexpr std::int64_t MaxPixels = 120'000'000;
+
+    DecodeResult Load(const std::string& path) override;
+};
+
+}  // namespace qelt::image

@@ -1,0 +1,108 @@
+// A scripted HID backend: a set of interfaces with their identities, capabilities and failures to inject.
+#pragma once
+
+#include "platform/HidPlatform.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qelt::platform {
+
+struct SimulatedInterface {
+    std::string Path;
+    Guid InterfaceClassGuid = HidInterfaceClassGuid;
+    std::uint32_t Flags = 1;  // SPINT_ACTIVE
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+    std::uint16_t VersionNumber = 0;
+    HidpCaps Caps;
+    std::uint16_t InputValueCapRecords = 0;  // records HidP_GetValueCaps has to give
+
+    // Failures to inject; an errno value of 0 means the call succeeds.
+    std::uint32_t OpenError = 0;                     // CreateFileA
+    std::uint32_t AttributesError = 0;               // HidD_GetAttributes
+    std::optional<std::uint32_t> ReportedDetailSize; // the size query reports this instead of the true size
+    bool SizeQueryStoresNothing = false;             // the size query fails without storing a size
+    std::uint32_t DetailReadError = 0;               // the detail read fails and writes nothing
+    std::uint32_t PreparsedDataError = 0;            // HidD_GetPreparsedData
+    std::uint32_t WriteError = 0;                    // WriteFile fails, writes nothing
+    std::optional<std::uint32_t> ShortWrite;         // WriteFile succeeds but writes only this many bytes
+};
+
+class SimulatedHid : public HidPlatform {
+public:
+    struct WrittenReport {
+        std::string Path;
+        std::vector<std::uint8_t> Bytes;  // as handed to WriteFile, report ID first
+    };
+
+    explicit SimulatedHid(std::vector<SimulatedInterface> interfaces = {});
+
+    std::vector<SimulatedInterface>& Interfaces() { return interfaces_; }
+
+    // Failures beyond one interface.
+    std::uint32_t ClassDevsError = 0;    // SetupDiGetClassDevsA returns InvalidHandleValue
+    std::uint32_t CreateEventError = 0;  // CreateEventA returns 0
+
+    // What happened.
+    const std::vector<WrittenReport>& Reports() const { return reports_; }
+    // Names of the platform calls in the order they were made ("CreateFileA", "WriteFile", ...).
+    const std::vector<std::string>& Calls() const { return calls_; }
+    int OpenHandles() const;            // device handles open right now
+    int CloseOfClosedHandle() const { return closeOfClosed_; }  // CloseHandle on a handle already closed
+    int EnumerationCalls() const { return enumerationCalls_; }
+    int LivePreparsedData() const { return static_cast<int>(preparsed_.size()); }
+
+    // Called for every report written in full or in part, with the bytes that went out.
+    std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)> OnReport;
+
+    // HidPlatform.
+    void HidD_GetHidGuid(Guid& hidGuid) override;
+    Handle SetupDiGetClassDevsA(const Guid& classGuid, const char* enumerator, Handle hwndParent,
+                                std::uint32_t flags) override;
+    std::int32_t SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, void* deviceInfoData, const Guid& classGuid,
+                                             std::uint32_t memberIndex, DeviceInterfaceData& data) override;
+    std::int32_t SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const DeviceInterfaceData& data,
+                                                  std::uint8_t* detail, std::uint32_t detailSize,
+                                                  std::uint32_t* requiredSize, void* deviceInfoData) override;
+    std::int32_t SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) override;
+    Handle CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
+                       const SecurityAttributes* security, std::uint32_t creationDisposition,
+                       std::uint32_t flagsAndAttributes, Handle templateFile) override;
+    std::int32_t CloseHandle(Handle handle) override;
+    std::int32_t HidD_GetAttributes(Handle device, DeviceAttributes& attributes) override;
+    std::int32_t HidD_GetPreparsedData(Handle device, PreparsedDataHandle& preparsedData) override;
+    std::int32_t HidP_GetCaps(PreparsedDataHandle preparsedData, HidpCaps& capabilities) override;
+    std::int32_t HidP_GetValueCaps(HidpReportType reportType, std::uint8_t* valueCaps, std::uint16_t& valueCapsLength,
+                                   PreparsedDataHandle preparsedData) override;
+    std::int32_t HidD_FreePreparsedData(PreparsedDataHandle preparsedData) override;
+    Handle CreateEventA(const SecurityAttributes* security, std::int32_t manualReset, std::int32_t initialState,
+                        const char* name) override;
+    std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
+                           Overlapped* overlapped) override;
+    std::uint32_t FormatMessageA(std::uint32_t flags, const void* source, std::uint32_t messageId,
+                                 std::uint32_t languageId, char* buffer, std::uint32_t size, void* arguments) override;
+    std::uint32_t GetLastError() const override { return lastError_; }
+    bool OpenDeniedFor(const char* path, std::uint16_t vendorId, std::uint16_t productId) override;
+
+private:
+    std::vector<SimulatedInterface> interfaces_;
+    std::vector<WrittenReport> reports_;
+    std::vector<std::string> calls_;
+    std::map<Handle, std::size_t> openHandles_;  // handle -> interface index (SIZE_MAX for events)
+    std::map<Handle, bool> everOpened_;
+    std::map<PreparsedDataHandle, std::size_t> preparsed_;
+    std::map<Handle, bool> infoSets_;
+    Handle nextHandle_ = 0x100;
+    int closeOfClosed_ = 0;
+    int enumerationCalls_ = 0;
+    std::uint32_t lastError_ = 0;
+    std::string lastDeniedPath_;
+};
+
+}  // namespace qelt::platform
