@@ -1,0 +1,34 @@
+#include "app/CommonDialog.h"
+
+#include <QFileDialog>
+
+namespace qelt::app {
+
+QtCommonDialog::QtCommonDialog(QWidget* parent) : parent_(parent) {}
+
+QtCommonDialog::~QtCommonDialog() = default;  // the dialog is a child of the window
+
+std::optional<QString> QtCommonDialog::ShowOpen(const QStringList& descriptions, const QStringList& patterns,
+                                                int filterIndex) {
+    if (!dialog_) {
+        dialog_ = new QFileDialog(parent_);
+        dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        // A typed name need not exist; loading it then fails quietly.
+        dialog_->setFileMode(QFileDialog::AnyFile);
+        // Qt's own dialog shows the descriptions exactly as given.
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    }
+    // Qt reads a filter's patterns from its last parenthesised group; the description stays visible as it is.
+    QStringList filters;
+    for (qsizetype i = 0; i < descriptions.size() && i < patterns.size(); ++i)
+        filters << descriptions[i] + " (" + patterns[i] + ")";
+    dialog_->setNameFilters(filters);
+    if (filterIndex >= 1 && filterIndex <= filters.size()) dialog_->selectNameFilter(filters[filterIndex - 1]);
+    if (dialog_->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog_->selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen.first();
+}
+
+}  // namespace qelt::app

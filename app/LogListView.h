@@ -1,0 +1,21 @@
+// Mirrors the diagnostic log into the window's list box.
+#pragma once
+
+#include "device/DiagnosticLog.h"
+
+class QListWidget;
+
+namespace qelt::app {
+
+class LogListView final : public device::LogObserver {
+public:
+    explicit LogListView(QListWidget& list) : list_(list) {}
+    void LineAdded(const std::string& text) override;
+    void LineRemoved(int index) override;
+    void SelectionChanged(int index) override;
+
+private:
+    QListWidget& list_;
+};
+
+}  // namespace qelt::app

@@ -1,0 +1,44 @@
+#include "app/PreviewBox.h"
+
+#include <QPainter>
+
+namespace qelt::app {
+
+namespace {
+constexpr int BorderPixels = 2;  // 341 x 171 outside, 337 x 167 inside
+
+QImage ToImage(const image::Preview& preview) {
+    QImage out(image::Preview::PixelWidth, image::Preview::PixelHeight, QImage::Format_RGB32);
+    const auto& pixels = preview.Pixels();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const image::Colour c = pixels[static_cast<std::size_t>(y) * out.width() + x];
+            row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+PreviewBox::PreviewBox(const image::Preview& preview, QWidget* parent) : QFrame(parent), preview_(preview) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(BorderPixels);
+    setFocusPolicy(Qt::TabFocus);
+    RasterChanged();
+}
+
+void PreviewBox::RasterChanged() {
+    shown_ = ToImage(preview_);
+    update();
+}
+
+QImage PreviewBox::Snapshot() const { return shown_; }
+
+void PreviewBox::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.drawImage(contentsRect().topLeft(), shown_);
+}
+
+}  // namespace qelt::app

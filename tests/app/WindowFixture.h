@@ -1,0 +1,109 @@
+// A headless window for tests: a scripted dialog, a simulated HID backend, a scratch current directory.
+#pragma once
+
+#include "app/frmMain.h"
+#include "image/qt/QtPictureDecoder.h"
+#include "platform/simulated/SimulatedHid.h"
+
+#include <QApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qelt::testing {
+
+// Answers the Open dialog with a path set beforehand, or cancels; remembers what it was asked.
+class ScriptedDialog final : public app::CommonDialog {
+public:
+    std::optional<QString> Answer;
+    QStringList Descriptions, Patterns;
+    int FilterIndex = 0;
+    int Shown = 0;
+
+    std::optional<QString> ShowOpen(const QStringList& descriptions, const QStringList& patterns,
+                                    int filterIndex) override {
+        Descriptions = descriptions;
+        Patterns = patterns;
+        FilterIndex = filterIndex;
+        ++Shown;
+        return Answer;
+    }
+};
+
+inline QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "frmMainTest";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+inline platform::SimulatedInterface Controller(const std::string& path = "/dev/hidraw-controller") {
+    platform::SimulatedInterface controller;
+    controller.Path = path;
+    controller.VendorID = 0x2007;
+    controller.ProductID = 0x484F;
+    controller.VersionNumber = 0x100;
+    controller.Caps.UsagePage = 0xFF00;
+    controller.Caps.Usage = 1;
+    controller.Caps.InputReportByteLength = 33;
+    controller.Caps.OutputReportByteLength = 33;
+    controller.Caps.NumberLinkCollectionNodes = 1;
+    return controller;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application();
+        previousDir_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qelt-window-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+
+    void TearDown() override {
+        window_.reset();
+        std::filesystem::current_path(previousDir_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Makes the window and runs its Load handler.
+    app::frmMain& Open() {
+        window_ = std::make_unique<app::frmMain>(hid_, decoder_, &dialog_);
+        window_->Load();
+        return *window_;
+    }
+
+    // Saves a picture into the scratch directory and returns its path.
+    QString SavePicture(const QImage& picture, const char* name) {
+        const QString path = QString::fromStdString((dir_ / name).string());
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+
+    std::filesystem::path dir_;
+    platform::SimulatedHid hid_;
+    image::QtPictureDecoder decoder_;
+    ScriptedDialog dialog_;
+    std::unique_ptr<app::frmMain> window_;
+
+private:
+    std::filesystem::path previousDir_;
+};
+
+}  // namespace qelt::testing
