@@ -35,11 +35,21 @@ public:
     // True once every report written since the link was made went out in full.
     bool AllWritesComplete() const { return allWritesComplete_; }
 
+    // True when the last search found the controller present but was refused access to it.
+    bool AccessDenied() const { return accessDenied_; }
+
 private:
+    void ExamineCandidate(std::int32_t memberIndex);
+    void ReadInterfaceDetail();
+    void AddLine(const std::string& text) { lstResults_.AddItem(text); }
+    // Keeps the last-error code of the platform call just made.
+    void KeepLastError() { state_.LastOsError = platform_.GetLastError(); }
+
     platform::HidPlatform& platform_;
     DiagnosticLog& lstResults_;
     DeviceState state_;
     bool allWritesComplete_ = true;
+    bool accessDenied_ = false;
 };
 
 }  // namespace qelt::device

@@ -25,6 +25,7 @@ struct SimulatedInterface {
 
     // Failures to inject; an errno value of 0 means the call succeeds.
     std::uint32_t OpenError = 0;                     // CreateFileA
+    std::uint32_t OverlappedOpenError = 0;           // CreateFileA with FILE_FLAG_OVERLAPPED only
     std::uint32_t AttributesError = 0;               // HidD_GetAttributes
     std::optional<std::uint32_t> ReportedDetailSize; // the size query reports this instead of the true size
     bool SizeQueryStoresNothing = false;             // the size query fails without storing a size
@@ -40,10 +41,23 @@ public:
         std::string Path;
         std::vector<std::uint8_t> Bytes;  // as handed to WriteFile, report ID first
     };
+    // The arguments of one CreateFileA call and the handle it returned.
+    struct OpenCall {
+        std::string Path;
+        std::uint32_t DesiredAccess = 0;
+        std::uint32_t ShareMode = 0;
+        std::uint32_t SecurityLength = 0;  // nLength of the security record, 0 when none was given
+        std::uint32_t CreationDisposition = 0;
+        std::uint32_t FlagsAndAttributes = 0;
+        Handle Result = 0;
+    };
 
     explicit SimulatedHid(std::vector<SimulatedInterface> interfaces = {});
 
     std::vector<SimulatedInterface>& Interfaces() { return interfaces_; }
+
+    // The class GUID HidD_GetHidGuid gives; only interfaces of this class are enumerated.
+    Guid HidGuid = HidInterfaceClassGuid;
 
     // Failures beyond one interface.
     std::uint32_t ClassDevsError = 0;    // SetupDiGetClassDevsA returns InvalidHandleValue
@@ -56,6 +70,9 @@ public:
     int OpenHandles() const;            // device handles open right now
     int CloseOfClosedHandle() const { return closeOfClosed_; }  // CloseHandle on a handle already closed
     int EnumerationCalls() const { return enumerationCalls_; }
+    const std::vector<OpenCall>& Opens() const { return opens_; }
+    // Every value handed to CloseHandle, in order, whether or not the close succeeded.
+    const std::vector<Handle>& CloseArguments() const { return closeArguments_; }
     int LivePreparsedData() const { return static_cast<int>(preparsed_.size()); }
 
     // Called for every report written in full or in part, with the bytes that went out.
@@ -94,15 +111,21 @@ private:
     std::vector<SimulatedInterface> interfaces_;
     std::vector<WrittenReport> reports_;
     std::vector<std::string> calls_;
+    std::vector<OpenCall> opens_;
+    std::vector<Handle> closeArguments_;
     std::map<Handle, std::size_t> openHandles_;  // handle -> interface index (SIZE_MAX for events)
-    std::map<Handle, bool> everOpened_;
+    std::map<Handle, bool> everOpened_;  // every device or event handle handed out
     std::map<PreparsedDataHandle, std::size_t> preparsed_;
-    std::map<Handle, bool> infoSets_;
+    std::map<Handle, Guid> infoSets_;  // live device information sets and their class
     Handle nextHandle_ = 0x100;
     int closeOfClosed_ = 0;
     int enumerationCalls_ = 0;
     std::uint32_t lastError_ = 0;
-    std::string lastDeniedPath_;
+    std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
+
+    const SimulatedInterface* DeviceOf(Handle handle) const;  // null unless an open device handle
+    std::int32_t Fail(std::uint32_t error);                   // stores error, returns 0
+    std::int32_t Succeed();                                   // stores 0, returns 1
 };
 
 }  // namespace qelt::platform

@@ -1,0 +1,148 @@
+#include "device/DeviceLink.h"
+#include "device/LogFormat.h"
+
+#include <algorithm>
+
+namespace qelt::device {
+
+using namespace platform;
+
+namespace {
+constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);
+constexpr std::uint32_t ReadWrite = GENERIC_READ | GENERIC_WRITE;
+constexpr std::uint32_t ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+}  // namespace
+
+bool DeviceLink::FindTheHid() {
+    DeviceState& s = state_;
+    s.LastDeviceReached = false;
+    s.DeviceDetected = false;
+    s.HandleSecurity = SecurityAttributes{sizeof(SecurityAttributes), nullptr, 1};
+    accessDenied_ = false;
+
+    Guid hidGuid;
+    platform_.HidD_GetHidGuid(hidGuid);
+    KeepLastError();
+    LogApiResult("GetHidGuid");
+    AddLine("  GUID for system HIDs: " + GuidText(hidGuid));
+
+    s.DeviceInfoSet = platform_.SetupDiGetClassDevsA(hidGuid, nullptr, 0, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    KeepLastError();
+    LogApiResult("SetupDiClassDevs");
+
+    std::int32_t memberIndex = 0;
+    do {
+        s.DeviceInterface.cbSize = sizeof(DeviceInterfaceData);
+        s.ApiResult = platform_.SetupDiEnumDeviceInterfaces(s.DeviceInfoSet, nullptr, hidGuid,
+                                                            static_cast<std::uint32_t>(memberIndex), s.DeviceInterface);
+        KeepLastError();
+        LogApiResult("SetupDiEnumDeviceInterfaces");
+        // The end of the list and any other failure end the search alike.
+        if (s.ApiResult == 0)
+            s.LastDeviceReached = true;
+        else
+            ExamineCandidate(memberIndex);
+        ++memberIndex;
+    } while (!s.LastDeviceReached && !s.DeviceDetected);
+
+    s.ApiResult = platform_.SetupDiDestroyDeviceInfoList(s.DeviceInfoSet);
+    KeepLastError();
+    LogApiResult("DestroyDeviceInfoList");
+
+    if (!s.DeviceDetected) {
+        AddLine(" Device not found.");
+        if (accessDenied_)
+            AddLine("  The controller is present but cannot be opened (permission denied): "
+                    "install the udev rule, see the README section \"Device access\".");
+        return false;
+    }
+    ReadDeviceCapabilities();
+    s.ReadHandle = platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity,
+                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
+    KeepLastError();
+    LogApiResult("CreateFile, ReadHandle");
+    AddLine("  Returned handle: " + HandleHex(s.ReadHandle) + "h");
+    PrepareReadOverlap();
+    return true;
+}
+
+void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
+    DeviceState& s = state_;
+    const Guid& guid = s.DeviceInterface.InterfaceClassGuid;
+    AddLine("  DeviceInfoSet for device #" + Decimal(memberIndex) + ": ");
+    AddLine("  cbSize = " + Decimal(s.DeviceInterface.cbSize));
+    AddLine("  InterfaceClassGuid.Data1 = " + Hex(guid.Data1));
+    AddLine("  InterfaceClassGuid.Data2 = " + Hex(guid.Data2));
+    AddLine("  InterfaceClassGuid.Data3 = " + Hex(guid.Data3));
+    AddLine("  Flags = " + Hex(s.DeviceInterface.Flags));
+
+    // The size query fails by design ("too small") while it stores the size; a failure that stores
+    // nothing leaves the previous candidate's size in place.
+    s.ApiResult = platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface, nullptr, 0,
+                                                             &s.InterfaceDetailSize, nullptr);
+    KeepLastError();
+    LogApiResult("SetupDiGetDeviceInterfaceDetail");
+    AddLine("  (OK to say too small)");
+    AddLine("  Required buffer size for the data: " + Decimal(s.InterfaceDetailSize));
+
+    ReadInterfaceDetail();
+    AddLine("  Device pathname: ");
+    AddLine("    " + s.DevicePath);
+
+    s.HIDHandle = platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity,
+                                        OPEN_EXISTING, 0, 0);
+    KeepLastError();
+    LogApiResult("CreateFile");
+    AddLine("  Returned handle: " + HandleHex(s.HIDHandle) + "h");
+    if (s.HIDHandle == InvalidHandleValue &&
+        platform_.OpenDeniedFor(s.DevicePath.c_str(), TargetVendorId, TargetProductId))
+        accessDenied_ = true;
+
+    // The record is not cleared: after a failed read it still shows what it held before.
+    s.DeviceAttributes.Size = sizeof(DeviceAttributes);
+    s.ApiResult = platform_.HidD_GetAttributes(s.HIDHandle, s.DeviceAttributes);
+    KeepLastError();
+    LogApiResult("HidD_GetAttributes");
+    AddLine(s.ApiResult != 0 ? "  HIDD_ATTRIBUTES structure filled without error."
+                             : "  Error in filling HIDD_ATTRIBUTES structure.");
+    AddLine("  Structure size: " + Decimal(s.DeviceAttributes.Size));
+    AddLine("  Vendor ID: " + Hex(s.DeviceAttributes.VendorID));
+    AddLine("  Product ID: " + Hex(s.DeviceAttributes.ProductID));
+    AddLine("  Version Number: " + Hex(s.DeviceAttributes.VersionNumber));
+
+    if (s.DeviceAttributes.VendorID == TargetVendorId && s.DeviceAttributes.ProductID == TargetProductId) {
+        AddLine("  My device detected");
+        s.DeviceDetected = true;
+        return;
+    }
+    // Closed even when the open failed; the value left behind is never used again.
+    s.DeviceDetected = false;
+    s.ApiResult = platform_.CloseHandle(s.HIDHandle);
+    KeepLastError();
+    LogApiResult("CloseHandle");
+}
+
+// Reads the candidate's path into DevicePath through a buffer one byte larger than the size reported.
+void DeviceLink::ReadInterfaceDetail() {
+    DeviceState& s = state_;
+    s.MyDeviceInterfaceDetailData.cbSize = sizeof(DeviceInterfaceDetailHeader);
+    s.InterfaceDetailBytes.assign(std::size_t(s.InterfaceDetailSize) + 1, 0);
+    s.DevicePath.clear();
+    if (s.InterfaceDetailBytes.size() < DetailHeaderBytes) {
+        AddLine("  Detail data too short for its header; candidate skipped.");
+    } else {
+        const std::uint32_t cbSize = s.MyDeviceInterfaceDetailData.cbSize;
+        for (std::uint32_t i = 0; i < DetailHeaderBytes; ++i)
+            s.InterfaceDetailBytes[i] = static_cast<std::uint8_t>(cbSize >> (8 * i));
+        s.ApiResult = platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface,
+                                                                 s.InterfaceDetailBytes.data(), s.InterfaceDetailSize,
+                                                                 &s.InterfaceDetailSize, nullptr);
+        KeepLastError();
+        LogApiResult(" Result of second call: ");
+        const auto pathStart = s.InterfaceDetailBytes.begin() + DetailHeaderBytes;
+        s.DevicePath.assign(pathStart, std::find(pathStart, s.InterfaceDetailBytes.end(), 0));
+    }
+    AddLine("  MyDeviceInterfaceDetailData.cbSize: " + Decimal(s.MyDeviceInterfaceDetailData.cbSize));
+}
+
+}  // namespace qelt::device

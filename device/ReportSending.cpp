@@ -1,0 +1,47 @@
+#include "device/DeviceLink.h"
+#include "device/LogFormat.h"
+
+#include <vector>
+
+namespace qelt::device {
+
+void DeviceLink::SendToDevice() {
+    if (!state_.DeviceDetected) state_.DeviceDetected = FindTheHid();
+    if (state_.DeviceDetected) WriteOutputReport();
+    TidyLog();
+}
+
+void DeviceLink::WriteOutputReport() {
+    DeviceState& s = state_;
+    const std::uint32_t length = s.DeviceCaps.OutputReportByteLength;
+    if (length == 0) {
+        // No room even for the report ID.
+        AddLine("  The controller reports no output report; nothing was written.");
+        allWritesComplete_ = false;
+        return;
+    }
+    // Report ID 0, then the payload; a report longer than the payload is padded with zeros.
+    std::vector<std::uint8_t> SendBuffer(length, 0);
+    SendBuffer[0] = 0;
+    for (std::uint32_t i = 1; i < length && i - 1 < s.ReportPayload.size(); ++i) SendBuffer[i] = s.ReportPayload[i - 1];
+
+    std::uint32_t NumberOfBytesWritten = 0;
+    s.ApiResult = platform_.WriteFile(s.HIDHandle, SendBuffer.data(), length, &NumberOfBytesWritten, nullptr);
+    KeepLastError();
+    LogApiResult("WriteFile");
+    AddLine(" NumberOfBytesWritten = " + Decimal(NumberOfBytesWritten));
+    if (s.ApiResult == 0 || NumberOfBytesWritten < length) allWritesComplete_ = false;
+}
+
+void DeviceLink::CloseDeviceHandles() {
+    DeviceState& s = state_;
+    // Without a controller HIDHandle holds a value discovery already closed: 0 is passed instead.
+    s.ApiResult = platform_.CloseHandle(s.DeviceDetected ? s.HIDHandle : 0);
+    KeepLastError();
+    LogApiResult("CloseHandle (HIDHandle)");
+    s.ApiResult = platform_.CloseHandle(s.ReadHandle);
+    KeepLastError();
+    LogApiResult("CloseHandle (ReadHandle)");
+}
+
+}  // namespace qelt::device
