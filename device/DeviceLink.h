@@ -35,7 +35,7 @@ public:
     // True once every report written since the link was made went out in full.
     bool AllWritesComplete() const { return allWritesComplete_; }
 
-    // True when the last search found the controller present but was refused access to it.
+    // True when the last search ended without a match and was refused access to a controller it saw.
     bool AccessDenied() const { return accessDenied_; }
 
 private:

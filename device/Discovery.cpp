@@ -56,6 +56,7 @@ bool DeviceLink::FindTheHid() {
                     "install the udev rule, see the README section \"Device access\".");
         return false;
     }
+    accessDenied_ = false;  // a refused interface before the one that opened is no news
     ReadDeviceCapabilities();
     s.ReadHandle = platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity,
                                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
