@@ -16,6 +16,8 @@ public:
 
     DeviceState& State() { return state_; }
     const DeviceState& State() const { return state_; }
+    // The log the link writes to, for callers that add plain lines of their own.
+    DiagnosticLog& Log() { return lstResults_; }
 
     // Diagnostic log.
     void LogApiResult(const std::string& name);
