@@ -34,7 +34,7 @@ public:
     void WriteOutputReport();
     void CloseDeviceHandles();
 
-    // True once every report written since the link was made went out in full.
+    // False once a write failed, came short, or was skipped for want of an output report.
     bool AllWritesComplete() const { return allWritesComplete_; }
 
     // True when the last search ended without a match and was refused access to a controller it saw.
