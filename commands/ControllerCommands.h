@@ -17,8 +17,15 @@ constexpr std::uint8_t CommandLcd = 0x31;
 constexpr std::uint8_t CommandEprom = 0x32;
 constexpr std::uint8_t CommandShowEprom = 0x33;
 constexpr int CommandLength = 6;
+constexpr int CommandSlotByteIndex = 3;  // the Eprom command's slot byte
 constexpr int ImageBlockBytes = 32;
 constexpr int ImageBlocks = 32;
+
+// The slot byte counts 256-byte units of the controller's EEPROM; one image spans four of them.
+constexpr int SlotByteUnit = 256;
+constexpr int SlotByteMax = 255;
+constexpr int SlotBytesPerSlot = ImageBlocks * ImageBlockBytes / SlotByteUnit;
+constexpr int HighestSlot = SlotByteMax / SlotBytesPerSlot;  // 63
 
 // The slot field as the Eprom button sees it (the combo box's text and selected item).
 class SlotField {
@@ -31,6 +38,9 @@ public:
 
 // TextToNumber(text) * 1024 / 256, rounded half to even; nullopt outside 0..255 or when unreadable.
 std::optional<std::uint8_t> SlotByte(std::string_view slotText);
+
+// Says that `slotText` names no slot that can be sent, and what to choose instead.
+std::string SlotOutOfRangeText(std::string_view slotText);
 
 class ControllerCommands {
 public:
