@@ -40,6 +40,11 @@ public:
     // The colour at user point (x, y); the background for a point outside the raster.
     Colour Point(double x, double y) const;
 
+    // The pixel column or row a user coordinate falls on: the nearest pixel, which may lie outside
+    // the raster. Point and the digitizer both go through these so they always agree.
+    static std::int64_t PixelColumnOf(double x);
+    static std::int64_t PixelRowOf(double y);
+
     // The raster, row by row, PixelWidth * PixelHeight colours.
     const std::vector<Colour>& Pixels() const { return pixels_; }
 
