@@ -1,0 +1,119 @@
+#include "bench/Registry.h"
+#include "bench/TimedPlatform.h"
+
+#include "app/LogListView.h"
+#include "commands/ControllerCommands.h"
+#include "device/DeviceLink.h"
+#include "device/DiagnosticLog.h"
+#include "platform/virtual/VirtualController.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace qelt::bench {
+
+namespace {
+
+constexpr int ReportsPerClick = 1 + commands::ImageBlocks;
+constexpr double BudgetMicroseconds = 50;
+
+class FirstSlot final : public commands::SlotField {
+public:
+    std::string Text() const override { return " 0"; }
+    int ListIndex() const override { return 0; }
+    void SetListIndex(int) override {}
+};
+
+// The window's side of a click: the link on the virtual controller, the log, the display image.
+struct ClickRig {
+    TimedPlatform Platform{platform::CreateVirtualControllerPlatform()};
+    device::DiagnosticLog Log;
+    device::DeviceLink Link{Platform, Log};
+    image::DisplayBuffer Buffer{};
+    FirstSlot Slot;
+    commands::ControllerCommands Commands{Link, Buffer, Slot};
+
+    ClickRig() {
+        std::mt19937 random(1024);
+        for (int i = 1; i <= image::ImageBytes; ++i) Buffer[i] = static_cast<std::uint8_t>(random());
+    }
+
+    // The first click finds the controller; the benchmark times the clicks after it.
+    bool FindController(benchmark::State& state) {
+        Commands.btLCD_Click();
+        if (!Link.State().DeviceDetected) {
+            state.SkipWithError("the virtual controller was not found");
+            return false;
+        }
+        return true;
+    }
+};
+
+void TimeClicks(benchmark::State& state, ClickRig& rig, bool processEvents) {
+    rig.Platform.ResetWriteSeconds();
+    for (auto _ : state) {
+        rig.Commands.btLCD_Click();
+        if (processEvents) QCoreApplication::processEvents();
+    }
+    state.counters["write_s"] = benchmark::Counter(rig.Platform.WriteSeconds(), benchmark::Counter::kAvgIterations);
+}
+
+}  // namespace
+
+void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
+    // The floor: the 33 reports of a click written straight to the controller, nothing else.
+    benchmark::RegisterBenchmark("LcdClick/bare writes", [](benchmark::State& state) {
+        ClickRig rig;
+        if (!rig.FindController(state)) return;
+        const std::uint32_t length = rig.Link.State().DeviceCaps.OutputReportByteLength;
+        std::vector<std::vector<std::uint8_t>> reports(ReportsPerClick, std::vector<std::uint8_t>(length, 0));
+        reports[0][1] = commands::CommandMark;
+        reports[0][2] = commands::CommandLcd;
+        for (int b = 0; b < commands::ImageBlocks; ++b)
+            for (std::uint32_t j = 0; j + 1 < length && j < commands::ImageBlockBytes; ++j)
+                reports[b + 1][j + 1] = rig.Buffer[1 + b * commands::ImageBlockBytes + j];
+        const platform::Handle handle = rig.Link.State().HIDHandle;
+        for (auto _ : state) {
+            for (const auto& report : reports) {
+                std::uint32_t written = 0;
+                rig.Platform.WriteFile(handle, report.data(), length, &written, nullptr);
+                benchmark::DoNotOptimize(written);
+            }
+        }
+    })->Unit(benchmark::kMicrosecond);
+
+    // The click with the log and its upkeep, nobody watching the log.
+    benchmark::RegisterBenchmark("LcdClick/log only", [](benchmark::State& state) {
+        ClickRig rig;
+        if (!rig.FindController(state)) return;
+        TimeClicks(state, rig, false);
+    })->Unit(benchmark::kMicrosecond);
+
+    // The click as the window runs it: the log mirrored into the shown list box, then the repaint.
+    benchmark::RegisterBenchmark("LcdClick/window list", [](benchmark::State& state) {
+        ClickRig rig;
+        QListWidget list;
+        list.resize(640, 160);
+        list.show();
+        app::LogListView view(list);
+        rig.Log.AddObserver(&view);
+        if (!rig.FindController(state)) return;
+        QCoreApplication::processEvents();
+        TimeClicks(state, rig, true);
+        rig.Log.RemoveObserver(&view);
+    })->Unit(benchmark::kMicrosecond);
+
+    for (const char* click : {"LcdClick/log only", "LcdClick/window list"}) {
+        reporter.AddFigure({click, "LcdClick/bare writes", ReportsPerClick, ReportsPerClick, "us"});
+        reporter.AddBudget({click, "write_s", ReportsPerClick, BudgetMicroseconds});
+    }
+}
+
+}  // namespace qelt::bench

@@ -1,0 +1,99 @@
+#include "bench/BenchPictures.h"
+#include "bench/Registry.h"
+
+#include "image/Digitizer.h"
+#include "image/PictureOpen.h"
+#include "image/Preview.h"
+#include "image/qt/QtPictureDecoder.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace qelt::bench {
+
+namespace {
+
+// Large pictures take a good part of a second each: a few iterations are enough.
+constexpr double MinSeconds = 0.5;
+
+}  // namespace
+
+void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) {
+    for (const BenchPicture& picture : BenchPictures()) {
+        const std::string path = PicturePath(folder, picture);
+        const std::string decode = "Open/" + picture.Name + "/Qt decode";
+        const std::string toHex = "Open/" + picture.Name + "/open to hex";
+        const std::string load = "Open/" + picture.Name + "/decoder Load";
+        const std::string paint = "Open/" + picture.Name + "/clear and stretch";
+
+        // The floor: Qt reads the file into an image, nothing more.
+        benchmark::RegisterBenchmark(decode.c_str(), [path](benchmark::State& state) {
+            const QString file = QString::fromStdString(path);
+            for (auto _ : state) {
+                QImageReader reader(file);
+                QImage image = reader.read();
+                if (image.isNull()) {
+                    state.SkipWithError(reader.errorString().toStdString().c_str());
+                    break;
+                }
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+
+        // What Open does: decode, clear, stretch-draw, digitize, hex view.
+        benchmark::RegisterBenchmark(toHex.c_str(), [path](benchmark::State& state) {
+            image::QtPictureDecoder decoder;
+            image::Preview preview;
+            image::DisplayBuffer buffer{};
+            std::string error;
+            for (auto _ : state) {
+                if (!image::OpenPictureIntoPreview(decoder, path, preview, error)) {
+                    state.SkipWithError(error.c_str());
+                    break;
+                }
+                image::Digitize(preview, false, buffer);
+                benchmark::DoNotOptimize(image::BuildHexView(buffer));
+            }
+        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+
+        // The two halves of the tool's own work, to tell where the time over the decode goes.
+        benchmark::RegisterBenchmark(load.c_str(), [path](benchmark::State& state) {
+            image::QtPictureDecoder decoder;
+            for (auto _ : state) {
+                image::DecodeResult result = decoder.Load(path);
+                if (!result.Picture) {
+                    state.SkipWithError(result.Error.c_str());
+                    break;
+                }
+                benchmark::DoNotOptimize(result.Picture.get());
+            }
+        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+
+        benchmark::RegisterBenchmark(paint.c_str(), [path](benchmark::State& state) {
+            image::QtPictureDecoder decoder;
+            image::DecodeResult result = decoder.Load(path);
+            if (!result.Picture) {
+                state.SkipWithError(result.Error.c_str());
+                return;
+            }
+            image::Preview preview;
+            for (auto _ : state) {
+                preview.Cls();
+                preview.PaintPicture(*result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+                benchmark::DoNotOptimize(preview.Pixels().data());
+            }
+        })->Unit(benchmark::kMillisecond);
+
+        const double goal = picture.Name == "jpeg-8000x6000" ? 0.5 : 0;
+        reporter.AddFigure({toHex, decode, 1, 1, "ms", goal});
+        reporter.AddFigure({load, decode, 1, 1, "ms"});
+        reporter.AddFigure({paint, decode, 1, 1, "ms"});
+    }
+}
+
+}  // namespace qelt::bench

@@ -1,0 +1,38 @@
+// qelt_window_start: starts the Qelt window as `qelt` does and ends once it has been painted once,
+// so that its start-up can be timed as a whole process.
+#include "app/frmMain.h"
+#include "image/qt/QtPictureDecoder.h"
+#include "platform/Backends.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+class QuitWhenPainted final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return QObject::eventFilter(watched, event);
+    }
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto platform = qelt::platform::CreatePlatform(qelt::platform::SelectedBackendName(), error);
+    if (!platform) {
+        std::cerr << "qelt_window_start: " << error << '\n';
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Qelt");
+    qelt::image::QtPictureDecoder decoder;
+    qelt::app::frmMain window(*platform, decoder);
+    QuitWhenPainted quit;
+    window.installEventFilter(&quit);
+    window.Load();
+    return QApplication::exec();
+}

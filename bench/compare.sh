@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Whole-process timings with hyperfine: `qelt convert` against ImageMagick doing the same job and against
+# the floor program, on the benchmark pictures; then the window's start against a bare Qt window.
+# Prints the median of each command and the ratios. QELT_BENCH_BUILD names the build folder
+# (default build-bench), QELT_BENCH_RUNS the least number of runs per command (default 10).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QELT_BENCH_BUILD:-$root/build-bench}"
+runs="${QELT_BENCH_RUNS:-10}"
+magick=/usr/bin/convert  # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
+
+. "$root/scripts/packages.sh"
+qelt_install_missing hyperfine imagemagick time xvfb
+if ! "$magick" -version 2>/dev/null | grep -q ImageMagick; then
+    echo "compare.sh: $magick is not ImageMagick; install the imagemagick package" >&2
+    exit 1
+fi
+
+# A Release build with the benchmark programs.
+if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" 2>/dev/null ||
+   ! grep -qx 'QELT_BUILD_BENCH:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELT_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target qelt qelt_bench_pictures qelt_floor_convert qelt_floor_window qelt_window_start \
+    >/dev/null
+qelt="$build/cli/qelt"
+bench="$build/bench"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"  # the window reads and writes its settings file here
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
+"$bench/qelt_bench_pictures" "$work/pictures" >"$work/pictures.txt"
+
+# median NAME CSV: the median seconds of the command named NAME in a hyperfine CSV file.
+median() { awk -F, -v name="$1" 'NR > 1 && $1 == name { print $4 }' "$2"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+verdict() { awk -v r="$1" -v goal="$2" 'BEGIN { printf "%s", (r <= goal) ? "yes" : "NO" }'; }
+
+time_commands() {  # CSV NAME COMMAND [NAME COMMAND ...]
+    local csv="$1"
+    shift
+    local args=()
+    while [ $# -gt 0 ]; do
+        args+=(-n "$1" "$2")
+        shift 2
+    done
+    hyperfine -N --style none --warmup 3 --min-runs "$runs" --export-csv "$csv" "${args[@]}" >/dev/null
+}
+
+echo "qelt convert against ImageMagick ($magick) and the floor program; medians of at least $runs runs"
+echo
+echo "| picture | qelt convert | ImageMagick | floor | qelt / ImageMagick (goal <= 0.5) | qelt / floor (goal <= 1.25) | qelt peak memory |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+version_row=""
+while read -r name file; do
+    csv="$work/$name.csv"
+    commands=(qelt "$qelt convert $file"
+              magick "$magick $file -filter point -resize 128x64! -threshold 50% mono:-"
+              floor "$bench/qelt_floor_convert $file")
+    [ "$name" = bmp-128x64 ] && commands+=(version "$qelt --version")
+    time_commands "$csv" "${commands[@]}"
+    q="$(median qelt "$csv")"
+    m="$(median magick "$csv")"
+    f="$(median floor "$csv")"
+    peak="$(/usr/bin/time -f %M "$qelt" convert "$file" 2>&1 >/dev/null | tail -n 1)"
+    qm="$(ratio "$q" "$m")"
+    qf="$(ratio "$q" "$f")"
+    echo "| $name | $(ms "$q") | $(ms "$m") | $(ms "$f") | $qm $(verdict "$qm" 0.5) | $qf $(verdict "$qf" 1.25) |" \
+         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') |"
+    if [ "$name" = bmp-128x64 ]; then
+        v="$(median version "$csv")"
+        qv="$(ratio "$q" "$v")"
+        version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$q") | $(ms "$v") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
+    fi
+done <"$work/pictures.txt"
+
+echo
+echo "| start-up | time | floor | ratio |"
+echo "|---|---:|---:|---:|"
+echo "$version_row"
+
+# The window's start, on an X server when one can be had, else on Qt's offscreen platform.
+if command -v Xvfb >/dev/null; then
+    display=99
+    while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+fi
+csv="$work/window.csv"
+time_commands "$csv" window "$bench/qelt_window_start" floor "$bench/qelt_floor_window"
+w="$(median window "$csv")"
+f="$(median floor "$csv")"
+wf="$(ratio "$w" "$f")"
+echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window | $(ms "$w") | $(ms "$f") | $wf $(verdict "$wf" 1.3) (goal <= 1.3) |"
