@@ -65,16 +65,17 @@ frmMain::frmMain(platform::HidPlatform& platform, image::PictureDecoder& decoder
                 TwipsToPixels(ClientHeightTwips));
     setFixedSize(size());
 
-    btOpen = new QPushButton("Open", this);
-    btData = new QPushButton("Data", this);
-    btLCD = new QPushButton("LCD", this);
-    btShow = new QPushButton("Show Eprom", this);
-    chInv = new QCheckBox("Inverse", this);
-    Combo1 = new QComboBox(this);
-    btEprom = new QPushButton("Eprom", this);
-    Picture1 = new PreviewBox(Preview, this);
-    Text1 = new QPlainTextEdit(this);
+    // Created in tab order, which makes Qt's focus chain that order, composite controls included.
     lstResults = new QListWidget(this);
+    Picture1 = new PreviewBox(Preview, this);
+    btOpen = new QPushButton("Open", this);
+    btLCD = new QPushButton("LCD", this);
+    btEprom = new QPushButton("Eprom", this);
+    Combo1 = new QComboBox(this);
+    btShow = new QPushButton("Show Eprom", this);
+    Text1 = new QPlainTextEdit(this);
+    chInv = new QCheckBox("Inverse", this);
+    btData = new QPushButton("Data", this);
 
     btOpen->setObjectName("btOpen");
     btData->setObjectName("btData");
@@ -116,10 +117,6 @@ frmMain::frmMain(platform::HidPlatform& platform, image::PictureDecoder& decoder
     lstResults->setSelectionMode(QAbstractItemView::SingleSelection);
     lstResults->setSortingEnabled(false);
     SetBackground(*lstResults, SystemColour(SystemColourIndex::ScrollBar));
-
-    // Tab order: lstResults, Picture1, btOpen, btLCD, btEprom, Combo1, btShow, Text1, chInv, btData.
-    QWidget* order[] = {lstResults, Picture1, btOpen, btLCD, btEprom, Combo1, btShow, Text1, chInv, btData};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
     logView_ = std::make_unique<LogListView>(*lstResults);
     log_.AddObserver(logView_.get());

@@ -2,6 +2,7 @@
 #include "WindowFixture.h"
 
 #include "app/PreviewBox.h"
+#include "app/SignalClose.h"
 #include "app/SystemColours.h"
 
 #include <QCheckBox>
@@ -196,20 +197,33 @@ TEST_F(WindowTest, MovedWindowIsSavedWhereItStandsAndTheExtraValueSurvives) {
     EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), "\" 1500\"\r\n\" 3000\"\r\n\"keep me\"\r\n");
 }
 
-TEST_F(WindowTest, WithoutSettingsTheWindowOpensAtItsDesignPositionAndCreatesTheFile) {
-    app::frmMain& w = Open();
-    EXPECT_EQ(w.geometry().topLeft(), QPoint(1294, 531));  // 19410, 7965 twips
-    w.close();
-    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n");
+// The file holds the outer window's corner, which lies a frame's width above and left of the client area.
+std::string SettingsFor(const app::frmMain& w, const std::string& extra = "") {
+    const QPoint corner = w.frameGeometry().topLeft();
+    return "\" " + std::to_string(corner.y() * 15) + "\"\r\n\" " + std::to_string(corner.x() * 15) + "\"\r\n\"" +
+           extra + "\"\r\n";
 }
 
-TEST_F(WindowTest, TerminationSignalClosesTheWindowAndSavesTheSettings) {
+TEST_F(WindowTest, WithoutSettingsTheWindowOpensAtItsDesignPositionAndCreatesTheFile) {
     app::frmMain& w = Open();
-    app::SignalClose closer(w);
-    ASSERT_TRUE(w.isVisible());
-    std::raise(SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
-    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), std::string(ExampleSettings));
+    EXPECT_EQ(w.geometry().topLeft(), QPoint(1294, 531));  // the client area at 19410, 7965 twips
+    const std::string expected = SettingsFor(w);
+    w.close();
+    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), expected);
+}
+
+TEST_F(WindowTest, SessionSignalsCloseTheWindowAndSaveTheSettings) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        std::filesystem::remove(dir_ / "Qelt.INI");
+        app::frmMain& w = Open();
+        app::SignalClose closer(w);
+        ASSERT_TRUE(w.isVisible());
+        const std::string expected = SettingsFor(w);
+        std::raise(sig);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+        EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), expected);
+    }
 }
 
 TEST_F(WindowTest, LcdSendsTheImageAndTheListMirrorsTheLog) {
