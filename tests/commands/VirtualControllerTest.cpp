@@ -1,0 +1,240 @@
+#include "tests/commands/CommandsFixture.h"
+
+#include "platform/virtual/PngWriter.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace qelt::testing {
+namespace {
+
+using platform::VirtualController;
+using Kind = VirtualController::CommandKind;
+
+Bytes Image(int seed) {
+    Bytes image(1024);
+    for (int i = 0; i < 1024; ++i) image[i] = static_cast<std::uint8_t>(i * 13 + seed);
+    return image;
+}
+
+// A command and the 32 blocks of `image`, as 33-byte reports.
+void SendImage(VirtualController& controller, Bytes command, const Bytes& image) {
+    controller.Receive(Wire(std::move(command)));
+    for (int b = 0; b < 32; ++b) controller.Receive(Wire(Bytes(image.begin() + 32 * b, image.begin() + 32 * b + 32)));
+}
+
+TEST(VirtualControllerDecoding, LcdImageShowsOnlyOnceAllBlocksArrived) {
+    VirtualController controller;
+    const Bytes image = Image(1);
+    controller.Receive(Wire({0x2A, 0x31}));
+    for (int b = 0; b < 31; ++b) controller.Receive(Wire(Bytes(image.begin() + 32 * b, image.begin() + 32 * b + 32)));
+    EXPECT_EQ(controller.BlocksPending(), 1);
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), Bytes(1024, 0));
+
+    controller.Receive(Wire(Bytes(image.end() - 32, image.end())));
+    EXPECT_EQ(controller.BlocksPending(), 0);
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+    EXPECT_EQ(controller.LastCommand().Kind, Kind::Lcd);
+    EXPECT_EQ(controller.Eeprom(), Bytes(65536, 0));
+    EXPECT_EQ(controller.ReportsReceived().size(), 33u);
+}
+
+TEST(VirtualControllerDecoding, EpromStoresAtSlotByteTimes256AndWrapsAtTheEnd) {
+    VirtualController controller;
+    const Bytes first = Image(2), last = Image(3);
+    SendImage(controller, {0x2A, 0x32, 0, 4}, first);
+    SendImage(controller, {0x2A, 0x32, 0, 255}, last);
+
+    Bytes expected(65536, 0);
+    std::copy(first.begin(), first.end(), expected.begin() + 1024);
+    std::copy(last.begin(), last.begin() + 256, expected.begin() + 65280);
+    std::copy(last.begin() + 256, last.end(), expected.begin());
+    EXPECT_EQ(controller.Eeprom(), expected);
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), Bytes(1024, 0));
+    EXPECT_EQ(controller.LastCommand().Kind, Kind::Eprom);
+}
+
+TEST(VirtualControllerDecoding, ShowEpromIsRecordedAndLeavesTheDisplay) {
+    VirtualController controller;
+    const Bytes image = Image(4);
+    SendImage(controller, {0x2A, 0x31}, image);
+    controller.Receive(Wire({0x2A, 0x33}));
+    EXPECT_EQ(controller.LastCommand().Kind, Kind::ShowEprom);
+    EXPECT_EQ(controller.BlocksPending(), 0);
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+}
+
+TEST(VirtualControllerDecoding, BlocksThatLookLikeCommandsAreStillBlocks) {
+    VirtualController controller;
+    Bytes image = Image(5);
+    const Bytes lookalikes[] = {{0x2A, 0x31}, {0x2A, 0x32, 0, 9}, {0x2A, 0x33}};
+    for (int i = 0; i < 3; ++i) std::copy(lookalikes[i].begin(), lookalikes[i].end(), image.begin() + 32 * (i * 10));
+    SendImage(controller, {0x2A, 0x31}, image);
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+    EXPECT_EQ(controller.Eeprom(), Bytes(65536, 0));
+    EXPECT_EQ(controller.BlocksPending(), 0);
+    EXPECT_EQ(controller.LastCommand().Kind, Kind::Lcd);
+}
+
+TEST(VirtualControllerDecoding, OtherReportsWhileIdleAreRecordedAndIgnored) {
+    VirtualController controller;
+    const Bytes strays[] = {Wire({0x2A, 0x34, 1, 2, 3, 4}), Wire({0x2B, 0x31}), Wire({}), Bytes{0}};
+    for (const Bytes& stray : strays) {
+        controller.Receive(stray);
+        EXPECT_EQ(controller.LastCommand().Kind, Kind::Unknown);
+        EXPECT_EQ(controller.BlocksPending(), 0);
+    }
+    EXPECT_EQ(controller.LastCommand().Bytes, (std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(controller.ReportsReceived().size(), 4u);
+
+    // The next command is still understood, and bytes beyond payload byte 31 are no image bytes.
+    const Bytes image = Image(6);
+    controller.Receive(Wire({0x2A, 0x31}));
+    for (int b = 0; b < 32; ++b) {
+        Bytes report = Wire(Bytes(image.begin() + 32 * b, image.begin() + 32 * b + 32));
+        report.insert(report.end(), {0xAA, 0xBB});
+        controller.Receive(report);
+    }
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+}
+
+using VirtualThroughTheLink = CommandsFixture<platform::VirtualControllerPlatform>;
+
+TEST_F(VirtualThroughTheLink, ButtonsReachTheDisplayAndTheEeprom) {
+    buttons.btLCD_Click();
+    combo1.text = " 2";
+    combo1.index = 2;
+    buttons.btEprom_Click();
+    buttons.btShow_Click();
+
+    const Bytes image = BufferBytes(buffer, 1, 1024);
+    const VirtualController& controller = hid.Controller();
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+    EXPECT_EQ(Bytes(controller.Eeprom().begin() + 2048, controller.Eeprom().begin() + 3072), image);
+    EXPECT_EQ(controller.LastCommand().Kind, Kind::ShowEprom);
+    EXPECT_EQ(controller.ReportsReceived().size(), 67u);
+    EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), "    /dev/qelt-virtual"), log.Lines().end());
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    TempDir() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qelt-virtual-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    ~TempDir() override { std::filesystem::remove_all(dir_); }
+
+    static std::string ReadText(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path dir_;
+};
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
+}
+
+using VirtualFiles = TempDir;
+
+TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
+    const auto logPath = dir_ / "reports.txt";
+    { std::ofstream(logPath) << "earlier\n"; }
+    platform::VirtualControllerPlatform hid({logPath.string(), ""});
+    device::DiagnosticLog log;
+    device::DeviceLink link(hid, log);
+    TestSlot combo1;
+    image::DisplayBuffer buffer{};
+    for (int n = 1; n <= 1024; ++n) buffer[n] = Pattern(n);
+    commands::ControllerCommands buttons(link, buffer, combo1);
+    buttons.btShow_Click();
+    buttons.btLCD_Click();
+
+    std::string expected = "earlier\n" + Hex(Wire({0x2A, 0x33})) + "\n";
+    expected += Hex(Wire({0x2A, 0x31})) + "\n";
+    for (int b = 0; b < 32; ++b) expected += Hex(Wire(BufferBytes(buffer, 1 + 32 * b, 32))) + "\n";
+    EXPECT_EQ(ReadText(logPath), expected);
+    EXPECT_EQ(expected.substr(8, 8), "002A3300");
+}
+
+TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsWhiteOnBlack) {
+    const auto png = dir_ / "lcd.png";
+    VirtualController controller({"", png.string()});
+    const Bytes eprom = Image(7);
+    SendImage(controller, {0x2A, 0x32, 0, 0}, eprom);
+    EXPECT_FALSE(std::filesystem::exists(png)) << "only LCD images are shown";
+
+    for (int seed : {8, 9}) {  // the second image replaces the first
+        const Bytes image = Image(seed);
+        SendImage(controller, {0x2A, 0x31}, image);
+        QImage picture(QString::fromStdString(png.string()));
+        ASSERT_FALSE(picture.isNull());
+        ASSERT_EQ(picture.size(), QSize(128, 64));
+        int mismatches = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const bool lit = (image[128 * (y / 8) + x] >> (y % 8)) & 1;
+                mismatches += picture.pixel(x, y) != (lit ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            }
+        EXPECT_EQ(mismatches, 0) << "image " << seed;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"lcd.png"}) << "no temporary file left behind";
+}
+
+TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
+    const auto missing = dir_ / "no such folder";
+    VirtualController controller({(missing / "reports.txt").string(), (missing / "lcd.png").string()});
+    const Bytes image = Image(10);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    SendImage(controller, {0x2A, 0x31}, image);
+    SendImage(controller, {0x2A, 0x31}, image);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << "at most one line for each file";
+    EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(PngWriter, ChecksumsMatchTheirReferenceValues) {
+    const std::string_view check = "123456789", wiki = "Wikipedia";
+    EXPECT_EQ(platform::Crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
+    EXPECT_EQ(platform::Adler32({reinterpret_cast<const std::uint8_t*>(wiki.data()), wiki.size()}), 0x11E60398u);
+    EXPECT_EQ(platform::Adler32({}), 1u);
+}
+
+TEST(PngWriter, PicturesBeyondOneStoredBlockDecode) {
+    const int width = 300, height = 250;  // 75 250 bytes of rows: two stored blocks
+    Bytes grey(std::size_t(width) * height);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i % 251);
+    const Bytes png = platform::EncodeGreyPng(width, height, grey);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    ASSERT_EQ(picture.size(), QSize(width, height));
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) mismatches += qGray(picture.pixel(x, y)) != grey[std::size_t(y) * width + x];
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace qelt::testing
