@@ -1,0 +1,150 @@
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace qelt::testing {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string HexOf(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += Digits[b >> 4];
+        text += Digits[b & 0xF];
+    }
+    return text;
+}
+
+class SendEndToEnd : public ::testing::Test {
+protected:
+    SendEndToEnd() {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("qelt-send-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        // A diagonal band, so rows and columns that get mixed up show.
+        QImage picture(128, 64, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x)
+                if (std::abs(x - 2 * y) < 12) picture.setPixel(x, y, qRgb(0, 0, 0));
+        picture_ = (dir_ / "band.png").string();
+        picture.save(QString::fromStdString(picture_));
+    }
+    ~SendEndToEnd() override { std::filesystem::remove_all(dir_); }
+
+    Outcome Qelt(const QStringList& args, const std::map<QString, QString>& environment) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QELT_HID", "QELT_VIRTUAL_LOG", "QELT_VIRTUAL_DISPLAY"}) env.remove(name);
+        for (const auto& [name, value] : environment) env.insert(name, value);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(QStringLiteral(QELT_BINARY), args);
+        Outcome outcome;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+        outcome.code = process.exitCode();
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    QString Path(const char* name) const { return QString::fromStdString((dir_ / name).string()); }
+
+    std::filesystem::path dir_;
+    std::string picture_;
+};
+
+TEST_F(SendEndToEnd, VirtualLcdShowsWhatConvertMakesOfThePicture) {
+    const Outcome convert = Qelt({"convert", QString::fromStdString(picture_), "--format", "bin"}, {});
+    ASSERT_EQ(convert.code, 0) << convert.err;
+    ASSERT_EQ(convert.out.size(), 1024u);
+
+    const Outcome sent = Qelt({"send", "lcd", QString::fromStdString(picture_)},
+                              {{"QELT_HID", "virtual"},
+                               {"QELT_VIRTUAL_LOG", Path("reports.txt")},
+                               {"QELT_VIRTUAL_DISPLAY", Path("lcd.png")}});
+    ASSERT_EQ(sent.code, 0) << sent.err;
+    EXPECT_EQ(sent.err, "");
+
+    const std::vector<std::string> lines = SplitLines(sent.out);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "    /dev/qelt-virtual"), lines.end());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 6, lines.end()),
+              (std::vector<std::string>{"", "CloseHandle (HIDHandle)", "  Result = Success", "",
+                                        "CloseHandle (ReadHandle)", "  Result = Success"}));
+
+    std::string expectedLog = "002A31" + std::string(60, '0') + "\n";
+    for (int b = 0; b < 32; ++b) expectedLog += "00" + HexOf(convert.out.substr(32 * b, 32)) + "\n";
+    EXPECT_EQ(ReadFile(dir_ / "reports.txt"), expectedLog);
+
+    QImage shown(Path("lcd.png"));
+    ASSERT_EQ(shown.size(), QSize(128, 64));
+    int mismatches = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const bool lit = (static_cast<unsigned char>(convert.out[128 * (y / 8) + x]) >> (y % 8)) & 1;
+            mismatches += qGray(shown.pixel(x, y)) != (lit ? 255 : 0);
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(SendEndToEnd, SlotOutOfRangeExitsTwoBeforeAnythingIsSent) {
+    const Outcome sent = Qelt({"send", "eprom", "64", QString::fromStdString(picture_)},
+                              {{"QELT_HID", "virtual"}, {"QELT_VIRTUAL_LOG", Path("reports.txt")}});
+    EXPECT_EQ(sent.code, 2);
+    EXPECT_EQ(sent.out, "");
+    EXPECT_NE(sent.err.find("out of range"), std::string::npos) << sent.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "reports.txt"));
+}
+
+TEST_F(SendEndToEnd, UnknownBackendIsAUsageError) {
+    const Outcome sent = Qelt({"send", "show"}, {{"QELT_HID", "bogus"}});
+    EXPECT_EQ(sent.code, 2);
+    EXPECT_EQ(sent.out, "");
+    EXPECT_NE(sent.err.find("bogus"), std::string::npos) << sent.err;
+    EXPECT_NE(sent.err.find("Usage:"), std::string::npos) << sent.err;
+}
+
+TEST_F(SendEndToEnd, AnEmptySystemHasNoControllerAndExitsOne) {
+    std::filesystem::create_directories(dir_ / "sys");
+    std::filesystem::create_directories(dir_ / "dev");
+    const Outcome sent = Qelt({"send", "show"},
+                              {{"QELT_HID", "hidraw"}, {"QELT_SYSFS_ROOT", Path("sys")}, {"QELT_DEV_ROOT", Path("dev")}});
+    EXPECT_EQ(sent.code, 1) << sent.err;
+    const std::vector<std::string> lines = SplitLines(sent.out);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " Device not found."), lines.end());
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[lines.size() - 5], "CloseHandle (HIDHandle)");
+    EXPECT_EQ(lines[lines.size() - 2], "CloseHandle (ReadHandle)");
+    EXPECT_NE(sent.err.find("no controller"), std::string::npos) << sent.err;
+}
+
+}  // namespace
+}  // namespace qelt::testing
