@@ -1,1 +1,156 @@
-// placeholder until written
+#include "image/qt/QtPictureDecoder.h"
+
+#include "image/qt/FileStructure.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace qelt::image {
+
+namespace {
+
+const char* const NotAPicture = "not a picture Qt can read (unsupported or corrupt)";
+
+class QtPicture final : public DecodedPicture {
+public:
+    explicit QtPicture(QImage image) : image_(std::move(image)) {}
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    const std::uint8_t* Row(int y) const override { return image_.constScanLine(y); }
+
+private:
+    QImage image_;  // Format_RGBA8888
+};
+
+// Some handlers only warn when the data runs out early (libjpeg fills the rest with grey, libpng
+// complains and goes on), so warnings while decoding count as corruption. They are kept off
+// stderr too: the command line prints its own one-line reason.
+class DecodeWarnings {
+public:
+    DecodeWarnings() : previous_(qInstallMessageHandler(&DecodeWarnings::Handle)) { active_ = this; }
+    ~DecodeWarnings() {
+        qInstallMessageHandler(previous_);
+        active_ = nullptr;
+    }
+    DecodeWarnings(const DecodeWarnings&) = delete;
+    DecodeWarnings& operator=(const DecodeWarnings&) = delete;
+
+    const QString& First() const { return first_; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        DecodeWarnings* self = active_;
+        if (type == QtFatalMsg || self == nullptr) {
+            if (self != nullptr && self->previous_ != nullptr) self->previous_(type, context, message);
+            return;
+        }
+        if (self->first_.isEmpty() && IsCorruptionSign(type, context, message)) self->first_ = message;
+    }
+
+    static bool IsCorruptionSign(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtDebugMsg) return false;
+        // A colour profile Qt does not understand leaves the pixels intact.
+        if (context.category != nullptr && qstrcmp(context.category, "qt.gui.icc") == 0) return false;
+        // libpng names the chunk it complains about; a lower-case first letter marks an
+        // ancillary chunk (iCCP, sRGB, tEXt...), whose damage leaves the pixels intact.
+        static const QString pngWarning = QStringLiteral("libpng warning: ");
+        if (message.startsWith(pngWarning)) {
+            const QString rest = message.mid(pngWarning.size());
+            return !(rest.size() > 5 && rest[0].isLower() && rest[4] == u':');
+        }
+        return type != QtInfoMsg;
+    }
+
+    static inline DecodeWarnings* active_ = nullptr;
+    QtMessageHandler previous_;
+    QString first_;
+};
+
+// Qt's reader refuses images above its allocation limit (128 MB by default), which stops at about
+// 32 megapixels. Raise it for the read to what the largest accepted picture needs at 8 bytes a pixel.
+class AllocationLimit {
+public:
+    AllocationLimit() : previous_(QImageReader::allocationLimit()) {
+        constexpr std::int64_t megabytes = (QtPictureDecoder::MaxPixels * 8 + (1 << 20) - 1) >> 20;
+        QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int previous_;
+};
+
+DecodeResult Failure(std::string reason) {
+    DecodeResult result;
+    result.Error = std::move(reason);
+    return result;
+}
+
+std::string SizeText(std::int64_t width, std::int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+std::string TooLarge(std::int64_t width, std::int64_t height) {
+    return "the picture is " + SizeText(width, height) + ", more than the " +
+           std::to_string(QtPictureDecoder::MaxPixels / 1'000'000) + " megapixels that can be opened";
+}
+
+}  // namespace
+
+DecodeResult QtPictureDecoder::Load(const std::string& path) {
+    if (path.empty()) return Failure("no file name given");
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return Failure("No such file or directory");
+    if (ec) return Failure(ec.message());
+    if (status.type() == std::filesystem::file_type::directory) return Failure("is a directory, not a picture file");
+    // A pipe or device could block or never end.
+    if (status.type() != std::filesystem::file_type::regular) return Failure("is not a regular file");
+
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) return Failure(file.errorString().toStdString());
+    if (file.size() == 0) return Failure("the file is empty");
+    {
+        std::ifstream stream(path, std::ios::binary);
+        std::string problem = StructureProblemOf(stream, static_cast<std::uint64_t>(file.size()));
+        if (!problem.empty()) return Failure(std::move(problem));
+    }
+
+    DecodeWarnings warnings;
+    AllocationLimit limit;
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);  // camera pictures come out the way viewers show them
+
+    // The header's claim decides before any pixel is decoded.
+    const QSize claimed = reader.size();
+    if (claimed.isValid()) {
+        if (claimed.isEmpty()) return Failure("the picture claims a size of " + SizeText(claimed.width(), claimed.height()));
+        if (static_cast<std::int64_t>(claimed.width()) * claimed.height() > MaxPixels)
+            return Failure(TooLarge(claimed.width(), claimed.height()));
+    } else if (!reader.canRead()) {
+        return Failure(NotAPicture);
+    }
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
+    if (!warnings.First().isEmpty())
+        return Failure("the file is truncated or corrupt (" + warnings.First().trimmed().toStdString() + ")");
+    if (static_cast<std::int64_t>(image.width()) * image.height() > MaxPixels)
+        return Failure(TooLarge(image.width(), image.height()));
+
+    image.convertTo(QImage::Format_RGBA8888);
+    if (image.isNull()) return Failure("not enough memory to convert the picture");
+    DecodeResult result;
+    result.Picture = std::make_unique<QtPicture>(std::move(image));
+    return result;
+}
+
+}  // namespace qelt::image

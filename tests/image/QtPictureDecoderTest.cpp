@@ -1,0 +1,316 @@
+// Decoding picture files through Qt: formats, the size limits, and files that must be refused.
+#include "image/qt/QtPictureDecoder.h"
+#include "tests/image/GifFile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qelt::image {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file bytes of `image` in `format`; empty when it cannot be written.
+std::string Encode(const QImage& image, const char* format) {
+    if (qstrcmp(format, "GIF") == 0) return testing::GifFile(image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes.toStdString();
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("qelt-decoder-" + std::to_string(std::random_device{}()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_ / "locked.png", fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Save(const QImage& image, const std::string& name, const char* format) {
+        return Write(name, Encode(image, format));
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+    QtPictureDecoder decoder_;
+};
+
+// Four 16 x 16 blocks, black and white, far from any threshold even after JPEG.
+QImage Quadrants() {
+    QImage image(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) image.setPixel(x, y, ((x < 16) == (y < 16)) ? 0xFF000000 : 0xFFFFFFFF);
+    return image;
+}
+
+// Noise big enough that cutting the file in half lands inside the pixel data.
+QImage Noise(int size) {
+    std::mt19937 random(3);
+    QImage image(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) image.setPixel(x, y, 0xFF000000 | (random() & 0xFFFFFF));
+    return image;
+}
+
+struct Format {
+    const char* name;
+    const char* suffix;
+};
+const Format Formats[] = {{"BMP", "bmp"}, {"PNG", "png"}, {"JPEG", "jpg"}, {"GIF", "gif"},
+                          {"ICO", "ico"}, {"TIFF", "tif"}, {"WEBP", "webp"}};
+
+TEST_F(DecoderTest, EachFormatRoundTrips) {
+    for (const Format& f : Formats) {
+        SCOPED_TRACE(f.name);
+        const DecodeResult result = decoder_.Load(Save(Quadrants(), std::string("quads.") + f.suffix, f.name));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        ASSERT_EQ(result.Picture->Width(), 32);
+        ASSERT_EQ(result.Picture->Height(), 32);
+        for (const auto& [x, y, dark] : {std::tuple{4, 4, true}, {27, 4, false}, {4, 27, false}, {27, 27, true}}) {
+            const std::uint8_t* p = result.Picture->Row(y) + 4 * x;
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(p[channel], dark ? 0 : 255, 12) << x << ", " << y;
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+TEST_F(DecoderTest, TransparencySurvivesAsStraightAlpha) {
+    QImage image(4, 2, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixel(1, 0, qRgba(200, 100, 50, 255));
+    image.setPixel(2, 1, qRgba(255, 0, 0, 128));
+    for (const char* format : {"PNG", "ICO"}) {
+        SCOPED_TRACE(format);
+        const DecodeResult result = decoder_.Load(Save(image, std::string("alpha.") + format, format));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        const std::uint8_t* top = result.Picture->Row(0);
+        EXPECT_EQ(top[3], 0);
+        EXPECT_EQ(std::vector<int>(top + 4, top + 8), (std::vector<int>{200, 100, 50, 255}));
+        const std::uint8_t* half = result.Picture->Row(1) + 8;
+        EXPECT_EQ(std::vector<int>(half, half + 4), (std::vector<int>{255, 0, 0, 128}));
+    }
+}
+
+TEST_F(DecoderTest, ContentDecidesOverAMisleadingSuffix) {
+    const std::string path = Save(Quadrants(), "quads.png", "PNG");
+    fs::rename(path, dir_ / "really-a-png.bmp");
+    const DecodeResult result = decoder_.Load((dir_ / "really-a-png.bmp").string());
+    ASSERT_TRUE(result.Picture) << result.Error;
+    EXPECT_EQ(result.Picture->Width(), 32);
+}
+
+TEST_F(DecoderTest, TruncatedFilesAreRefused) {
+    for (const Format& f : Formats) {
+        const std::string full = Encode(Noise(f.name == std::string("ICO") ? 128 : 200), f.name);
+        for (std::size_t keep : {full.size() / 2, full.size() - 8}) {
+            SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << full.size() << " bytes");
+            const DecodeResult result = decoder_.Load(Write(std::string("cut.") + f.suffix, full.substr(0, keep)));
+            EXPECT_FALSE(result.Picture);
+            EXPECT_FALSE(result.Error.empty());
+        }
+    }
+}
+
+// Big-endian and little-endian integers for hand-made headers.
+std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
+
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
+}
+
+// A zlib stream of one stored (uncompressed) block; `data` is under 64 KiB.
+std::string Zlib(const std::string& data) {
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (unsigned char c : data) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto length = static_cast<std::uint16_t>(data.size());
+    return std::string("\x78\x01\x01", 3) + Le16(length) + Le16(static_cast<std::uint16_t>(~length)) + data +
+           Be32(b << 16 | a);
+}
+
+// Rows of an 8-bit RGB PNG, each with its filter byte, all white.
+std::string WhiteRows(int width, int height) {
+    std::string rows;
+    for (int y = 0; y < height; ++y) rows += '\0' + std::string(3 * width, '\xFF');
+    return rows;
+}
+
+std::string PngFile(std::uint32_t width, std::uint32_t height, const std::string& idat, const std::string& extra = "") {
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           PngChunk("IHDR", Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5)) + extra +
+           PngChunk("IDAT", idat) + PngChunk("IEND", "");
+}
+
+// A well-formed PNG whose pixel data is far too short for the size it claims.
+std::string PngClaiming(std::uint32_t width, std::uint32_t height) { return PngFile(width, height, Zlib("")); }
+
+std::string BmpHeader(std::int32_t width, std::int32_t height) {
+    const std::string info = Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(24) + Le32(0) + Le32(0) +
+                             Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+    return "BM" + Le32(54) + Le32(0) + Le32(54) + info + std::string(64, '\0');
+}
+
+TEST_F(DecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mentions;
+    } cases[] = {
+        {"huge.png", PngClaiming(100000, 100000), "100000 x 100000"},
+        {"huge.bmp", BmpHeader(100000, 100000), ""},
+        {"just-over.png", PngClaiming(12000, 10001), "more than the 120 megapixels"},
+        {"zero-wide.png", PngClaiming(0, 16), ""},
+        {"zero-wide.bmp", BmpHeader(0, 16), ""},
+        {"zero-high.bmp", BmpHeader(16, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        EXPECT_FALSE(result.Picture);
+        EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
+        EXPECT_FALSE(result.Error.empty());
+    }
+}
+
+TEST_F(DecoderTest, PngComplaintsCountOnlyForPixelChunks) {
+    // libpng warns and goes on in each case; damage to a text chunk leaves the pixels intact,
+    // compressed data beyond the picture's end means the file is not what it claims.
+    std::string textWithBadCrc = PngChunk("tEXt", std::string("Comment\0hello", 13));
+    textWithBadCrc.back() ^= 0x55;
+    const std::string rows = WhiteRows(8, 8);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool opens;
+    } cases[] = {
+        {"plain.png", PngFile(8, 8, Zlib(rows)), true},
+        {"bad-text.png", PngFile(8, 8, Zlib(rows), textWithBadCrc), true},
+        {"extra-data.png", PngFile(8, 8, Zlib(rows) + "garbage"), false},
+        {"too-much-data.png", PngFile(8, 8, Zlib(rows + rows)), false},
+    };
+    for (const auto& c : cases) {
+        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        EXPECT_EQ(result.Picture != nullptr, c.opens) << c.name << ": " << result.Error;
+        if (!c.opens) {
+            EXPECT_NE(result.Error.find("corrupt"), std::string::npos) << c.name << ": " << result.Error;
+        }
+    }
+}
+
+TEST_F(DecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
+    std::string garbage(4096, '\0');
+    std::mt19937 random(5);
+    for (char& c : garbage) c = static_cast<char>(random());
+    fs::create_directories(dir_ / "folder.bmp");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Write("garbage.png", garbage), "not a picture Qt can read (unsupported or corrupt)"},
+        {Write("garbage.bmp", garbage), "not a picture Qt can read (unsupported or corrupt)"},
+        {Write("text.jpg", "just some text\n"), "not a picture Qt can read (unsupported or corrupt)"},
+        {Write("empty.bmp", ""), "the file is empty"},
+        {(dir_ / "missing.bmp").string(), "No such file or directory"},
+        {(dir_ / "nowhere" / "missing.bmp").string(), "No such file or directory"},
+        {(dir_ / "folder.bmp").string(), "is a directory, not a picture file"},
+        {"/dev/null", "is not a regular file"},
+        {"", "no file name given"},
+    };
+    for (const auto& c : cases) {
+        const DecodeResult result = decoder_.Load(c.path);
+        EXPECT_FALSE(result.Picture) << c.path;
+        EXPECT_EQ(result.Error, c.reason) << c.path;
+    }
+}
+
+TEST_F(DecoderTest, UnreadableFileIsRefusedWithTheReason) {
+    const std::string path = Save(Quadrants(), "locked.png", "PNG");
+    fs::permissions(path, fs::perms::none);
+    if (std::ifstream(path).is_open()) GTEST_SKIP() << "this user can read any file";
+    const DecodeResult result = decoder_.Load(path);
+    EXPECT_FALSE(result.Picture);
+    EXPECT_NE(result.Error.find("ermission"), std::string::npos) << result.Error;
+}
+
+TEST_F(DecoderTest, LargeCameraSizedPictureOpens) {
+    // 56 megapixels: beyond Qt's default allocation limit. One colour keeps the file small.
+    QImage image(8000, 7000, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    const std::string path = Save(image, "large.png", "PNG");
+    image = QImage();
+
+    const int limitBefore = QImageReader::allocationLimit();
+    const DecodeResult result = decoder_.Load(path);
+    ASSERT_TRUE(result.Picture) << result.Error;
+    EXPECT_EQ(result.Picture->Width(), 8000);
+    EXPECT_EQ(result.Picture->Height(), 7000);
+    const std::uint8_t* last = result.Picture->Row(6999) + 4 * 7999;
+    EXPECT_EQ(std::vector<int>(last, last + 4), (std::vector<int>{10, 200, 30, 255}));
+    EXPECT_EQ(QImageReader::allocationLimit(), limitBefore);
+}
+
+QString lastMessage;
+void Remember(QtMsgType, const QMessageLogContext&, const QString& message) { lastMessage = message; }
+
+TEST_F(DecoderTest, MessageHandlerIsGivenBackAfterADecode) {
+    const std::string full = Encode(Noise(64), "JPEG");
+    const std::string cut = Write("cut.jpg", full.substr(0, full.size() / 2));
+    const QtMessageHandler before = qInstallMessageHandler(&Remember);
+    EXPECT_FALSE(decoder_.Load(cut).Picture);
+    qWarning("after the decode");
+    qInstallMessageHandler(before);
+    EXPECT_EQ(lastMessage, "after the decode");
+}
+
+TEST_F(DecoderTest, PluginFormatsLoadWithAndWithoutACoreApplication) {
+    const std::string path = Save(Quadrants(), "quads.jpg", "JPEG");
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_TRUE(decoder_.Load(path).Picture);
+    int argc = 1;
+    char name[] = "decoder-test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    EXPECT_TRUE(decoder_.Load(path).Picture);
+}
+
+}  // namespace
+}  // namespace qelt::image
