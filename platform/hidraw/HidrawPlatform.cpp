@@ -1,1 +1,268 @@
-// placeholder until written
+#include "platform/hidraw/HidrawPlatform.h"
+
+#include "platform/ErrorText.h"
+#include "platform/hidraw/ReportDescriptor.h"
+#include "platform/hidraw/SysfsTree.h"
+#include "platform/hidraw/ValueCapsRecord.h"
+
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qelt::platform {
+
+namespace {
+
+using namespace hidraw;
+
+constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);
+constexpr std::uint32_t InterfaceActive = 1;  // SPINT_ACTIVE
+// Information sets and preparsed data get values above the largest descriptor the kernel allows.
+constexpr Handle FirstOwnHandle = 0x40000000;
+
+// An fd below 3 would pass for a standard stream, and 0 for "no handle": move it up.
+int AwayFromStandardStreams(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
+class HidrawPlatform final : public HidPlatform {
+public:
+    HidrawPlatform() : roots_(RootsFromEnvironment()) {}
+    ~HidrawPlatform() override {
+        for (const auto& [fd, path] : openFds_) close(static_cast<int>(fd));
+    }
+
+    void HidD_GetHidGuid(Guid& hidGuid) override {
+        hidGuid = HidInterfaceClassGuid;
+        lastError_ = 0;
+    }
+
+    // The interfaces present now; the set does not follow later plugging.
+    Handle SetupDiGetClassDevsA(const Guid& classGuid, const char*, Handle, std::uint32_t flags) override {
+        if ((flags & DIGCF_DEVICEINTERFACE) == 0) return FailHandle(EINVAL, InvalidHandleValue);
+        std::vector<std::string> names;
+        if (classGuid == HidInterfaceClassGuid) {
+            HidrawListing listing = ListHidrawNodes(roots_);
+            if (listing.Error != 0) return FailHandle(listing.Error, InvalidHandleValue);
+            names = std::move(listing.Names);
+        }
+        const Handle set = nextOwnHandle_++;
+        infoSets_[set] = InfoSet{classGuid, std::move(names)};
+        lastError_ = 0;
+        return set;
+    }
+
+    std::int32_t SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, void*, const Guid& classGuid,
+                                             std::uint32_t memberIndex, DeviceInterfaceData& data) override {
+        auto set = infoSets_.find(deviceInfoSet);
+        if (set == infoSets_.end()) return Fail(EBADF);
+        if (data.cbSize != sizeof(DeviceInterfaceData)) return Fail(EINVAL);
+        if (classGuid != set->second.classGuid || memberIndex >= set->second.names.size()) return Fail(ENODATA);
+        data.InterfaceClassGuid = set->second.classGuid;
+        data.Flags = InterfaceActive;
+        data.Reserved = std::uintptr_t(memberIndex) + 1;  // tells the detail call which member is meant
+        return Succeed();
+    }
+
+    std::int32_t SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const DeviceInterfaceData& data,
+                                                  std::uint8_t* detail, std::uint32_t detailSize,
+                                                  std::uint32_t* requiredSize, void*) override {
+        auto set = infoSets_.find(deviceInfoSet);
+        if (set == infoSets_.end()) return Fail(EBADF);
+        if (data.Reserved == 0 || data.Reserved > set->second.names.size()) return Fail(EINVAL);
+        const std::string path = NodePath(roots_, set->second.names[data.Reserved - 1]);
+        const std::uint32_t needed = static_cast<std::uint32_t>(DetailHeaderBytes + path.size() + 1);
+
+        if (detail == nullptr) {
+            if (detailSize != 0) return Fail(EINVAL);
+            if (requiredSize) *requiredSize = needed;
+            return Fail(ENOBUFS);
+        }
+        if (detailSize < DetailHeaderBytes) return Fail(EINVAL);
+        const std::uint32_t cbSize = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t(detail[3]) << 24;
+        if (cbSize != sizeof(DeviceInterfaceDetailHeader)) return Fail(EINVAL);
+        if (requiredSize) *requiredSize = needed;
+        if (detailSize < needed) return Fail(ENOBUFS);
+        std::memcpy(detail + DetailHeaderBytes, path.c_str(), path.size() + 1);
+        return Succeed();
+    }
+
+    std::int32_t SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) override {
+        return infoSets_.erase(deviceInfoSet) ? Succeed() : Fail(EBADF);
+    }
+
+    Handle CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t, const SecurityAttributes*,
+                       std::uint32_t, std::uint32_t flagsAndAttributes, Handle) override {
+        if (fileName == nullptr) return FailHandle(EFAULT, InvalidHandleValue);
+        const bool read = (desiredAccess & GENERIC_READ) != 0;
+        const bool write = (desiredAccess & GENERIC_WRITE) != 0;
+        int flags = (read && write) ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+        flags |= O_CLOEXEC;
+        if ((flagsAndAttributes & FILE_FLAG_OVERLAPPED) != 0) flags |= O_NONBLOCK;
+        // Never O_CREAT: only nodes that exist are opened.
+        const int fd = AwayFromStandardStreams(open(fileName, flags));
+        const int error = fd < 0 ? errno : 0;
+        lastOpenDenied_[fileName] = error == EACCES || error == EPERM;
+        lastError_ = static_cast<std::uint32_t>(error);
+        if (fd < 0) return InvalidHandleValue;
+        openFds_[fd] = fileName;
+        return fd;
+    }
+
+    // Only descriptors this layer opened are closed: 0, -1 or a stranger's fd is refused untouched.
+    std::int32_t CloseHandle(Handle handle) override {
+        auto open = openFds_.find(handle);
+        if (open == openFds_.end()) return Fail(EBADF);
+        openFds_.erase(open);
+        // The descriptor is released even when close reports an error.
+        return close(static_cast<int>(handle)) == 0 ? Succeed() : Fail(errno);
+    }
+
+    std::int32_t HidD_GetAttributes(Handle device, DeviceAttributes& attributes) override {
+        std::string name;
+        if (const std::int32_t error = InterfaceOf(device, name)) return Fail(error);
+        const InterfaceIdentity identity = ReadInterfaceIdentity(roots_, name);
+        if (!identity.Id) return Fail(identity.IdError);
+        attributes.VendorID = identity.Id->Vendor;
+        attributes.ProductID = identity.Id->Product;
+        attributes.VersionNumber = identity.Version;
+        return Succeed();
+    }
+
+    std::int32_t HidD_GetPreparsedData(Handle device, PreparsedDataHandle& preparsedData) override {
+        std::string name;
+        if (const std::int32_t error = InterfaceOf(device, name)) return Fail(error);
+        const FileBytes descriptor = ReadReportDescriptor(roots_, name);
+        if (descriptor.Error != 0) return Fail(descriptor.Error);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(descriptor.Bytes.data());
+        std::optional<ParsedDescriptor> parsed = ParseReportDescriptor({bytes, descriptor.Bytes.size()});
+        if (!parsed) return Fail(EBADMSG);
+        preparsedData = nextOwnHandle_++;
+        preparsed_[preparsedData] = std::move(*parsed);
+        return Succeed();
+    }
+
+    // The parser calls answer through their status and leave the last-error code as it was.
+    std::int32_t HidP_GetCaps(PreparsedDataHandle preparsedData, HidpCaps& capabilities) override {
+        auto found = preparsed_.find(preparsedData);
+        if (found == preparsed_.end()) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+        capabilities = found->second.Caps;
+        return HIDP_STATUS_SUCCESS;
+    }
+
+    std::int32_t HidP_GetValueCaps(HidpReportType reportType, std::uint8_t* valueCaps, std::uint16_t& valueCapsLength,
+                                   PreparsedDataHandle preparsedData) override {
+        auto found = preparsed_.find(preparsedData);
+        if (found == preparsed_.end()) return HIDP_STATUS_INVALID_PREPARSED_DATA;
+        static const std::vector<ValueCap> none;
+        const bool known = reportType >= HidP_Input && reportType <= HidP_Feature;
+        const std::vector<ValueCap>& caps = known ? found->second.ValueCaps[reportType] : none;
+        const std::size_t given = valueCaps ? std::min<std::size_t>(valueCapsLength, caps.size()) : 0;
+        for (std::size_t i = 0; i < given; ++i) WriteValueCapsRecord(caps[i], valueCaps + i * HidpValueCapsSize);
+        const bool tooSmall = valueCapsLength < caps.size();
+        valueCapsLength = static_cast<std::uint16_t>(given);
+        return tooSmall ? HIDP_STATUS_BUFFER_TOO_SMALL : HIDP_STATUS_SUCCESS;
+    }
+
+    std::int32_t HidD_FreePreparsedData(PreparsedDataHandle preparsedData) override {
+        return preparsed_.erase(preparsedData) ? Succeed() : Fail(EBADF);
+    }
+
+    // Created signalled; the manual-reset flag and the name have no meaning for an eventfd.
+    Handle CreateEventA(const SecurityAttributes*, std::int32_t, std::int32_t, const char*) override {
+        const int fd = AwayFromStandardStreams(eventfd(1, EFD_CLOEXEC));
+        if (fd < 0) return FailHandle(errno, 0);
+        openFds_[fd] = std::string();
+        lastError_ = 0;
+        return fd;
+    }
+
+    // One write of exactly `length` bytes; the kernel takes a report whole or not at all.
+    std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
+                           Overlapped*) override {
+        if (openFds_.find(file) == openFds_.end()) return Fail(EBADF);
+        if (bytesWritten) *bytesWritten = 0;
+        if (buffer == nullptr && length != 0) return Fail(EFAULT);
+        ssize_t written;
+        do {
+            written = write(static_cast<int>(file), buffer, length);
+        } while (written < 0 && errno == EINTR);
+        if (written < 0) return Fail(errno);
+        if (bytesWritten) *bytesWritten = static_cast<std::uint32_t>(written);
+        return Succeed();
+    }
+
+    std::uint32_t FormatMessageA(std::uint32_t flags, const void*, std::uint32_t messageId, std::uint32_t,
+                                 char* buffer, std::uint32_t size, void*) override {
+        if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0) return static_cast<std::uint32_t>(Fail(EINVAL));
+        const std::uint32_t stored = FormatSystemMessage(messageId, buffer, size);
+        lastError_ = stored == 0 ? ENOENT : 0;
+        return stored;
+    }
+
+    std::uint32_t GetLastError() const override { return lastError_; }
+
+    bool OpenDeniedFor(const char* path, std::uint16_t vendorId, std::uint16_t productId) override {
+        if (path == nullptr) return false;
+        auto denied = lastOpenDenied_.find(path);
+        if (denied == lastOpenDenied_.end() || !denied->second) return false;
+        const std::string name = HidrawNameOfNode(path);
+        if (name.empty()) return false;
+        const InterfaceIdentity identity = ReadInterfaceIdentity(roots_, name);
+        return identity.Id && identity.Id->Vendor == vendorId && identity.Id->Product == productId;
+    }
+
+private:
+    struct InfoSet {
+        Guid classGuid;
+        std::vector<std::string> names;
+    };
+
+    // The hidrawN behind a handle this layer opened; an errno when there is none.
+    std::int32_t InterfaceOf(Handle handle, std::string& name) const {
+        auto open = openFds_.find(handle);
+        if (open == openFds_.end()) return EBADF;
+        name = HidrawNameOfNode(open->second);
+        return name.empty() ? ENOTTY : 0;  // what the hidraw ioctls say of any other file
+    }
+
+    void Store(int error) { lastError_ = static_cast<std::uint32_t>(error); }
+    std::int32_t Fail(int error) {
+        Store(error);
+        return 0;
+    }
+    Handle FailHandle(int error, Handle value) {
+        Store(error);
+        return value;
+    }
+    std::int32_t Succeed() {
+        lastError_ = 0;
+        return 1;
+    }
+
+    HidrawRoots roots_;
+    std::map<Handle, InfoSet> infoSets_;
+    std::map<Handle, std::string> openFds_;  // fd -> the path it was opened by ("" for events)
+    std::map<PreparsedDataHandle, ParsedDescriptor> preparsed_;
+    std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
+    Handle nextOwnHandle_ = FirstOwnHandle;
+    std::uint32_t lastError_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HidPlatform> CreateHidrawPlatform() { return std::make_unique<HidrawPlatform>(); }
+
+}  // namespace qelt::platform
