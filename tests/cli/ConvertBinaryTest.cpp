@@ -1,0 +1,102 @@
+// The qelt binary's convert: bytes on a binary-safe stdout, exit codes, and no display needed.
+#include "tests/cli/ConvertFixture.h"
+
+#include <QProcess>
+
+#include <cstring>
+
+namespace qelt::cli {
+namespace {
+
+using testing::DotsBytes;
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+class ConvertBinary : public testing::ConvertFixture {
+protected:
+    // Runs without any display or platform plugin setting: convert must not need one.
+    Outcome Qelt(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QString::fromStdString(dir_.string()));
+        process.start(QStringLiteral(QELT_BINARY), QStringList{"convert"} + args);
+        Outcome outcome;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+        outcome.code = process.exitCode();
+        outcome.out = process.readAllStandardOutput().toStdString();
+        outcome.err = process.readAllStandardError().toStdString();
+        return outcome;
+    }
+    QString Picture() const { return QString::fromStdString(picture_); }
+};
+
+TEST_F(ConvertBinary, EachFormatOnStandardOutput) {
+    const Outcome bin = Qelt({Picture(), "--format", "bin"});
+    EXPECT_EQ(bin.code, 0) << bin.err;
+    EXPECT_EQ(bin.out, DotsBytes());  // LF, CR and ^Z bytes arrive untouched
+
+    const Outcome inverse = Qelt({"--inverse", "--format", "bin", Picture()});
+    EXPECT_EQ(inverse.out, DotsBytes(true));
+
+    const Outcome hex = Qelt({Picture()});
+    EXPECT_EQ(hex.code, 0) << hex.err;
+    EXPECT_EQ(hex.out, "0A0DFF1A" + std::string(2038, '0') + "80\n");
+
+    const Outcome listing = Qelt({Picture(), "--format", "asm"});
+    EXPECT_EQ(listing.out.size(), 5536u);
+    EXPECT_EQ(listing.out.substr(0, 31), "        DB ,0x0A,0x0D,0xFF,0x1A");
+    EXPECT_EQ(listing.out.substr(5536 - 7), ",0x80\r\n");
+
+    const Outcome c = Qelt({Picture(), "--format", "c"});
+    EXPECT_EQ(c.out.substr(0, c.out.find('\n')), "const unsigned char dots[1024] = {");
+    EXPECT_EQ(c.out.substr(c.out.size() - 3), "};\n");
+    for (const Outcome* o : {&bin, &inverse, &hex, &listing, &c}) EXPECT_EQ(o->err, "");
+}
+
+TEST_F(ConvertBinary, PluginFormatsLoadWithoutAnApplicationObject) {
+    // JPEG comes from one of Qt's image plugins, which the command line loads without a display.
+    QImage picture = testing::DotsPicture();
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("black.jpg")), "JPEG"));
+    const Outcome run = Qelt({QString::fromStdString(Path("black.jpg")), "--format", "bin"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(1024, '\xFF'));
+}
+
+TEST_F(ConvertBinary, ExitCodesWithNothingOnStandardOutput) {
+    const struct {
+        QStringList args;
+        int code;
+        const char* errStart;
+    } cases[] = {
+        {{}, 2, "qelt convert: no picture given\n\nUsage:"},
+        {{Picture(), "--format", "gif"}, 2, "qelt convert: unknown format 'gif'"},
+        {{Picture(), "--verbose"}, 2, "qelt convert: unknown option '--verbose'"},
+        {{Picture(), Picture()}, 2, "qelt convert: unexpected extra argument"},
+        {{"missing.png", "--format", "bin"}, 1, "qelt convert: the picture missing.png cannot be loaded: No such file or directory\n"},
+        {{Picture(), "-o", "no-such-folder/out.bin"}, 1, "qelt convert: cannot write no-such-folder/out.bin: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome run = Qelt(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, std::strlen(c.errStart)), c.errStart) << run.err;
+    }
+}
+
+TEST_F(ConvertBinary, OutputFileInsteadOfStandardOutput) {
+    const Outcome run = Qelt({Picture(), "--format", "bin", "-o", "out.bin"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFile(Path("out.bin")), DotsBytes());
+    EXPECT_TRUE(Entries() == (std::vector<std::string>{"dots.png", "out.bin"}));
+}
+
+}  // namespace
+}  // namespace qelt::cli
