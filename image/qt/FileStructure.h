@@ -1,5 +1,4 @@
-// Spots BMP, PNG and GIF files that are cut short or claim no pixels, before Qt's handlers see them:
-// those handlers decode a partial file without complaint, or leave libpng printing to stderr.
+// Structure checks that spot cut-short or empty BMP, PNG and GIF files before Qt's handlers see them.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +7,9 @@
 
 namespace qelt::image {
 
-// Empty when `file` (of `fileSize` bytes) is none of these formats or is whole as far as its
-// structure tells; otherwise what is wrong, for the user. Reads headers and block lengths only.
+// Qt's handlers decode a partial file of these formats without complaint, or leave libpng printing
+// to stderr. Empty when `file` (of `fileSize` bytes) is none of these formats or is whole as far as
+// its structure tells; otherwise what is wrong, for the user. Reads headers and block lengths only.
 //   BMP: the uncompressed pixel rows must all be there.
 //   PNG: a header chunk with a size, then whole chunks up to IEND.
 //   GIF: every block whole; the file may end after any complete block.
