@@ -10,6 +10,7 @@ seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS]" >&2; exit 2 ;; esac
 
 build=build-fuzz
+shared="${QELT_SHARED_DIR:-../shared}"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQELT_BUILD_FUZZ=ON -DQELT_BUILD_TESTS=OFF -DQELT_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzzers
@@ -44,6 +45,8 @@ for t in "${targets[@]}"; do
     mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
     seeds=()
     [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
+    # Real descriptors from the shared conformance data, read where they lie.
+    [ "$t" = descriptor_fuzzer ] && [ -d "$shared/testdata/hid-windows" ] && seeds+=("$shared/testdata/hid-windows")
     # shellcheck disable=SC2046
     "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
         -artifact_prefix="$build/artifacts/$t/" $(options_for "$t") \
