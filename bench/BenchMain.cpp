@@ -4,6 +4,7 @@
 #include "bench/Registry.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
 
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+
+    // The reference decodes must not trip Qt's default 128 MB limit on the camera pictures.
+    QImageReader::setAllocationLimit(0);
 
     QTemporaryDir folder;
     std::string error;

@@ -29,8 +29,11 @@ void FloorLoop(const Preview& preview, image::DisplayBuffer& buffer) {
     const image::Colour* pixels = preview.Pixels().data();
     int column[image::DisplayWidth];
     int row[image::DisplayHeight];
-    for (int x = 0; x < image::DisplayWidth; ++x) column[x] = x * Preview::PixelWidth / Preview::ScaleWidth;
-    for (int y = 0; y < image::DisplayHeight; ++y) row[y] = y * Preview::PixelHeight / Preview::ScaleHeight * Preview::PixelWidth;
+    // The pixel nearest to each dot's point, in integers.
+    for (int x = 0; x < image::DisplayWidth; ++x)
+        column[x] = (x * Preview::PixelWidth + Preview::ScaleWidth / 2) / Preview::ScaleWidth;
+    for (int y = 0; y < image::DisplayHeight; ++y)
+        row[y] = (y * Preview::PixelHeight + Preview::ScaleHeight / 2) / Preview::ScaleHeight * Preview::PixelWidth;
     int n = 1;
     for (int page = 0; page < 8; ++page) {
         for (int x = 0; x < image::DisplayWidth; ++x) {

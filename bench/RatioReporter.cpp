@@ -18,7 +18,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
         if (!median && !single) continue;
         Measured& m = measured_[run.run_name.function_name];
-        m.Seconds = run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+        m.Seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         for (const auto& [name, counter] : run.counters) m.Counters[name] = counter.value;
     }
 }

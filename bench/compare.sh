@@ -43,6 +43,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 verdict() { awk -v r="$1" -v goal="$2" 'BEGIN { printf "%s", (r <= goal) ? "yes" : "NO" }'; }
 
+# dots_differ HEX HEX: how many of the 8192 dots two hex views disagree on.
+dots_differ() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        digits = "0123456789ABCDEF"; n = 0
+        for (i = 1; i <= length(a); i++) {
+            x = index(digits, substr(a, i, 1)) - 1; y = index(digits, substr(b, i, 1)) - 1
+            for (bit = 0; bit < 4; bit++) { if (int(x / 2 ^ bit) % 2 != int(y / 2 ^ bit) % 2) n++ }
+        }
+        print n
+    }'
+}
+
 time_commands() {  # CSV NAME COMMAND [NAME COMMAND ...]
     local csv="$1"
     shift
@@ -56,8 +68,8 @@ time_commands() {  # CSV NAME COMMAND [NAME COMMAND ...]
 
 echo "qelt convert against ImageMagick ($magick) and the floor program; medians of at least $runs runs"
 echo
-echo "| picture | qelt convert | ImageMagick | floor | qelt / ImageMagick (goal <= 0.5) | qelt / floor (goal <= 1.25) | qelt peak memory |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
+echo "| picture | qelt convert | ImageMagick | floor | qelt / ImageMagick (goal <= 0.5) | qelt / floor (goal <= 1.25) | qelt peak memory | floor dots unlike qelt's |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 version_row=""
 while read -r name file; do
     csv="$work/$name.csv"
@@ -72,8 +84,9 @@ while read -r name file; do
     peak="$(/usr/bin/time -f %M "$qelt" convert "$file" 2>&1 >/dev/null | tail -n 1)"
     qm="$(ratio "$q" "$m")"
     qf="$(ratio "$q" "$f")"
+    differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_floor_convert" "$file")")"
     echo "| $name | $(ms "$q") | $(ms "$m") | $(ms "$f") | $qm $(verdict "$qm" 0.5) | $qf $(verdict "$qf" 1.25) |" \
-         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') |"
+         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') | $differ |"
     if [ "$name" = bmp-128x64 ]; then
         v="$(median version "$csv")"
         qv="$(ratio "$q" "$v")"
