@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/simulated/SimulatedHid.h"
+#include "platform/virtual/VirtualController.h"
 
 #include <QApplication>
 #include <QImage>
@@ -44,19 +45,8 @@ inline QApplication& Application() {
     return *application;
 }
 
-inline platform::SimulatedInterface Controller(const std::string& path = "/dev/hidraw-controller") {
-    platform::SimulatedInterface controller;
-    controller.Path = path;
-    controller.VendorID = 0x2007;
-    controller.ProductID = 0x484F;
-    controller.VersionNumber = 0x100;
-    controller.Caps.UsagePage = 0xFF00;
-    controller.Caps.Usage = 1;
-    controller.Caps.InputReportByteLength = 33;
-    controller.Caps.OutputReportByteLength = 33;
-    controller.Caps.NumberLinkCollectionNodes = 1;
-    return controller;
-}
+// The controller as the virtual one describes it: 2007:484F with 33-byte output reports.
+inline platform::SimulatedInterface Controller() { return platform::VirtualControllerInterface(); }
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
