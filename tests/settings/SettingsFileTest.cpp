@@ -90,6 +90,9 @@ TEST_F(SettingsFixture, HugeFilesAreReadOnlyAsFarAsNeeded) {
     module_.LoadSettings(window_);
     EXPECT_EQ(window_.top, kTop);
     EXPECT_EQ(window_.left, kLeft);
+    std::string error;
+    ASSERT_TRUE(module_.SaveSettings(window_, error)) << error;
+    EXPECT_EQ(ReadFile(), "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n");
 
     // Three good lines in front of 100 MB of anything still count.
     WriteFile("\" 10\"\r\n\" 20\"\r\n\"x\"\r\n");
