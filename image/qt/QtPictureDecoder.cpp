@@ -7,8 +7,10 @@
 #include <QImageReader>
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace qelt::image {
@@ -103,6 +105,19 @@ std::string TooLarge(std::int64_t width, std::int64_t height) {
            std::to_string(QtPictureDecoder::MaxPixels / 1'000'000) + " megapixels that can be opened";
 }
 
+// Qt reads BMP and PNG itself, but first loads every image plugin and its libraries to ask
+// whether one claims the format, which costs a small conversion a few milliseconds. Naming the
+// format from the file's first bytes goes straight to Qt's own reader, the one it ends up using.
+const char* BuiltInFormatOf(std::istream& file) {
+    std::array<char, 8> magic{};
+    file.clear();
+    file.seekg(0);
+    if (!file.read(magic.data(), magic.size())) return nullptr;
+    if (magic[0] == 'B' && magic[1] == 'M') return "bmp";
+    if (std::string_view(magic.data(), magic.size()) == "\x89PNG\r\n\x1A\n") return "png";
+    return nullptr;
+}
+
 }  // namespace
 
 DecodeResult QtPictureDecoder::Load(const std::string& path) {
@@ -118,15 +133,21 @@ DecodeResult QtPictureDecoder::Load(const std::string& path) {
     QFile file(QFile::decodeName(path.c_str()));
     if (!file.open(QIODevice::ReadOnly)) return Failure(file.errorString().toStdString());
     if (file.size() == 0) return Failure("the file is empty");
+    const char* builtInFormat = nullptr;
     {
         std::ifstream stream(path, std::ios::binary);
         std::string problem = StructureProblemOf(stream, static_cast<std::uint64_t>(file.size()));
         if (!problem.empty()) return Failure(std::move(problem));
+        builtInFormat = BuiltInFormatOf(stream);
     }
 
     DecodeWarnings warnings;
     AllocationLimit limit;
     QImageReader reader(&file);
+    if (builtInFormat != nullptr) {
+        reader.setFormat(builtInFormat);
+        reader.setAutoDetectImageFormat(false);
+    }
     reader.setAutoTransform(true);  // camera pictures come out the way viewers show them
 
     // The header's claim decides before any pixel is decoded.
