@@ -63,7 +63,9 @@ time_commands() {  # CSV NAME COMMAND [NAME COMMAND ...]
         args+=(-n "$1" "$2")
         shift 2
     done
-    hyperfine -N --style none --warmup 3 --min-runs "$runs" --export-csv "$csv" "${args[@]}" >/dev/null
+    # Its warnings about outliers go to a log: the medians are what the table uses.
+    hyperfine -N --style none --warmup 3 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
+        >/dev/null 2>>"$work/hyperfine.log"
 }
 
 echo "qelt convert against ImageMagick ($magick) and the floor program; medians of at least $runs runs"
