@@ -1,6 +1,9 @@
 #include "bench/BenchPictures.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -96,6 +99,24 @@ void PaintInk(QImage& image, std::mt19937& random) {
     painter.drawRect(QRectF(0, 0, w, h).adjusted(h / 40, h / 40, -h / 40, -h / 40));
 }
 
+// A JPEG APP1 segment holding an EXIF block with one tag, the orientation.
+QByteArray ExifBlock(int orientation) {
+    const unsigned char tiff[] = {
+        'I', 'I', 42, 0, 8, 0, 0, 0,                    // little-endian TIFF header, first IFD at 8
+        1, 0,                                           // one entry
+        0x12, 0x01, 3, 0, 1, 0, 0, 0,                   // tag 0x0112 Orientation, SHORT, count 1
+        static_cast<unsigned char>(orientation), 0, 0, 0,  // its value
+        0, 0, 0, 0,                                     // no next IFD
+    };
+    QByteArray payload("Exif\0\0", 6);
+    payload.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
+    QByteArray segment("\xFF\xE1", 2);
+    const int length = static_cast<int>(payload.size()) + 2;
+    segment.append(static_cast<char>(length >> 8));
+    segment.append(static_cast<char>(length & 0xFF));
+    return segment + payload;
+}
+
 }  // namespace
 
 const std::vector<BenchPicture>& BenchPictures() {
@@ -104,6 +125,7 @@ const std::vector<BenchPicture>& BenchPictures() {
         {"png-1920x1080", "screen-1920x1080.png", 1920, 1080, "png"},
         {"jpeg-6000x4000", "camera-6000x4000.jpg", 6000, 4000, "jpeg"},
         {"jpeg-8000x6000", "camera-8000x6000.jpg", 8000, 6000, "jpeg"},
+        {"jpeg-8000x6000-portrait", "portrait-8000x6000.jpg", 8000, 6000, "jpeg", 6},
     };
     return pictures;
 }
@@ -122,10 +144,19 @@ bool WriteBenchPictures(const std::string& folder, std::string& error) {
         PaintInk(image, random);
 
         const std::string path = PicturePath(folder, picture);
-        QImageWriter writer(QString::fromStdString(path), picture.Format);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, picture.Format);
         if (camera) writer.setQuality(90);
         if (!writer.write(image)) {
             error = path + ": " + writer.errorString().toStdString();
+            return false;
+        }
+        if (picture.ExifOrientation != 0) bytes.insert(2, ExifBlock(picture.ExifOrientation));  // after SOI
+        QFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            error = path + ": " + file.errorString().toStdString();
             return false;
         }
     }

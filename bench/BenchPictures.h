@@ -12,9 +12,11 @@ struct BenchPicture {
     int Width = 0;
     int Height = 0;
     const char* Format = "";  // Qt writer format
+    int ExifOrientation = 0;  // 0: no EXIF block; 6: a portrait camera picture, stored turned
 };
 
-// The four sizes users open: a display-sized bitmap, a screenshot and two camera pictures.
+// The sizes users open: a display-sized bitmap, a screenshot, two camera pictures, and the larger
+// one again as a phone stores a portrait shot (the same pixels, with an orientation tag).
 const std::vector<BenchPicture>& BenchPictures();
 
 // Writes every picture into `folder` (which must exist), the same bytes on every run.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     }
     QImageReader::setAllocationLimit(0);  // a camera picture decoded whole passes 128 MB
     QImageReader reader(QString::fromLocal8Bit(argv[1]));
+    reader.setAutoTransform(true);  // a portrait shot shows upright, as in qelt
     // Only JPEG scales while it decodes (libjpeg's reduced-size IDCT); the PNG reader offers the
     // option too but decodes in full and scales afterwards, which is slower than not scaling.
     if (reader.format() == "jpeg") reader.setScaledSize(QSize(PreviewWidth, PreviewHeight));

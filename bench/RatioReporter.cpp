@@ -44,7 +44,7 @@ void RatioReporter::Finalize() {
         const double ratio = subject / reference;
         char goal[32] = "";
         if (f.Goal > 0) std::snprintf(goal, sizeof goal, "%s %.2f", ratio <= f.Goal ? "<=" : "MISSED", f.Goal);
-        std::fprintf(out, "| %s | %.3f %s | %s | %.3f %s | %.2f | %s |\n", f.Subject.c_str(), Shown(subject, f.Unit),
+        std::fprintf(out, "| %s | %.3f %s | %s | %.3f %s | %.3g | %s |\n", f.Subject.c_str(), Shown(subject, f.Unit),
                      f.Unit.c_str(), f.Reference.c_str(), Shown(reference, f.Unit), f.Unit.c_str(), ratio, goal);
     }
     for (const Budget& b : budgets_) {
