@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
-class QuitWhenPainted final : public QObject {
+// Ends the process right after the first paint: the timing is of the start, not of the shutdown.
+class EndWhenPainted final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
         return QObject::eventFilter(watched, event);
     }
 };
@@ -20,8 +23,8 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("floor");
     window.resize(600, 560);
-    QuitWhenPainted quit;
-    window.installEventFilter(&quit);
+    EndWhenPainted end;
+    window.installEventFilter(&end);
     window.show();
     return QApplication::exec();
 }

@@ -1,6 +1,8 @@
+#include "bench/DeferredScrollView.h"
 #include "bench/Registry.h"
 #include "bench/TimedPlatform.h"
 
+#include "app/ControlLayout.h"
 #include "app/LogListView.h"
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
@@ -65,6 +67,24 @@ void TimeClicks(benchmark::State& state, ClickRig& rig, bool processEvents) {
     state.counters["write_s"] = benchmark::Counter(rig.Platform.WriteSeconds(), benchmark::Counter::kAvgIterations);
 }
 
+template <typename ListView>
+void RegisterWindowClick(const char* name) {
+    benchmark::RegisterBenchmark(name, [](benchmark::State& state) {
+        ClickRig rig;
+        QListWidget list;
+        list.resize(app::TwipsToPixels(app::layout::lstResults.Width),
+                    app::TwipsToPixels(app::layout::lstResults.Height));
+        list.show();
+        ListView view(list);
+        rig.Log.AddObserver(&view);
+        if (rig.FindController(state)) {
+            QCoreApplication::processEvents();
+            TimeClicks(state, rig, true);
+        }
+        rig.Log.RemoveObserver(&view);
+    })->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
 void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
@@ -97,20 +117,12 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
     })->Unit(benchmark::kMicrosecond);
 
     // The click as the window runs it: the log mirrored into the shown list box, then the repaint.
-    benchmark::RegisterBenchmark("LcdClick/window list", [](benchmark::State& state) {
-        ClickRig rig;
-        QListWidget list;
-        list.resize(640, 160);
-        list.show();
-        app::LogListView view(list);
-        rig.Log.AddObserver(&view);
-        if (!rig.FindController(state)) return;
-        QCoreApplication::processEvents();
-        TimeClicks(state, rig, true);
-        rig.Log.RemoveObserver(&view);
-    })->Unit(benchmark::kMicrosecond);
+    RegisterWindowClick<app::LogListView>("LcdClick/window list");
+    // The same with the mirror that scrolls once per click instead of once per line.
+    RegisterWindowClick<DeferredScrollView>("LcdClick/window list, deferred scroll");
 
-    for (const char* click : {"LcdClick/log only", "LcdClick/window list"}) {
+    for (const char* click :
+         {"LcdClick/log only", "LcdClick/window list", "LcdClick/window list, deferred scroll"}) {
         reporter.AddFigure({click, "LcdClick/bare writes", ReportsPerClick, ReportsPerClick, "us"});
         reporter.AddBudget({click, "write_s", ReportsPerClick, BudgetMicroseconds});
     }

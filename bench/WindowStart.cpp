@@ -1,5 +1,5 @@
 // qelt_window_start: starts the Qelt window as `qelt` does and ends once it has been painted once,
-// so that its start-up can be timed as a whole process.
+// so that its start to shown can be timed as a whole process.
 #include "app/frmMain.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/Backends.h"
@@ -8,13 +8,15 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
-class QuitWhenPainted final : public QObject {
+// Ends the process right after the first paint: the timing is of the start, not of the shutdown.
+class EndWhenPainted final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
         return QObject::eventFilter(watched, event);
     }
 };
@@ -31,8 +33,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Qelt");
     qelt::image::QtPictureDecoder decoder;
     qelt::app::frmMain window(*platform, decoder);
-    QuitWhenPainted quit;
-    window.installEventFilter(&quit);
+    EndWhenPainted end;
+    window.installEventFilter(&end);
     window.Load();
     return QApplication::exec();
 }
