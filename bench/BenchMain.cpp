@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     qelt::bench::RatioReporter reporter;
     qelt::bench::RegisterDigitizerBenchmarks(reporter);
     qelt::bench::RegisterOpenBenchmarks(folder.path().toStdString(), reporter);
+    qelt::bench::RegisterExactRowBenchmarks(folder.path().toStdString(), reporter);
     qelt::bench::RegisterLcdClickBenchmarks(reporter);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

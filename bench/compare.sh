@@ -10,19 +10,16 @@ runs="${QELT_BENCH_RUNS:-10}"
 magick=/usr/bin/convert  # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
 
 . "$root/scripts/packages.sh"
-qelt_install_missing hyperfine imagemagick time xvfb
+qelt_install_missing hyperfine imagemagick time xvfb libjpeg-dev
 if ! "$magick" -version 2>/dev/null | grep -q ImageMagick; then
     echo "compare.sh: $magick is not ImageMagick; install the imagemagick package" >&2
     exit 1
 fi
 
-# A Release build with the benchmark programs.
-if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" 2>/dev/null ||
-   ! grep -qx 'QELT_BUILD_BENCH:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELT_BUILD_BENCH=ON >/dev/null
-fi
+# A Release build with the benchmark programs (configured again, so that libjpeg is found once installed).
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELT_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target qelt qelt_bench_pictures qelt_floor_convert qelt_floor_window qelt_window_start \
-    >/dev/null
+    qelt_exact_rows >/dev/null
 qelt="$build/cli/qelt"
 bench="$build/bench"
 
@@ -94,6 +91,26 @@ while read -r name file; do
         qv="$(ratio "$q" "$v")"
         version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$q") | $(ms "$v") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
     fi
+done <"$work/pictures.txt"
+
+# What a decoder that skips the rows the preview never reads would give: the same dots, exactly.
+echo
+echo "The plain JPEGs decoded with libjpeg keeping only the rows the preview reads (qelt_exact_rows)"
+echo
+echo "| picture | exact rows | qelt convert | exact rows / qelt | exact rows / ImageMagick (goal <= 0.5) | peak memory | dots unlike qelt's |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+while read -r name file; do
+    case "$name" in jpeg-*-portrait | bmp-* | png-*) continue ;; esac
+    csv="$work/$name-rows.csv"
+    time_commands "$csv" rows "$bench/qelt_exact_rows $file" qelt "$qelt convert $file"
+    r="$(median rows "$csv")"
+    q="$(median qelt "$csv")"
+    m="$(median magick "$work/$name.csv")"
+    rm_="$(ratio "$r" "$m")"
+    peak="$(/usr/bin/time -f %M "$bench/qelt_exact_rows" "$file" 2>&1 >/dev/null | tail -n 1)"
+    differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_exact_rows" "$file")")"
+    echo "| $name | $(ms "$r") | $(ms "$q") | $(ratio "$r" "$q") | $rm_ $(verdict "$rm_" 0.5) |" \
+         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') | $differ |"
 done <"$work/pictures.txt"
 
 echo
