@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);
 constexpr std::uint32_t ReadWrite = GENERIC_READ | GENERIC_WRITE;
 constexpr std::uint32_t ShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// No device path comes near this; a larger reported size is a misbehaving backend, not a path to read.
+constexpr std::uint32_t MaxInterfaceDetailSize = 64 * 1024;
 }  // namespace
 
 bool DeviceLink::FindTheHid() {
@@ -127,9 +129,12 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
 void DeviceLink::ReadInterfaceDetail() {
     DeviceState& s = state_;
     s.MyDeviceInterfaceDetailData.cbSize = sizeof(DeviceInterfaceDetailHeader);
-    s.InterfaceDetailBytes.assign(std::size_t(s.InterfaceDetailSize) + 1, 0);
     s.DevicePath.clear();
-    if (s.InterfaceDetailBytes.size() < DetailHeaderBytes) {
+    if (s.InterfaceDetailSize > MaxInterfaceDetailSize) {
+        s.InterfaceDetailBytes.clear();
+        AddLine("  Detail data size too large; candidate skipped.");
+    } else if (s.InterfaceDetailBytes.assign(std::size_t(s.InterfaceDetailSize) + 1, 0);
+               s.InterfaceDetailBytes.size() < DetailHeaderBytes) {
         AddLine("  Detail data too short for its header; candidate skipped.");
     } else {
         const std::uint32_t cbSize = s.MyDeviceInterfaceDetailData.cbSize;

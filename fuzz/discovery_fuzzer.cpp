@@ -19,15 +19,6 @@ using namespace qelt;
 using platform::SimulatedHid;
 using platform::SimulatedInterface;
 
-// Discovery allocates whatever detail size is reported (docs/robustness.md, open findings), so
-// reported sizes stay below this unless QELT_FUZZ_ANY_DETAIL_SIZE is set to reproduce that finding.
-constexpr std::uint32_t kMaxReportedDetailSize = 1u << 16;
-
-std::uint32_t ReportedDetailSizeLimit() {
-    static const bool any = std::getenv("QELT_FUZZ_ANY_DETAIL_SIZE") != nullptr;
-    return any ? 0xFFFFFFFFu : kMaxReportedDetailSize;
-}
-
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "discovery_fuzzer: %s\n", what);
     std::abort();
@@ -86,7 +77,7 @@ SimulatedInterface Interface(FuzzedDataProvider& in, std::size_t index) {
     d.OverlappedOpenError = Failure(in);
     d.AttributesError = Failure(in);
     if (in.ConsumeIntegralInRange(0, 7) == 0)
-        d.ReportedDetailSize = in.ConsumeIntegralInRange<std::uint32_t>(0, ReportedDetailSizeLimit());
+        d.ReportedDetailSize = in.ConsumeIntegral<std::uint32_t>();
     d.SizeQueryStoresNothing = in.ConsumeIntegralInRange(0, 7) == 0;
     d.DetailReadError = Failure(in);
     d.PreparsedDataError = Failure(in);

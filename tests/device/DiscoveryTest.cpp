@@ -154,7 +154,22 @@ TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
          [&] { auto s = unopened; s.RequiredSize = 10; s.DetailResult = "No buffer space available"; return s; }(),
          2},
         {"detail size too short for the header", With(mouse, [](SimulatedInterface& d) { d.ReportedDetailSize = 2; }),
-         [&] { auto s = unopened; s.RequiredSize = 2; s.DetailResult = ""; return s; }(), 1},
+         [&] {
+             auto s = unopened;
+             s.RequiredSize = 2;
+             s.Skipped = "  Detail data too short for its header; candidate skipped.";
+             return s;
+         }(),
+         1},
+        // A size no path needs is not allocated.
+        {"detail size far too large", With(mouse, [](SimulatedInterface& d) { d.ReportedDetailSize = 0xB5EC2F3Du; }),
+         [&] {
+             auto s = unopened;
+             s.RequiredSize = 0xB5EC2F3Du;
+             s.Skipped = "  Detail data size too large; candidate skipped.";
+             return s;
+         }(),
+         1},
         // The size stays that of the keyboard, which happens to fit this path.
         {"size query stores nothing", With(mouse, [](SimulatedInterface& d) { d.SizeQueryStoresNothing = true; }),
          {1, "/dev/hidraw1", 17, "102", "1532", "A3", "200", "Success", "Success", "Input/output error"},

@@ -61,13 +61,14 @@ inline Lines Join(std::initializer_list<Lines> blocks) {
 struct CandidateShown {
     int Member;
     std::string Path;
-    int RequiredSize;
+    std::uint32_t RequiredSize;
     std::string Handle;  // as logged, without the "h"
     std::string Vendor, Product, Version;
     std::string OpenResult = "Success";
     std::string AttributesResult = "Success";
     std::string SizeQueryResult = "No buffer space available";
-    std::string DetailResult = "Success";  // empty: the buffer was too short for a detail read
+    std::string DetailResult = "Success";
+    std::string Skipped = "";  // the line in place of the detail read's entry, when no read was made
 };
 
 inline Lines CandidateLines(const CandidateShown& c) {
@@ -78,8 +79,7 @@ inline Lines CandidateLines(const CandidateShown& c) {
          "  InterfaceClassGuid.Data3 = 11CF", "  Flags = 1"},
         Entry("SetupDiGetDeviceInterfaceDetail", c.SizeQueryResult),
         {"  (OK to say too small)", "  Required buffer size for the data: " + std::to_string(c.RequiredSize)},
-        c.DetailResult.empty() ? Lines{"  Detail data too short for its header; candidate skipped."}
-                               : Entry(" Result of second call: ", c.DetailResult),
+        c.Skipped.empty() ? Entry(" Result of second call: ", c.DetailResult) : Lines{c.Skipped},
         {"  MyDeviceInterfaceDetailData.cbSize: 8", "  Device pathname: ", "    " + c.Path},
         Entry("CreateFile", c.OpenResult),
         {"  Returned handle: " + c.Handle + "h"},
