@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
     for (const BenchPicture& picture : BenchPictures()) {
         const std::string path = PicturePath(folder, picture);
         const std::string decode = "Open/" + picture.Name + "/Qt decode";
+        const std::string scaled = "Open/" + picture.Name + "/Qt decode, scaled";
         const std::string toHex = "Open/" + picture.Name + "/open to hex";
         const std::string load = "Open/" + picture.Name + "/decoder Load";
         const std::string paint = "Open/" + picture.Name + "/clear and stretch";
@@ -36,6 +38,22 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
             const QString file = QString::fromStdString(path);
             for (auto _ : state) {
                 QImageReader reader(file);
+                QImage image = reader.read();
+                if (image.isNull()) {
+                    state.SkipWithError(reader.errorString().toStdString().c_str());
+                    break;
+                }
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+
+        // The same decode told to scale to the preview's size: faster only where the format
+        // scales while decoding, and never exact.
+        benchmark::RegisterBenchmark(scaled.c_str(), [path](benchmark::State& state) {
+            const QString file = QString::fromStdString(path);
+            for (auto _ : state) {
+                QImageReader reader(file);
+                reader.setScaledSize(QSize(image::Preview::PixelWidth, image::Preview::PixelHeight));
                 QImage image = reader.read();
                 if (image.isNull()) {
                     state.SkipWithError(reader.errorString().toStdString().c_str());
@@ -90,6 +108,7 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
         })->Unit(benchmark::kMillisecond);
 
         const double goal = picture.Name == "jpeg-8000x6000" ? 0.5 : 0;
+        reporter.AddFigure({scaled, decode, 1, 1, "ms"});
         reporter.AddFigure({toHex, decode, 1, 1, "ms", goal});
         reporter.AddFigure({load, decode, 1, 1, "ms"});
         reporter.AddFigure({paint, decode, 1, 1, "ms"});

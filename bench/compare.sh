@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Whole-process timings with hyperfine: `qelt convert` against ImageMagick doing the same job and against
-# the floor program, on the benchmark pictures; then the window's start against a bare Qt window.
-# Prints the median of each command and the ratios. QELT_BENCH_BUILD names the build folder
-# (default build-bench), QELT_BENCH_RUNS the least number of runs per command (default 10).
+# Whole-process timings with hyperfine: `qelt convert` against ImageMagick doing the same job and
+# against the floor program, on the benchmark pictures; the row-skipping JPEG decode beside them;
+# then the window's start against a bare Qt window. Each comparison runs in several rounds, the
+# commands of a round side by side, and every ratio is the median of the rounds' ratios, so that
+# a machine that slows down half-way spoils no figure.
+# QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_ROUNDS the rounds
+# (default 3), QELT_BENCH_RUNS the least runs of a command in a round (default 5).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELT_BENCH_BUILD:-$root/build-bench}"
-runs="${QELT_BENCH_RUNS:-10}"
+rounds="${QELT_BENCH_ROUNDS:-3}"
+runs="${QELT_BENCH_RUNS:-5}"
 magick=/usr/bin/convert  # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
 
 . "$root/scripts/packages.sh"
@@ -34,11 +38,38 @@ cd "$work"  # the window reads and writes its settings file here
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
 "$bench/qelt_bench_pictures" "$work/pictures" >"$work/pictures.txt"
 
-# median NAME CSV: the median seconds of the command named NAME in a hyperfine CSV file.
-median() { awk -F, -v name="$1" 'NR > 1 && $1 == name { print $4 }' "$2"; }
+# measure GROUP NAME COMMAND [NAME COMMAND ...]: the rounds of one comparison, a CSV file each.
+measure() {
+    local group="$1"
+    shift
+    local args=()
+    while [ $# -gt 0 ]; do
+        args+=(-n "$1" "$2")
+        shift 2
+    done
+    local round
+    for round in $(seq "$rounds"); do
+        # Its warnings about outliers go to a log: the medians are what the tables use.
+        hyperfine -N --style none --warmup 2 --min-runs "$runs" --export-csv "$work/$group-$round.csv" "${args[@]}" \
+            >/dev/null 2>>"$work/hyperfine.log"
+    done
+}
+# per_round GROUP NAME: the command's median seconds in each round, one a line.
+per_round() {
+    local round
+    for round in $(seq "$rounds"); do
+        awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$work/$1-$round.csv"
+    done
+}
+middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() { per_round "$1" "$2" | middle; }
+# ratio_of GROUP A B: the median over the rounds of A's median over B's.
+ratio_of() { paste <(per_round "$1" "$2") <(per_round "$1" "$3") | awk '{ print $1 / $2 }' | middle | awk '{ printf "%.2f", $1 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f MB", k / 1024 }'; }
 verdict() { awk -v r="$1" -v goal="$2" 'BEGIN { printf "%s", (r <= goal) ? "yes" : "NO" }'; }
+peak_kilobytes() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
 
 # dots_differ HEX HEX: how many of the 8192 dots two hex views disagree on.
 dots_differ() {
@@ -52,44 +83,28 @@ dots_differ() {
     }'
 }
 
-time_commands() {  # CSV NAME COMMAND [NAME COMMAND ...]
-    local csv="$1"
-    shift
-    local args=()
-    while [ $# -gt 0 ]; do
-        args+=(-n "$1" "$2")
-        shift 2
-    done
-    # Its warnings about outliers go to a log: the medians are what the table uses.
-    hyperfine -N --style none --warmup 3 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
-        >/dev/null 2>>"$work/hyperfine.log"
-}
-
-echo "qelt convert against ImageMagick ($magick) and the floor program; medians of at least $runs runs"
+echo "qelt convert against ImageMagick ($magick) and the floor program;" \
+     "medians of $rounds rounds of at least $runs runs"
 echo
 echo "| picture | qelt convert | ImageMagick | floor | qelt / ImageMagick (goal <= 0.5) | qelt / floor (goal <= 1.25) | qelt peak memory | floor dots unlike qelt's |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 version_row=""
 while read -r name file; do
-    csv="$work/$name.csv"
     commands=(qelt "$qelt convert $file"
               magick "$magick $file -filter point -resize 128x64! -threshold 50% mono:-"
               floor "$bench/qelt_floor_convert $file")
     [ "$name" = bmp-128x64 ] && commands+=(version "$qelt --version")
-    time_commands "$csv" "${commands[@]}"
-    q="$(median qelt "$csv")"
-    m="$(median magick "$csv")"
-    f="$(median floor "$csv")"
-    peak="$(/usr/bin/time -f %M "$qelt" convert "$file" 2>&1 >/dev/null | tail -n 1)"
-    qm="$(ratio "$q" "$m")"
-    qf="$(ratio "$q" "$f")"
+    measure "$name" "${commands[@]}"
+    qm="$(ratio_of "$name" qelt magick)"
+    qf="$(ratio_of "$name" qelt floor)"
     differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_floor_convert" "$file")")"
-    echo "| $name | $(ms "$q") | $(ms "$m") | $(ms "$f") | $qm $(verdict "$qm" 0.5) | $qf $(verdict "$qf" 1.25) |" \
-         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') | $differ |"
+    echo "| $name | $(ms "$(seconds "$name" qelt)") | $(ms "$(seconds "$name" magick)") |" \
+         "$(ms "$(seconds "$name" floor)") | $qm $(verdict "$qm" 0.5) | $qf $(verdict "$qf" 1.25) |" \
+         "$(megabytes "$(peak_kilobytes "$qelt" convert "$file")") | $differ |"
     if [ "$name" = bmp-128x64 ]; then
-        v="$(median version "$csv")"
-        qv="$(ratio "$q" "$v")"
-        version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$q") | $(ms "$v") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
+        qv="$(ratio_of "$name" qelt version)"
+        version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$(seconds "$name" qelt)") |"
+        version_row+=" $(ms "$(seconds "$name" version)") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
     fi
 done <"$work/pictures.txt"
 
@@ -101,16 +116,12 @@ echo "| picture | exact rows | qelt convert | exact rows / qelt | exact rows / I
 echo "|---|---:|---:|---:|---:|---:|---:|"
 while read -r name file; do
     case "$name" in jpeg-*-portrait | bmp-* | png-*) continue ;; esac
-    csv="$work/$name-rows.csv"
-    time_commands "$csv" rows "$bench/qelt_exact_rows $file" qelt "$qelt convert $file"
-    r="$(median rows "$csv")"
-    q="$(median qelt "$csv")"
-    m="$(median magick "$work/$name.csv")"
-    rm_="$(ratio "$r" "$m")"
-    peak="$(/usr/bin/time -f %M "$bench/qelt_exact_rows" "$file" 2>&1 >/dev/null | tail -n 1)"
+    measure "$name-rows" rows "$bench/qelt_exact_rows $file" qelt "$qelt convert $file"
+    rm_="$(ratio "$(seconds "$name-rows" rows)" "$(seconds "$name" magick)")"
     differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_exact_rows" "$file")")"
-    echo "| $name | $(ms "$r") | $(ms "$q") | $(ratio "$r" "$q") | $rm_ $(verdict "$rm_" 0.5) |" \
-         "$(awk -v k="$peak" 'BEGIN { printf "%.0f MB", k / 1024 }') | $differ |"
+    echo "| $name | $(ms "$(seconds "$name-rows" rows)") | $(ms "$(seconds "$name-rows" qelt)") |" \
+         "$(ratio_of "$name-rows" rows qelt) | $rm_ $(verdict "$rm_" 0.5) |" \
+         "$(megabytes "$(peak_kilobytes "$bench/qelt_exact_rows" "$file")") | $differ |"
 done <"$work/pictures.txt"
 
 echo
@@ -127,9 +138,7 @@ if command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 fi
-csv="$work/window.csv"
-time_commands "$csv" window "$bench/qelt_window_start" floor "$bench/qelt_floor_window"
-w="$(median window "$csv")"
-f="$(median floor "$csv")"
-wf="$(ratio "$w" "$f")"
-echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window | $(ms "$w") | $(ms "$f") | $wf $(verdict "$wf" 1.3) (goal <= 1.3) |"
+measure window window "$bench/qelt_window_start" floor "$bench/qelt_floor_window"
+wf="$(ratio_of window window floor)"
+echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
+     "$(ms "$(seconds window window)") | $(ms "$(seconds window floor)") | $wf $(verdict "$wf" 1.3) (goal <= 1.3) |"
