@@ -120,7 +120,7 @@ QString PatternHex(bool inverse) {
     return hex;
 }
 
-TEST_F(WindowTest, OpenAskWithBitmapFilterAndDigitizesThePicture) {
+TEST_F(WindowTest, OpenAsksWithTheBitmapFilterAndDigitizesThePicture) {
     app::frmMain& w = Open();
     dialog_.Answer = SavePicture(PatternPicture(), "pattern.png");
     w.btOpen->click();
