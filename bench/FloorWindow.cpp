@@ -1,7 +1,10 @@
-// qelt_floor_window: the smallest Qt Widgets window, ended as soon as it has been painted once.
-// The start-up floor the Qelt window is held against.
+// qelt_floor_window [--caption]: the smallest Qt Widgets window, ended as soon as it has been
+// painted once; the start-up floor the Qelt window is held against. With --caption it holds one
+// push button with a caption, which makes Qt load its first font: what any window with text pays.
 #include <QApplication>
 #include <QEvent>
+#include <QPushButton>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("floor");
     window.resize(600, 560);
+    if (argc > 1 && QString(argv[1]) == "--caption") (new QPushButton("Open", &window))->move(8, 8);
     EndWhenPainted end;
     window.installEventFilter(&end);
     window.show();

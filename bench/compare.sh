@@ -138,7 +138,10 @@ if command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 fi
-measure window window "$bench/qelt_window_start" floor "$bench/qelt_floor_window"
+measure window window "$bench/qelt_window_start" floor "$bench/qelt_floor_window" \
+    caption "$bench/qelt_floor_window --caption"
 wf="$(ratio_of window window floor)"
 echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
      "$(ms "$(seconds window window)") | $(ms "$(seconds window floor)") | $wf $(verdict "$wf" 1.3) (goal <= 1.3) |"
+echo "| the same against a bare window with one captioned button |" \
+     "$(ms "$(seconds window window)") | $(ms "$(seconds window caption)") | $(ratio_of window window caption) |"
