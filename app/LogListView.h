@@ -3,6 +3,8 @@
 
 #include "device/DiagnosticLog.h"
 
+#include <QObject>
+
 class QListWidget;
 
 namespace qelt::app {
@@ -16,6 +18,8 @@ public:
 
 private:
     QListWidget& list_;
+    QObject scrollGuard_;  // the pending scroll dies with this view
+    bool scrollPending_ = false;
 };
 
 }  // namespace qelt::app

@@ -246,6 +246,13 @@ TEST_F(WindowTest, LcdSendsTheImageAndTheListMirrorsTheLog) {
     for (int i = 0; i < w.lstResults->count(); ++i) EXPECT_EQ(w.lstResults->item(i)->text().toStdString(), lines[i]);
     EXPECT_EQ(w.lstResults->currentRow(), w.Log().ListIndex());
     EXPECT_EQ(w.lstResults->currentRow(), w.lstResults->count() - 1);
+
+    // Once the click is over, the selected line is in view.
+    QCoreApplication::processEvents();
+    const QRect shown = w.lstResults->visualItemRect(w.lstResults->currentItem());
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), w.lstResults->viewport()->height());
+    EXPECT_TRUE(w.lstResults->currentItem()->isSelected());
 }
 
 TEST_F(WindowTest, EpromMovesTheSlotAndOutOfRangeSendsNothing) {
