@@ -6,6 +6,10 @@
 
 namespace qelt::app {
 
+LogListView::LogListView(QListWidget& list) : list_(list) {
+    list_.setUniformItemSizes(true);  // every line is one text line: the list need not measure each
+}
+
 void LogListView::LineAdded(const std::string& text) { list_.addItem(QString::fromLocal8Bit(text)); }
 
 void LogListView::LineRemoved(int index) { delete list_.takeItem(index); }

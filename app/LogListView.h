@@ -11,7 +11,7 @@ namespace qelt::app {
 
 class LogListView final : public device::LogObserver {
 public:
-    explicit LogListView(QListWidget& list) : list_(list) {}
+    explicit LogListView(QListWidget& list);
     void LineAdded(const std::string& text) override;
     void LineRemoved(int index) override;
     void SelectionChanged(int index) override;

@@ -1,4 +1,3 @@
-#include "bench/DeferredScrollView.h"
 #include "bench/Registry.h"
 #include "bench/TimedPlatform.h"
 
@@ -118,11 +117,8 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
 
     // The click as the window runs it: the log mirrored into the shown list box, then the repaint.
     RegisterWindowClick<app::LogListView>("LcdClick/window list");
-    // The same with the mirror that scrolls once per click instead of once per line.
-    RegisterWindowClick<DeferredScrollView>("LcdClick/window list, deferred scroll");
 
-    for (const char* click :
-         {"LcdClick/log only", "LcdClick/window list", "LcdClick/window list, deferred scroll"}) {
+    for (const char* click : {"LcdClick/log only", "LcdClick/window list"}) {
         reporter.AddFigure({click, "LcdClick/bare writes", ReportsPerClick, ReportsPerClick, "us"});
         reporter.AddBudget({click, "write_s", ReportsPerClick, BudgetMicroseconds});
     }
