@@ -108,7 +108,7 @@ std::string ArrayName(const std::string& picture) {
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 0x7F) c = '_';
     if (name.empty()) return "image";
-    if (std::isdigit(static_cast<unsigned char>(name[0]))) name.insert(0, "_");
+    if (std::isdigit(static_cast<unsigned char>(name[0]))) name = "_" + name;
     if (IsCKeyword(name)) name += '_';
     return name;
 }
