@@ -1,10 +1,13 @@
 #include "image/qt/QtPictureDecoder.h"
 
+#include "image/Preview.h"
 #include "image/qt/FileStructure.h"
 
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -118,6 +121,34 @@ const char* BuiltInFormatOf(std::istream& file) {
     return nullptr;
 }
 
+// How much libjpeg may shrink a picture of `shown` size (as it will be shown) while decoding: its
+// reduced IDCT gives 1/2, 1/4 or 1/8 of the size at a fraction of the full decode's time and memory.
+// At least twice the preview's pixels are kept each way, so the nearest-neighbour stretch still has
+// a pixel of its own under every preview pixel; small pictures (128 x 64, 1280 x 64) stay whole.
+int JpegDenominatorFor(QSize shown) {
+    for (const int d : {8, 4, 2}) {
+        if (shown.width() / d >= 2 * Preview::PixelWidth && shown.height() / d >= 2 * Preview::PixelHeight) return d;
+    }
+    return 1;
+}
+
+// Asks the reader for a JPEG decoded at a reduced size when the picture is large; `stored` is the
+// size in the file, before any EXIF turn.
+void RequestReducedDecode(QImageReader& reader, QSize stored) {
+    if (reader.format() != "jpeg" || !reader.supportsOption(QImageIOHandler::ScaledSize)) return;
+    QSize shown = stored;
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) shown.transpose();
+    const int d = JpegDenominatorFor(shown);
+    if (d == 1) return;
+    // Qt gives libjpeg the largest of 1, 2, 4, 8 not above stored / requested size in whole
+    // numbers, so only the rounded-down size makes it pick d. The request is in stored orientation.
+    reader.setScaledSize(QSize(stored.width() / d, stored.height() / d));
+    // libjpeg's output is the rounded-up size. Where that differs, Qt rescales it by one pixel,
+    // smoothing the whole picture, unless the quality is below its high-quality mark: then it drops
+    // one column or row in the middle instead (and at 1/2 uses libjpeg's faster integer IDCT).
+    if (stored.width() % d != 0 || stored.height() % d != 0) reader.setQuality(0);
+}
+
 }  // namespace
 
 DecodeResult QtPictureDecoder::Load(const std::string& path) {
@@ -159,6 +190,8 @@ DecodeResult QtPictureDecoder::Load(const std::string& path) {
     } else if (!reader.canRead()) {
         return Failure(NotAPicture);
     }
+
+    if (claimed.isValid()) RequestReducedDecode(reader, claimed);
 
     QImage image;
     if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
