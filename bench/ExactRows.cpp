@@ -1,6 +1,6 @@
 // qelt_exact_rows PICTURE: the hex view of a JPEG decoded with libjpeg, keeping only the rows the
-// preview reads. Timed beside `qelt convert`, whose dots it must match, to show what such a
-// decoder would save in time and memory.
+// preview reads. Timed beside `qelt convert` to show what an exact decoder (the dots of a full
+// decode) would cost, next to the scaled decode the tool uses for large JPEGs.
 #include "bench/JpegRows.h"
 
 #include "image/Digitizer.h"

@@ -5,8 +5,9 @@
 #include "image/Digitizer.h"
 #include "image/PictureOpen.h"
 #include "image/Preview.h"
-#include "image/qt/QtPictureDecoder.h"
 
+#include <QImage>
+#include <QImageReader>
 #include <benchmark/benchmark.h>
 
 namespace qelt::bench {
@@ -22,6 +23,23 @@ std::string HexOf(const image::DecodedPicture& picture) {
     return image::BuildHexView(buffer);
 }
 
+// The picture decoded whole by Qt, as RGBA rows.
+class FullDecode final : public image::DecodedPicture {
+public:
+    explicit FullDecode(const std::string& path) {
+        QImageReader reader(QString::fromStdString(path));
+        reader.setAllocationLimit(0);
+        image_ = reader.read().convertToFormat(QImage::Format_RGBA8888);
+    }
+    bool Valid() const { return !image_.isNull(); }
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    const std::uint8_t* Row(int y) const override { return image_.constScanLine(y); }
+
+private:
+    QImage image_;
+};
+
 }  // namespace
 
 void RegisterExactRowBenchmarks(const std::string& folder, RatioReporter& reporter) {
@@ -31,20 +49,21 @@ void RegisterExactRowBenchmarks(const std::string& folder, RatioReporter& report
         const std::string path = PicturePath(folder, picture);
         const std::string name = "Open/" + picture.Name + "/exact rows via libjpeg";
         benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) {
-            // Worth measuring only while it gives the tool's very bytes.
-            image::QtPictureDecoder decoder;
-            image::DecodeResult full = decoder.Load(path);
+            // Worth measuring only while it gives the very dots of a full decode (the tool itself
+            // decodes large JPEGs scaled, which is faster still but not exact).
             std::string error;
             std::unique_ptr<JpegRowPicture> rows = JpegRowPicture::Load(path, error);
-            if (!full.Picture || !rows) {
-                state.SkipWithError(full.Picture ? error.c_str() : full.Error.c_str());
-                return;
+            {
+                const FullDecode full(path);
+                if (!full.Valid() || !rows) {
+                    state.SkipWithError(rows ? "Qt cannot decode the picture" : error.c_str());
+                    return;
+                }
+                if (HexOf(*rows) != HexOf(full)) {
+                    state.SkipWithError("the rows decoded alone give other dots than the full decode");
+                    return;
+                }
             }
-            if (HexOf(*rows) != HexOf(*full.Picture)) {
-                state.SkipWithError("the rows decoded alone give other dots than the full decode");
-                return;
-            }
-            full.Picture.reset();
             for (auto _ : state) {
                 rows = JpegRowPicture::Load(path, error);
                 if (!rows) {

@@ -108,7 +108,8 @@ while read -r name file; do
     fi
 done <"$work/pictures.txt"
 
-# What a decoder that skips the rows the preview never reads would give: the same dots, exactly.
+# What a decoder that skips the rows the preview never reads would give: the dots of a full decode,
+# exactly; its last column counts the dots where the tool's scaled decode differs from it.
 echo
 echo "The plain JPEGs decoded with libjpeg keeping only the rows the preview reads (qelt_exact_rows)"
 echo
