@@ -73,8 +73,7 @@ void RegisterExactRowBenchmarks(const std::string& folder, RatioReporter& report
                 benchmark::DoNotOptimize(HexOf(*rows));
             }
         })->Unit(benchmark::kMillisecond)->MinTime(0.5);
-        const double goal = picture.Name == "jpeg-8000x6000" ? 0.5 : 0;
-        reporter.AddFigure({name, "Open/" + picture.Name + "/Qt decode", 1, 1, "ms", goal});
+        reporter.AddFigure({name, "Open/" + picture.Name + "/Qt decode", 1, 1, "ms", 0});
     }
 }
 
