@@ -63,8 +63,10 @@ bool ControllerCommands::btEprom_Click() {
     const std::string slotText = combo1_.Text();
     const std::optional<std::uint8_t> slotByte = SlotByte(slotText);
     if (!slotByte) {
-        link_.Log().AddItem("  " + SlotOutOfRangeText(slotText));
-        link_.TidyLog();  // brings the line into view
+        // Selected so that it is in view; the log is trimmed only when a send is attempted.
+        device::DiagnosticLog& log = link_.Log();
+        log.AddItem("  " + SlotOutOfRangeText(slotText));
+        log.SetListIndex(log.ListCount() - 1);
         return false;
     }
     WriteCommand(link_.State(), CommandEprom, *slotByte);
