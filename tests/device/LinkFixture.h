@@ -4,6 +4,7 @@
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "platform/simulated/SimulatedHid.h"
+#include "platform/virtual/VirtualController.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,9 @@ using Lines = std::vector<std::string>;
 
 // The display controller, with the report lengths of the real one.
 inline platform::SimulatedInterface Controller(std::string path = "/dev/hidraw2", std::uint16_t outputLength = 33) {
-    platform::SimulatedInterface controller;
+    platform::SimulatedInterface controller = platform::VirtualControllerInterface();
     controller.Path = std::move(path);
-    controller.VendorID = 0x2007;
-    controller.ProductID = 0x484F;
-    controller.VersionNumber = 0x100;
-    controller.Caps.Usage = 1;
-    controller.Caps.UsagePage = 0xFF00;
-    controller.Caps.InputReportByteLength = 33;
     controller.Caps.OutputReportByteLength = outputLength;
-    controller.Caps.NumberLinkCollectionNodes = 1;
-    controller.Caps.NumberInputValueCaps = 1;
-    controller.Caps.NumberInputDataIndices = 1;
-    controller.Caps.NumberOutputValueCaps = 1;
-    controller.Caps.NumberOutputDataIndices = 1;
-    controller.InputValueCapRecords = 1;
     return controller;
 }
 
