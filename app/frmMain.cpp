@@ -111,7 +111,6 @@ frmMain::frmMain(platform::HidPlatform& platform, image::PictureDecoder& decoder
     Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // the hex view has no blanks
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     SetBackground(*Text1, SystemColour(SystemColourIndex::ScrollBar));
 
     lstResults->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -182,6 +181,12 @@ bool frmMain::SetLeft(float twips) {
 }
 
 void frmMain::ShowText(const std::string& text) {
+    // Hex digits and listings read best in a fixed-pitch font; looking it up waits until there is
+    // text to show, so that the start does not pay for a second font.
+    if (!fixedFontSet_) {
+        Text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        fixedFontSet_ = true;
+    }
     // The text box ends lines with LF; HexText keeps the CR LF of the listing.
     QString shown = QString::fromStdString(text);
     shown.replace("\r\n", "\n");

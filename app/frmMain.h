@@ -88,6 +88,7 @@ private:
     std::unique_ptr<ComboSlotField> slotField_;
     std::unique_ptr<commands::ControllerCommands> commands_;
     bool unloaded_ = false;
+    bool fixedFontSet_ = false;
 };
 
 }  // namespace qelt::app
