@@ -196,7 +196,6 @@ void frmMain::ShowText(const std::string& text) {
 void frmMain::DigitizePicture() {
     try {
         image::Digitize(Preview, chInv->isChecked(), Image.Buffer);
-        Image.HexText.clear();
         Image.HexText = image::BuildHexView(Image.Buffer);
         ShowText(Image.HexText);
         btData->setEnabled(true);
@@ -231,7 +230,6 @@ void frmMain::btOpen_Click() {
 }
 
 void frmMain::btData_Click() {
-    Image.HexText.clear();
     Image.HexText = image::BuildListing(Image.Buffer);
     ShowText(Image.HexText);
 }

@@ -22,6 +22,21 @@ namespace {
 // Large pictures take a good part of a second each: a few iterations are enough.
 constexpr double MinSeconds = 0.5;
 
+// Qt's reader on the file, told to scale when `scaled` is valid.
+void TimeQtDecode(benchmark::State& state, const std::string& path, QSize scaled) {
+    const QString file = QString::fromStdString(path);
+    for (auto _ : state) {
+        QImageReader reader(file);
+        if (scaled.isValid()) reader.setScaledSize(scaled);
+        QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError(reader.errorString().toStdString().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 }  // namespace
 
 void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) {
@@ -35,32 +50,13 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
 
         // The floor: Qt reads the file into an image, nothing more.
         benchmark::RegisterBenchmark(decode.c_str(), [path](benchmark::State& state) {
-            const QString file = QString::fromStdString(path);
-            for (auto _ : state) {
-                QImageReader reader(file);
-                QImage image = reader.read();
-                if (image.isNull()) {
-                    state.SkipWithError(reader.errorString().toStdString().c_str());
-                    break;
-                }
-                benchmark::DoNotOptimize(image.constBits());
-            }
+            TimeQtDecode(state, path, QSize());
         })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
 
         // The same decode told to scale to the preview's size: faster only where the format
         // scales while decoding, and never exact.
         benchmark::RegisterBenchmark(scaled.c_str(), [path](benchmark::State& state) {
-            const QString file = QString::fromStdString(path);
-            for (auto _ : state) {
-                QImageReader reader(file);
-                reader.setScaledSize(QSize(image::Preview::PixelWidth, image::Preview::PixelHeight));
-                QImage image = reader.read();
-                if (image.isNull()) {
-                    state.SkipWithError(reader.errorString().toStdString().c_str());
-                    break;
-                }
-                benchmark::DoNotOptimize(image.constBits());
-            }
+            TimeQtDecode(state, path, QSize(image::Preview::PixelWidth, image::Preview::PixelHeight));
         })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
 
         // What Open does: decode, clear, stretch-draw, digitize, hex view.

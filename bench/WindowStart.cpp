@@ -1,26 +1,15 @@
 // qelt_window_start: starts the Qelt window as `qelt` does and ends once it has been painted once,
 // so that its start to shown can be timed as a whole process.
+#include "bench/EndWhenPainted.h"
+
 #include "app/frmMain.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/Backends.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
-
-namespace {
-// Ends the process right after the first paint: the timing is of the start, not of the shutdown.
-class EndWhenPainted final : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
-        return QObject::eventFilter(watched, event);
-    }
-};
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -33,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Qelt");
     qelt::image::QtPictureDecoder decoder;
     qelt::app::frmMain window(*platform, decoder);
-    EndWhenPainted end;
+    qelt::bench::EndWhenPainted end;
     window.installEventFilter(&end);
     window.Load();
     return QApplication::exec();
