@@ -17,8 +17,8 @@ const Preview& PreparedPreview() {
     static const Preview preview = [] {
         Preview p;
         const MemoryPicture picture(Preview::PixelWidth, Preview::PixelHeight, 128064);
-        p.Cls();
-        p.PaintPicture(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+        p.Clear();
+        p.DrawStretched(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
         return p;
     }();
     return preview;

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     qelt::image::Preview preview;
-    preview.Cls();
-    preview.PaintPicture(*picture, 0, 0, qelt::image::Preview::ScaleWidth, qelt::image::Preview::ScaleHeight);
+    preview.Clear();
+    preview.DrawStretched(*picture, 0, 0, qelt::image::Preview::ScaleWidth, qelt::image::Preview::ScaleHeight);
     qelt::image::DisplayBuffer buffer{};
     qelt::image::Digitize(preview, false, buffer);
     std::puts(qelt::image::BuildHexView(buffer).c_str());

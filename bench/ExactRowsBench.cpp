@@ -16,8 +16,8 @@ namespace {
 
 std::string HexOf(const image::DecodedPicture& picture) {
     image::Preview preview;
-    preview.Cls();
-    preview.PaintPicture(picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+    preview.Clear();
+    preview.DrawStretched(picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
     image::DisplayBuffer buffer{};
     image::Digitize(preview, false, buffer);
     return image::BuildHexView(buffer);

@@ -97,8 +97,8 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
             }
             image::Preview preview;
             for (auto _ : state) {
-                preview.Cls();
-                preview.PaintPicture(*result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+                preview.Clear();
+                preview.DrawStretched(*result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
                 benchmark::DoNotOptimize(preview.Pixels().data());
             }
         })->Unit(benchmark::kMillisecond);

@@ -5,8 +5,8 @@
 namespace qelt::image {
 
 void Digitize(const Preview& preview, bool inverse, DisplayBuffer& buffer) {
-    // The same pixel Point(x, y) would read, found once per column and row instead of per dot.
-    // A coordinate off the raster would read the background, as Point does.
+    // The same pixel ColourAt(x, y) would read, found once per column and row instead of per dot.
+    // A coordinate off the raster would read the background, as ColourAt does.
     constexpr std::int64_t Off = -1;
     std::array<std::int64_t, DisplayWidth> columns{};
     std::array<std::int64_t, DisplayHeight> rows{};

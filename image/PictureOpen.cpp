@@ -9,8 +9,8 @@ bool OpenPictureIntoPreview(PictureDecoder& decoder, const std::string& path, Pr
         return false;
     }
     error.clear();
-    preview.Cls();
-    preview.PaintPicture(*result.Picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+    preview.Clear();
+    preview.DrawStretched(*result.Picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
     return true;
 }
 

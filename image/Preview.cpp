@@ -52,13 +52,13 @@ std::int64_t MapSpan(std::int64_t first, std::int64_t last, int rasterSize, int 
 Preview::Preview(Colour backColor)
     : backColor_(backColor), pixels_(static_cast<std::size_t>(PixelWidth) * PixelHeight, backColor) {}
 
-void Preview::Cls() { std::fill(pixels_.begin(), pixels_.end(), backColor_); }
+void Preview::Clear() { std::fill(pixels_.begin(), pixels_.end(), backColor_); }
 
 std::int64_t Preview::PixelColumnOf(double x) { return NearestPixel(x, PixelWidth, ScaleWidth); }
 
 std::int64_t Preview::PixelRowOf(double y) { return NearestPixel(y, PixelHeight, ScaleHeight); }
 
-void Preview::PaintPicture(const DecodedPicture& picture, double x, double y, double width, double height) {
+void Preview::DrawStretched(const DecodedPicture& picture, double x, double y, double width, double height) {
     const int sourceWidth = picture.Width();
     const int sourceHeight = picture.Height();
     if (sourceWidth <= 0 || sourceHeight <= 0) return;
@@ -86,7 +86,7 @@ void Preview::PaintPicture(const DecodedPicture& picture, double x, double y, do
     }
 }
 
-Colour Preview::Point(double x, double y) const {
+Colour Preview::ColourAt(double x, double y) const {
     const std::int64_t column = PixelColumnOf(x);
     const std::int64_t row = PixelRowOf(y);
     if (column < 0 || column >= PixelWidth || row < 0 || row >= PixelHeight) return backColor_;

@@ -31,17 +31,17 @@ public:
     Colour BackColor() const { return backColor_; }
 
     // Every pixel becomes the background colour.
-    void Cls();
+    void Clear();
 
     // Draws the whole picture stretched into the rectangle (x, y, width, height) in user units,
     // nearest neighbour (no blur), alpha blended over what the preview holds.
-    void PaintPicture(const DecodedPicture& picture, double x, double y, double width, double height);
+    void DrawStretched(const DecodedPicture& picture, double x, double y, double width, double height);
 
     // The colour at user point (x, y); the background for a point outside the raster.
-    Colour Point(double x, double y) const;
+    Colour ColourAt(double x, double y) const;
 
     // The pixel column or row a user coordinate falls on: the nearest pixel, which may lie outside
-    // the raster. Point and the digitizer both go through these so they always agree.
+    // the raster. ColourAt and the digitizer both go through these so they always agree.
     static std::int64_t PixelColumnOf(double x);
     static std::int64_t PixelRowOf(double y);
 

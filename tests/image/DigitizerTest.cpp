@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"transparent reads the background", Black, 0, {}, true, 0xFF, {}},
         GoldenCase{"opaque dot on transparent", Black, 0, {{0, 8, Black}}, false, 0x00, {{129, 0x01}}}));
 
-TEST(Digitizer, MatchesReadingEveryDotThroughPoint) {
+TEST(Digitizer, MatchesReadingEveryDotThroughColourAt) {
     // A raster of colours around the threshold, set pixel for pixel (a 337 x 167 picture maps 1:1).
     std::mt19937 random(7);
     std::uniform_int_distribution<int> offset(-3, 3);
@@ -104,7 +104,7 @@ TEST(Digitizer, MatchesReadingEveryDotThroughPoint) {
         for (int page = 0; page < 8; ++page)
             for (int x = 0; x < 128; ++x)
                 for (int k = 0; k < 8; ++k) {
-                    const Colour c = preview.Point(x, page * 8 + k);
+                    const Colour c = preview.ColourAt(x, page * 8 + k);
                     if (inverse ? c > Threshold : c < Threshold) expected[1 + 128 * page + x] |= 1 << k;
                 }
         DisplayBuffer actual{};

@@ -1,4 +1,4 @@
-// The preview raster: where pictures land, how they blend, and what Point reads back.
+// The preview raster: where pictures land, how they blend, and what ColourAt reads back.
 #include "image/Preview.h"
 #include "tests/image/RgbaPicture.h"
 
@@ -39,7 +39,7 @@ TEST(PreviewMapping, EveryDotReadsItsOwnPixelOrBlock) {
             int wrong = 0;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
-                    if (preview.Point(x, y) != dots.At(x, y) && ++wrong <= 5)
+                    if (preview.ColourAt(x, y) != dots.At(x, y) && ++wrong <= 5)
                         ADD_FAILURE() << "dot (" << x << ", " << y << ")";
             EXPECT_EQ(wrong, 0);
         }
@@ -71,11 +71,11 @@ TEST(PreviewMapping, SqueezeAndStretchSampleTheMatchingSourceArea) {
     Show(stretched, small);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const Colour s = squeezed.Point(x, y);
+            const Colour s = squeezed.ColourAt(x, y);
             const int column = static_cast<int>((s & 0xFF) | ((s >> 8) & 0xFF) << 8);
             ASSERT_EQ(column / 10, x) << "squeezed dot (" << x << ", " << y << ")";
             ASSERT_EQ(static_cast<int>(s >> 16), y);
-            ASSERT_EQ(stretched.Point(x, y), Rgb(x / 2, y / 2, 1)) << "stretched dot (" << x << ", " << y << ")";
+            ASSERT_EQ(stretched.ColourAt(x, y), Rgb(x / 2, y / 2, 1)) << "stretched dot (" << x << ", " << y << ")";
         }
     }
 }
@@ -98,17 +98,17 @@ TEST(PreviewBlending, TransparencyBlendsOverWhatTheRasterHolds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alpha " << int(c.alpha) << (c.overRed ? " over red" : ""));
         Preview preview(back);
-        if (c.overRed) preview.PaintPicture(RgbaPicture(3, 3, red), 0, 0, W, H);
-        preview.PaintPicture(RgbaPicture(5, 2, Rgb(0, 0, 0), c.alpha), 0, 0, W, H);
-        EXPECT_EQ(preview.Point(0, 0), c.expected);
-        EXPECT_EQ(preview.Point(127, 63), c.expected);
+        if (c.overRed) preview.DrawStretched(RgbaPicture(3, 3, red), 0, 0, W, H);
+        preview.DrawStretched(RgbaPicture(5, 2, Rgb(0, 0, 0), c.alpha), 0, 0, W, H);
+        EXPECT_EQ(preview.ColourAt(0, 0), c.expected);
+        EXPECT_EQ(preview.ColourAt(127, 63), c.expected);
     }
 }
 
-TEST(PreviewBlending, ClsBringsBackTheBackground) {
+TEST(PreviewBlending, ClearBringsBackTheBackground) {
     Preview preview(Rgb(1, 2, 3));
-    preview.PaintPicture(RgbaPicture(4, 4, Rgb(200, 0, 0)), 0, 0, W, H);
-    preview.Cls();
+    preview.DrawStretched(RgbaPicture(4, 4, Rgb(200, 0, 0)), 0, 0, W, H);
+    preview.Clear();
     for (Colour c : preview.Pixels()) ASSERT_EQ(c, Rgb(1, 2, 3));
 }
 
@@ -122,17 +122,17 @@ TEST(PreviewClipping, RectanglesPartlyOutsideAreClipped) {
     const Colour back = Preview::DefaultBackColor;
 
     Preview lowerRight;
-    lowerRight.PaintPicture(quads, 64, 32, W, H);
-    EXPECT_EQ(lowerRight.Point(0, 0), back);
-    EXPECT_EQ(lowerRight.Point(63, 31), back);
-    EXPECT_EQ(lowerRight.Point(64, 32), Rgb(1, 0, 0));
-    EXPECT_EQ(lowerRight.Point(127, 63), Rgb(1, 0, 0));
+    lowerRight.DrawStretched(quads, 64, 32, W, H);
+    EXPECT_EQ(lowerRight.ColourAt(0, 0), back);
+    EXPECT_EQ(lowerRight.ColourAt(63, 31), back);
+    EXPECT_EQ(lowerRight.ColourAt(64, 32), Rgb(1, 0, 0));
+    EXPECT_EQ(lowerRight.ColourAt(127, 63), Rgb(1, 0, 0));
 
     Preview upperLeft;
-    upperLeft.PaintPicture(quads, -64, -32, W, H);
-    EXPECT_EQ(upperLeft.Point(0, 0), Rgb(4, 0, 0));
-    EXPECT_EQ(upperLeft.Point(63, 31), Rgb(4, 0, 0));
-    EXPECT_EQ(upperLeft.Point(64, 32), back);
+    upperLeft.DrawStretched(quads, -64, -32, W, H);
+    EXPECT_EQ(upperLeft.ColourAt(0, 0), Rgb(4, 0, 0));
+    EXPECT_EQ(upperLeft.ColourAt(63, 31), Rgb(4, 0, 0));
+    EXPECT_EQ(upperLeft.ColourAt(64, 32), back);
 }
 
 TEST(PreviewClipping, EmptyOrOutsideRectanglesDrawNothing) {
@@ -148,7 +148,7 @@ TEST(PreviewClipping, EmptyOrOutsideRectanglesDrawNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.w << ", " << c.h);
         Preview preview;
-        preview.PaintPicture(RgbaPicture(3, 3, Rgb(0, 0, 0)), c.x, c.y, c.w, c.h);
+        preview.DrawStretched(RgbaPicture(3, 3, Rgb(0, 0, 0)), c.x, c.y, c.w, c.h);
         EXPECT_EQ(preview.Pixels(), Preview().Pixels());
     }
 }
@@ -156,18 +156,18 @@ TEST(PreviewClipping, EmptyOrOutsideRectanglesDrawNothing) {
 TEST(PreviewClipping, HugeRectanglesStayInBounds) {
     // Far larger than the raster on every side: the middle of the picture covers it all.
     Preview preview;
-    preview.PaintPicture(RgbaPicture(3, 3, Rgb(9, 9, 9)), -1e300, -1e300, 1e301, 1e301);
-    preview.PaintPicture(RgbaPicture(3, 3, Rgb(7, 7, 7)), -1e9, -1e9, 2e9, 2e9);
+    preview.DrawStretched(RgbaPicture(3, 3, Rgb(9, 9, 9)), -1e300, -1e300, 1e301, 1e301);
+    preview.DrawStretched(RgbaPicture(3, 3, Rgb(7, 7, 7)), -1e9, -1e9, 2e9, 2e9);
     for (Colour c : preview.Pixels()) ASSERT_EQ(c, Rgb(7, 7, 7));
 }
 
-TEST(PreviewPoint, PointsOffTheRasterReadTheBackground) {
+TEST(PreviewColourAt, PointsOffTheRasterReadTheBackground) {
     Preview preview(Rgb(5, 6, 7));
-    preview.PaintPicture(RgbaPicture(1, 1, Rgb(0, 0, 0)), 0, 0, W, H);
+    preview.DrawStretched(RgbaPicture(1, 1, Rgb(0, 0, 0)), 0, 0, W, H);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& [x, y] : {std::pair{-1.0, 0.0}, {0.0, -1.0}, {128.0, 0.0}, {0.0, 64.0}, {nan, 0.0}, {1e300, 1e300}})
-        EXPECT_EQ(preview.Point(x, y), Rgb(5, 6, 7)) << x << ", " << y;
-    EXPECT_EQ(preview.Point(127.5, 63.5), Rgb(0, 0, 0));  // still the last pixel
+        EXPECT_EQ(preview.ColourAt(x, y), Rgb(5, 6, 7)) << x << ", " << y;
+    EXPECT_EQ(preview.ColourAt(127.5, 63.5), Rgb(0, 0, 0));  // still the last pixel
 }
 
 }  // namespace

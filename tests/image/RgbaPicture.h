@@ -49,8 +49,8 @@ inline RgbaPicture Blown(const RgbaPicture& small, int factor) {
 
 // Fills the whole preview with the picture.
 inline void Show(Preview& preview, const DecodedPicture& picture) {
-    preview.Cls();
-    preview.PaintPicture(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+    preview.Clear();
+    preview.DrawStretched(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
 }
 
 }  // namespace qelt::image::testing
