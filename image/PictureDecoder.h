@@ -20,12 +20,14 @@ public:
 struct DecodeResult {
     std::unique_ptr<DecodedPicture> Picture;  // null on failure
     std::string Error;                        // why it failed, for the user ("not a picture", ...)
+    int Frames = 1;                           // frames in the file (GIF, TIFF...), once known
 };
 
 class PictureDecoder {
 public:
     virtual ~PictureDecoder() = default;
-    virtual DecodeResult Load(const std::string& path) = 0;
+    // Frame `frame` (0 the first) of the picture; a frame past the last fails, with Frames set.
+    virtual DecodeResult Load(const std::string& path, int frame = 0) = 0;
 };
 
 }  // namespace qelt::image

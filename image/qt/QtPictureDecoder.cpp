@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,11 @@ std::string TooLarge(std::int64_t width, std::int64_t height) {
            std::to_string(QtPictureDecoder::MaxPixels / 1'000'000) + " megapixels that can be opened";
 }
 
+std::string FramePastTheLast(int frame, int frames) {
+    return "there is no frame " + std::to_string(frame) + ": the picture has " + std::to_string(frames) +
+           (frames == 1 ? " frame" : " frames, 0 to " + std::to_string(frames - 1));
+}
+
 // Qt reads BMP and PNG itself, but first loads every image plugin and its libraries to ask
 // whether one claims the format, which costs a small conversion a few milliseconds. Naming the
 // format from the file's first bytes goes straight to Qt's own reader, the one it ends up using.
@@ -151,7 +157,7 @@ void RequestReducedDecode(QImageReader& reader, QSize stored) {
 
 }  // namespace
 
-DecodeResult QtPictureDecoder::Load(const std::string& path) {
+DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     if (path.empty()) return Failure("no file name given");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -193,6 +199,19 @@ DecodeResult QtPictureDecoder::Load(const std::string& path) {
 
     if (claimed.isValid()) RequestReducedDecode(reader, claimed);
 
+    // Animated GIFs and multi-page TIFFs: the frames before the one asked for are read and dropped,
+    // which works for every handler, also those that cannot jump.
+    const int frames = std::max(1, reader.imageCount());
+    if (frame < 0 || frame >= frames) {
+        DecodeResult past = Failure(FramePastTheLast(frame, frames));
+        past.Frames = frames;
+        return past;
+    }
+    for (int skipped = 0; skipped < frame; ++skipped) {
+        QImage before;
+        if (!reader.read(&before)) return Failure(NotAPicture);
+    }
+
     QImage image;
     if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
     if (!warnings.First().isEmpty())
@@ -204,6 +223,7 @@ DecodeResult QtPictureDecoder::Load(const std::string& path) {
     if (image.isNull()) return Failure("not enough memory to convert the picture");
     DecodeResult result;
     result.Picture = std::make_unique<QtPicture>(std::move(image));
+    result.Frames = frames;
     return result;
 }
 

@@ -4,17 +4,15 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 namespace qelt::image::testing {
 
-// Pixels darker than mid grey become black, the rest white. The LZW stream sends a clear code
-// before every two pixels, so codes stay 3 bits wide and no compression table is needed.
-inline std::string GifFile(const QImage& image) {
+// One image block: descriptor and LZW data. The stream sends a clear code before every two
+// pixels, so codes stay 3 bits wide and no compression table is needed.
+inline std::string GifImageBlock(const QImage& image) {
     const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
-    std::string gif = "GIF89a" + le16(image.width()) + le16(image.height());
-    gif += std::string("\x80\x00\x00", 3);                              // 2-entry global colour table
-    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);                  // black, white
-    gif += "\x2C" + le16(0) + le16(0) + le16(image.width()) + le16(image.height()) + '\0';
+    std::string gif = "\x2C" + le16(0) + le16(0) + le16(image.width()) + le16(image.height()) + '\0';
     gif += '\x02';  // minimum code size: clear = 4, end = 5
 
     std::string data;
@@ -44,8 +42,21 @@ inline std::string GifFile(const QImage& image) {
         gif += block;
     }
     gif += '\0';
+    return gif;
+}
+
+// Pixels darker than mid grey become black, the rest white; each image is one frame of the
+// size of the first.
+inline std::string GifFile(const std::vector<QImage>& frames) {
+    const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    std::string gif = "GIF89a" + le16(frames.front().width()) + le16(frames.front().height());
+    gif += std::string("\x80\x00\x00", 3);              // 2-entry global colour table
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);  // black, white
+    for (const QImage& frame : frames) gif += GifImageBlock(frame);
     gif += ';';
     return gif;
 }
+
+inline std::string GifFile(const QImage& image) { return GifFile(std::vector<QImage>{image}); }
 
 }  // namespace qelt::image::testing

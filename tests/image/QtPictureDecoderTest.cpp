@@ -116,6 +116,33 @@ TEST_F(DecoderTest, TransparencySurvivesAsStraightAlpha) {
     }
 }
 
+TEST_F(DecoderTest, FramesOfAnAnimationAreReachedByNumber) {
+    // Frame k is white with a black column at x = k.
+    std::vector<QImage> frames;
+    for (int k = 0; k < 3; ++k) {
+        QImage frame(8, 4, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        for (int y = 0; y < 4; ++y) frame.setPixel(k, y, qRgb(0, 0, 0));
+        frames.push_back(frame);
+    }
+    const std::string gif = Write("three.gif", testing::GifFile(frames));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const DecodeResult result = decoder_.Load(gif, k);
+        ASSERT_TRUE(result.Picture) << result.Error;
+        EXPECT_EQ(result.Frames, 3);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(result.Picture->Row(2)[4 * x], x == k ? 0 : 255) << x;
+    }
+    const DecodeResult past = decoder_.Load(gif, 3);
+    EXPECT_FALSE(past.Picture);
+    EXPECT_EQ(past.Frames, 3);
+    EXPECT_EQ(past.Error, "there is no frame 3: the picture has 3 frames, 0 to 2");
+
+    const std::string png = Save(Quadrants(), "still.png", "PNG");
+    EXPECT_EQ(decoder_.Load(png).Frames, 1);
+    EXPECT_EQ(decoder_.Load(png, 1).Error, "there is no frame 1: the picture has 1 frame");
+}
+
 TEST_F(DecoderTest, ContentDecidesOverAMisleadingSuffix) {
     const std::string path = Save(Quadrants(), "quads.png", "PNG");
     fs::rename(path, dir_ / "really-a-png.bmp");
