@@ -20,8 +20,8 @@ if ! "$magick" -version 2>/dev/null | grep -q ImageMagick; then
     exit 1
 fi
 
-# A Release build with the benchmark programs (configured again, so that libjpeg is found once installed).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELT_BUILD_BENCH=ON >/dev/null
+# The bench preset's Release build (configured again, so that libjpeg is found once installed).
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" --target qelt qelt_bench_pictures qelt_floor_convert qelt_floor_window qelt_window_start \
     qelt_exact_rows >/dev/null
 qelt="$build/cli/qelt"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for SECONDS (default 60), all at once.
+# Builds the libFuzzer targets (the fuzz preset) and runs each for SECONDS (default 60), all at once.
 # Prints per target the executions, exec/s and whether it found a crash; exits 1 when one did.
 # Crash inputs land in build-fuzz/artifacts/<target>/, new corpus units in build-fuzz/corpus/<target>/;
 # the committed seeds in fuzz/corpus/ are only read.
@@ -9,11 +9,10 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS]" >&2; exit 2 ;; esac
 
-build=build-fuzz
+build=build-fuzz   # the fuzz preset's folder
 shared="${QELT_SHARED_DIR:-../shared}"
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQELT_BUILD_FUZZ=ON -DQELT_BUILD_TESTS=OFF -DQELT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzzers
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

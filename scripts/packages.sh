@@ -1,6 +1,14 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
 qelt_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev"
 
+# The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
+qelt_clang_packages() {
+    local version
+    version=$(sed -n 's/.*"CMAKE_CXX_COMPILER": "clang++-\([0-9][0-9]*\)".*/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../CMakePresets.json")
+    [ -n "$version" ] || { echo "CMakePresets.json names no clang++-N for the fuzz preset" >&2; return 1; }
+    echo "clang-$version libclang-rt-$version-dev"
+}
+
 qelt_install_missing() {
     local missing=()
     for pkg in $qelt_packages "$@"; do

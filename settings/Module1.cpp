@@ -29,7 +29,7 @@ std::string RandomSuffix() {
     static std::mt19937 generator{std::random_device{}()};
     static const char* const hex = "0123456789abcdef";
     std::string suffix;
-    for (std::uint32_t bits = generator(), i = 0; i < 8; ++i, bits >>= 4) suffix += hex[bits & 0xF];
+    for (std::uint32_t bits = static_cast<std::uint32_t>(generator()), i = 0; i < 8; ++i, bits >>= 4) suffix += hex[bits & 0xF];
     return suffix;
 }
 

@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Table, EpromSlot,
                                            SlotCase{"letters", -1, 0, 0},
                                            SlotCase{"1e306", -1, std::nullopt, -1},  // overflows when scaled
                                            SlotCase{"1e400", -1, std::nullopt, -1}),  // too large to read
-                         [](const ::testing::TestParamInfo<SlotCase>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (const char* c = info.param.text; *c; ++c)
+                         [](const ::testing::TestParamInfo<SlotCase>& test) {
+                             std::string name = std::to_string(test.index) + "_";
+                             for (const char* c = test.param.text; *c; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });

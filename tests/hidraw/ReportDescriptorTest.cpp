@@ -79,8 +79,8 @@ TEST_P(WindowsConformance, GivesEveryFigureWindowsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HidWindows, WindowsConformance, ::testing::ValuesIn(ConformanceRows()),
-                         [](const ::testing::TestParamInfo<ConformanceRow>& info) {
-                             return info.param.Name.empty() ? std::string("absent") : info.param.Name;
+                         [](const ::testing::TestParamInfo<ConformanceRow>& test) {
+                             return test.param.Name.empty() ? std::string("absent") : test.param.Name;
                          });
 
 // --- Hostile and boundary descriptors -------------------------------------------------------------
@@ -195,7 +195,7 @@ TEST_P(HostileDescriptor, IsParsedToADefinedResultOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileDescriptor, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& test) { return std::string(test.param.Name); });
 
 // Every prefix of a real descriptor is cut somewhere: none may read past its end (run under ASan to see).
 TEST(ReportDescriptorPrefixes, EveryPrefixOfAValidDescriptorEndsDefined) {

@@ -105,7 +105,7 @@ TEST(Digitizer, MatchesReadingEveryDotThroughColourAt) {
             for (int x = 0; x < 128; ++x)
                 for (int k = 0; k < 8; ++k) {
                     const Colour c = preview.ColourAt(x, page * 8 + k);
-                    if (inverse ? c > Threshold : c < Threshold) expected[1 + 128 * page + x] |= 1 << k;
+                    if (inverse ? c > Threshold : c < Threshold) expected[1 + 128 * page + x] |= static_cast<std::uint8_t>(1 << k);
                 }
         DisplayBuffer actual{};
         Digitize(preview, inverse, actual);
@@ -123,7 +123,7 @@ TEST(Digitizer, PictureDotsAndTheirBlownUpBlocksGiveTheSameImage) {
         DisplayBuffer expected{};
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 128; ++x)
-                if ((dots.At(x, y) == Black) != inverse) expected[1 + 128 * (y / 8) + x] |= 1 << (y % 8);
+                if ((dots.At(x, y) == Black) != inverse) expected[1 + 128 * (y / 8) + x] |= static_cast<std::uint8_t>(1 << (y % 8));
 
         for (int factor : {1, 2}) {
             Preview preview;

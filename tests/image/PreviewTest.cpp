@@ -17,11 +17,16 @@ using testing::Show;
 constexpr int W = Preview::ScaleWidth;
 constexpr int H = Preview::ScaleHeight;
 
+// Channels computed from coordinates, each already within 0..255.
+Colour Channels(int r, int g, int b) {
+    return Rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b));
+}
+
 // A different colour at every one of the 128 x 64 pixels.
 RgbaPicture DistinctDots() {
     RgbaPicture picture(W, H);
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) picture.Set(x, y, Rgb(x, y, (x * 7 + y * 13) & 0xFF));
+        for (int x = 0; x < W; ++x) picture.Set(x, y, Channels(x, y, (x * 7 + y * 13) & 0xFF));
     return picture;
 }
 
@@ -60,10 +65,10 @@ TEST(PreviewMapping, SqueezeAndStretchSampleTheMatchingSourceArea) {
     // Columns of the 1280-wide picture carry their own index; rows of the 64 x 32 one carry (x, y).
     RgbaPicture wide(1280, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 1280; ++x) wide.Set(x, y, Rgb(x & 0xFF, x >> 8, y));
+        for (int x = 0; x < 1280; ++x) wide.Set(x, y, Channels(x & 0xFF, x >> 8, y));
     RgbaPicture small(64, 32);
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) small.Set(x, y, Rgb(x, y, 1));
+        for (int x = 0; x < 64; ++x) small.Set(x, y, Channels(x, y, 1));
 
     Preview squeezed;
     Show(squeezed, wide);
@@ -75,7 +80,7 @@ TEST(PreviewMapping, SqueezeAndStretchSampleTheMatchingSourceArea) {
             const int column = static_cast<int>((s & 0xFF) | ((s >> 8) & 0xFF) << 8);
             ASSERT_EQ(column / 10, x) << "squeezed dot (" << x << ", " << y << ")";
             ASSERT_EQ(static_cast<int>(s >> 16), y);
-            ASSERT_EQ(stretched.ColourAt(x, y), Rgb(x / 2, y / 2, 1)) << "stretched dot (" << x << ", " << y << ")";
+            ASSERT_EQ(stretched.ColourAt(x, y), Channels(x / 2, y / 2, 1)) << "stretched dot (" << x << ", " << y << ")";
         }
     }
 }

@@ -55,9 +55,9 @@ TEST_P(SettingsReadTest, ReadsWhatTheFileDefines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) {
+                         [](const auto& test) {
                              std::string name;
-                             for (char ch : std::string(info.param.name)) name += std::isalnum(ch) ? ch : '_';
+                             for (char ch : std::string(test.param.name)) name += std::isalnum(ch) ? ch : '_';
                              return name;
                          });
 
