@@ -59,53 +59,35 @@ frmMain::frmMain(platform::HidPlatform& platform, image::PictureDecoder& decoder
       ownDialog_(dialog ? nullptr : std::make_unique<QtCommonDialog>(this)),
       CommonDialog1(dialog ? dialog : ownDialog_.get()),
       link_(platform, log_) {
-    setWindowTitle("Qelt");
+    setWindowTitle(WindowCaption);
     // The design position is that of the client area.
     setGeometry(TwipsToPixels(DesignLeftTwips), TwipsToPixels(DesignTopTwips), TwipsToPixels(ClientWidthTwips),
                 TwipsToPixels(ClientHeightTwips));
     setFixedSize(size());
 
     // Created in tab order, which makes Qt's focus chain that order, composite controls included.
-    lstResults = new QListWidget(this);
-    Picture1 = new PreviewBox(Preview, this);
-    btOpen = new QPushButton("Open", this);
-    btLCD = new QPushButton("LCD", this);
-    btEprom = new QPushButton("Eprom", this);
-    Combo1 = new QComboBox(this);
-    btShow = new QPushButton("Show Eprom", this);
-    Text1 = new QPlainTextEdit(this);
-    chInv = new QCheckBox("Inverse", this);
-    btData = new QPushButton("Data", this);
-
-    btOpen->setObjectName("btOpen");
-    btData->setObjectName("btData");
-    btLCD->setObjectName("btLCD");
-    btShow->setObjectName("btShow");
-    chInv->setObjectName("chInv");
-    Combo1->setObjectName("Combo1");
-    btEprom->setObjectName("btEprom");
-    Picture1->setObjectName("Picture1");
-    Text1->setObjectName("Text1");
-    lstResults->setObjectName("lstResults");
-
-    btOpen->setGeometry(ToPixels(layout::btOpen));
-    btData->setGeometry(ToPixels(layout::btData));
-    btLCD->setGeometry(ToPixels(layout::btLCD));
-    btShow->setGeometry(ToPixels(layout::btShow));
-    chInv->setGeometry(ToPixels(layout::chInv));
-    Combo1->setGeometry(ToPixels(layout::Combo1));
-    btEprom->setGeometry(ToPixels(layout::btEprom));
-    Picture1->setGeometry(ToPixels(layout::Picture1));
-    Text1->setGeometry(ToPixels(layout::Text1));
-    lstResults->setGeometry(ToPixels(layout::lstResults));
-
-    btData->setEnabled(false);
-    btLCD->setEnabled(false);
-    btEprom->setEnabled(false);
+    for (const ControlPlace& c : Controls) {
+        QWidget* control = nullptr;
+        switch (c.Id) {
+            case Control::lstResults: control = lstResults = new QListWidget(this); break;
+            case Control::Picture1: control = Picture1 = new PreviewBox(Preview, this); break;
+            case Control::btOpen: control = btOpen = new QPushButton(c.Caption, this); break;
+            case Control::btLCD: control = btLCD = new QPushButton(c.Caption, this); break;
+            case Control::btEprom: control = btEprom = new QPushButton(c.Caption, this); break;
+            case Control::Combo1: control = Combo1 = new QComboBox(this); break;
+            case Control::btShow: control = btShow = new QPushButton(c.Caption, this); break;
+            case Control::Text1: control = Text1 = new QPlainTextEdit(this); break;
+            case Control::chInv: control = chInv = new QCheckBox(c.Caption, this); break;
+            case Control::btData: control = btData = new QPushButton(c.Caption, this); break;
+        }
+        control->setObjectName(c.Name);
+        control->setGeometry(ToPixels(c.Twips));
+        control->setEnabled(c.EnabledAtStart);
+    }
 
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);  // typing never adds items
-    Combo1->setEditText("Combo1");
+    Combo1->setEditText(Combo1StartText);
 
     Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Text1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);  // the hex view has no blanks

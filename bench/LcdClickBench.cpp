@@ -71,8 +71,8 @@ void RegisterWindowClick(const char* name) {
     benchmark::RegisterBenchmark(name, [](benchmark::State& state) {
         ClickRig rig;
         QListWidget list;
-        list.resize(app::TwipsToPixels(app::layout::lstResults.Width),
-                    app::TwipsToPixels(app::layout::lstResults.Height));
+        list.resize(app::TwipsToPixels(app::PlaceOf(app::Control::lstResults).Twips.Width),
+                    app::TwipsToPixels(app::PlaceOf(app::Control::lstResults).Twips.Height));
         list.show();
         ListView view(list);
         rig.Log.AddObserver(&view);
