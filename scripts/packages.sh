@@ -1,5 +1,5 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
-qelt_packages="cmake ninja-build g++ pkg-config qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev"
+qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev"
 
 # The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
 qelt_clang_packages() {
