@@ -217,15 +217,15 @@ void frmMain::btData_Click() {
 }
 
 void frmMain::btLCD_Click() {
-    Guarded("LCD", [this] { commands_->btLCD_Click(); });
+    Guarded("LCD", [this] { commands_->Lcd(); });
 }
 
 void frmMain::btEprom_Click() {
-    Guarded("Eprom", [this] { commands_->btEprom_Click(); });
+    Guarded("Eprom", [this] { commands_->Eprom(); });
 }
 
 void frmMain::btShow_Click() {
-    Guarded("Show Eprom", [this] { commands_->btShow_Click(); });
+    Guarded("Show Eprom", [this] { commands_->ShowEprom(); });
 }
 
 }  // namespace qelt::app

@@ -48,7 +48,7 @@ struct ClickRig {
 
     // The first click finds the controller; the benchmark times the clicks after it.
     bool FindController(benchmark::State& state) {
-        Commands.btLCD_Click();
+        Commands.Lcd();
         if (!Link.State().DeviceDetected) {
             state.SkipWithError("the virtual controller was not found");
             return false;
@@ -60,7 +60,7 @@ struct ClickRig {
 void TimeClicks(benchmark::State& state, ClickRig& rig, bool processEvents) {
     rig.Platform.ResetWriteSeconds();
     for (auto _ : state) {
-        rig.Commands.btLCD_Click();
+        rig.Commands.Lcd();
         if (processEvents) QCoreApplication::processEvents();
     }
     state.counters["write_s"] = benchmark::Counter(rig.Platform.WriteSeconds(), benchmark::Counter::kAvgIterations);

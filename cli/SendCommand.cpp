@@ -123,25 +123,25 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
         image::Digitize(preview, request.Inverse, displayBuffer);
     }
 
-    device::DiagnosticLog lstResults;
+    device::DiagnosticLog log;
     StreamLines stream(out);
-    lstResults.AddObserver(&stream);
-    device::DeviceLink link(hid, lstResults);
-    ArgumentSlot combo1(request.Slot);
-    commands::ControllerCommands buttons(link, displayBuffer, combo1);
+    log.AddObserver(&stream);
+    device::DeviceLink link(hid, log);
+    ArgumentSlot slotField(request.Slot);
+    commands::ControllerCommands buttons(link, displayBuffer, slotField);
     switch (request.Target) {
     case Button::Lcd:
-        buttons.btLCD_Click();
+        buttons.Lcd();
         break;
     case Button::Eprom:
-        buttons.btEprom_Click();
+        buttons.Eprom();
         break;
     case Button::Show:
-        buttons.btShow_Click();
+        buttons.ShowEprom();
         break;
     }
     link.CloseDeviceHandles();
-    lstResults.RemoveObserver(&stream);
+    log.RemoveObserver(&stream);
 
     if (!link.State().DeviceDetected) {
         if (link.AccessDenied())

@@ -46,21 +46,21 @@ std::string SlotOutOfRangeText(std::string_view slotText) {
 }
 
 ControllerCommands::ControllerCommands(device::DeviceLink& link, const image::DisplayBuffer& displayBuffer,
-                                       SlotField& combo1)
-    : link_(link), displayBuffer_(displayBuffer), combo1_(combo1) {}
+                                       SlotField& slotField)
+    : link_(link), displayBuffer_(displayBuffer), slotField_(slotField) {}
 
-void ControllerCommands::btLCD_Click() {
+void ControllerCommands::Lcd() {
     WriteCommand(link_.State(), CommandLcd);
     link_.SendToDevice();
     if (!link_.State().DeviceDetected) return;
     SendDisplayImage();
 }
 
-bool ControllerCommands::btEprom_Click() {
+bool ControllerCommands::Eprom() {
     auto& payload = link_.State().ReportPayload;
     payload[0] = CommandMark;
     payload[1] = CommandEprom;
-    const std::string slotText = combo1_.Text();
+    const std::string slotText = slotField_.Text();
     const std::optional<std::uint8_t> slotByte = SlotByte(slotText);
     if (!slotByte) {
         // Selected so that it is in view; the log is trimmed only when a send is attempted.
@@ -73,12 +73,12 @@ bool ControllerCommands::btEprom_Click() {
     link_.SendToDevice();
     if (!link_.State().DeviceDetected) return true;
     SendDisplayImage();
-    const int position = combo1_.ListIndex();
-    combo1_.SetListIndex(position < 0 ? 0 : position + 1);
+    const int position = slotField_.ListIndex();
+    slotField_.SetListIndex(position < 0 ? 0 : position + 1);
     return true;
 }
 
-void ControllerCommands::btShow_Click() {
+void ControllerCommands::ShowEprom() {
     WriteCommand(link_.State(), CommandShowEprom);
     link_.SendToDevice();
 }

@@ -44,18 +44,18 @@ std::string SlotOutOfRangeText(std::string_view slotText);
 
 class ControllerCommands {
 public:
-    ControllerCommands(device::DeviceLink& link, const image::DisplayBuffer& displayBuffer, SlotField& combo1);
+    ControllerCommands(device::DeviceLink& link, const image::DisplayBuffer& displayBuffer, SlotField& slotField);
 
-    void btLCD_Click();
+    void Lcd();
     // Returns false (nothing sent) when the slot text is out of range; a plain line in the log says so.
-    bool btEprom_Click();
-    void btShow_Click();
+    bool Eprom();
+    void ShowEprom();
     void SendDisplayImage();
 
 private:
     device::DeviceLink& link_;
     const image::DisplayBuffer& displayBuffer_;
-    SlotField& combo1_;
+    SlotField& slotField_;
 };
 
 }  // namespace qelt::commands

@@ -2,7 +2,7 @@
 
 namespace qelt::device {
 
-DeviceLink::DeviceLink(platform::HidPlatform& platform, DiagnosticLog& lstResults)
-    : platform_(platform), lstResults_(lstResults) {}
+DeviceLink::DeviceLink(platform::HidPlatform& platform, DiagnosticLog& log)
+    : platform_(platform), log_(log) {}
 
 }  // namespace qelt::device

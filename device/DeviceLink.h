@@ -12,12 +12,12 @@ namespace qelt::device {
 
 class DeviceLink {
 public:
-    DeviceLink(platform::HidPlatform& platform, DiagnosticLog& lstResults);
+    DeviceLink(platform::HidPlatform& platform, DiagnosticLog& log);
 
     DeviceState& State() { return state_; }
     const DeviceState& State() const { return state_; }
     // The log the link writes to, for callers that add plain lines of their own.
-    DiagnosticLog& Log() { return lstResults_; }
+    DiagnosticLog& Log() { return log_; }
 
     // Diagnostic log.
     void LogApiResult(const std::string& name);
@@ -43,12 +43,12 @@ public:
 private:
     void ExamineCandidate(std::int32_t memberIndex);
     void ReadInterfaceDetail();
-    void AddLine(const std::string& text) { lstResults_.AddItem(text); }
+    void AddLine(const std::string& text) { log_.AddItem(text); }
     // Keeps the last-error code of the platform call just made.
     void KeepLastError() { state_.LastOsError = platform_.GetLastError(); }
 
     platform::HidPlatform& platform_;
-    DiagnosticLog& lstResults_;
+    DiagnosticLog& log_;
     DeviceState state_;
     bool allWritesComplete_ = true;
     bool accessDenied_ = false;

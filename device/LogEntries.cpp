@@ -15,7 +15,7 @@ void DeviceLink::LogApiResult(const std::string& name) {
     const std::string text = SystemErrorText(state_.LastOsError);
     AddLine(name);
     AddLine("  Result = " + text);
-    lstResults_.SetListIndex(lstResults_.ListCount() - 1);
+    log_.SetListIndex(log_.ListCount() - 1);
 }
 
 std::string DeviceLink::SystemErrorText(std::uint32_t code) {
@@ -31,10 +31,10 @@ std::string DeviceLink::SystemErrorText(std::uint32_t code) {
 }
 
 void DeviceLink::TidyLog() {
-    lstResults_.SetListIndex(lstResults_.ListCount() - 1);
-    if (lstResults_.ListCount() <= KeptLines) return;
+    log_.SetListIndex(log_.ListCount() - 1);
+    if (log_.ListCount() <= KeptLines) return;
     // Each removal shifts the rest, so this takes every other line of the oldest 200 after the first.
-    for (int index = 1; index <= TrimmedLines; ++index) lstResults_.RemoveItem(index);
+    for (int index = 1; index <= TrimmedLines; ++index) log_.RemoveItem(index);
 }
 
 }  // namespace qelt::device

@@ -62,9 +62,9 @@ protected:
     Hid hid;
     device::DiagnosticLog log;
     device::DeviceLink link{hid, log};
-    TestSlot combo1;
+    TestSlot slotField;
     image::DisplayBuffer buffer{};
-    commands::ControllerCommands buttons{link, buffer, combo1};
+    commands::ControllerCommands buttons{link, buffer, slotField};
 };
 
 // A SimulatedHid that starts with the controller plugged in.

@@ -12,7 +12,7 @@ using ControllerPresent = CommandsFixture<PluggedHid>;
 using NoController = CommandsFixture<platform::SimulatedHid>;
 
 TEST_F(ControllerPresent, LcdAsFirstSendIsTheCommandThenTheImageInOrder) {
-    buttons.btLCD_Click();
+    buttons.Lcd();
 
     ASSERT_EQ(hid.Reports().size(), 33u);
     EXPECT_EQ(Report(0), Wire({0x2A, 0x31}));  // 0x00 0x2A 0x31 and 30 zeros
@@ -20,15 +20,15 @@ TEST_F(ControllerPresent, LcdAsFirstSendIsTheCommandThenTheImageInOrder) {
 }
 
 TEST_F(ControllerPresent, CommandAfterAnImageCarriesTheTailOfTheLastBlock) {
-    buttons.btShow_Click();  // before any image the bytes behind the command are zero
+    buttons.ShowEprom();  // before any image the bytes behind the command are zero
     EXPECT_EQ(Report(0), Wire({0x2A, 0x33}));
-    buttons.btLCD_Click();
+    buttons.Lcd();
 
     const Bytes tail = BufferBytes(buffer, 999, 26);
     const std::vector<std::pair<const char*, std::function<void()>>> clicks = {
-        {"LCD", [&] { buttons.btLCD_Click(); }},
-        {"Eprom", [&] { combo1.text = " 7"; buttons.btEprom_Click(); }},
-        {"Show Eprom", [&] { buttons.btShow_Click(); }},
+        {"LCD", [&] { buttons.Lcd(); }},
+        {"Eprom", [&] { slotField.text = " 7"; buttons.Eprom(); }},
+        {"Show Eprom", [&] { buttons.ShowEprom(); }},
     };
     const Bytes heads[] = {{0, 0x2A, 0x31, 0, 0, 0, 0}, {0, 0x2A, 0x32, 0, 28, 0, 0}, {0, 0x2A, 0x33, 0, 0, 0, 0}};
     for (std::size_t i = 0; i < clicks.size(); ++i) {
@@ -44,11 +44,11 @@ TEST_F(ControllerPresent, CommandAfterAnImageCarriesTheTailOfTheLastBlock) {
 }
 
 TEST_F(ControllerPresent, ReportsPerClickAndOneSearchForTheRun) {
-    buttons.btLCD_Click();
+    buttons.Lcd();
     EXPECT_EQ(hid.Reports().size(), 33u);
-    buttons.btEprom_Click();
+    buttons.Eprom();
     EXPECT_EQ(hid.Reports().size(), 66u);
-    buttons.btShow_Click();
+    buttons.ShowEprom();
     EXPECT_EQ(hid.Reports().size(), 67u);
     EXPECT_EQ(Calls("SetupDiGetClassDevsA"), 1);
     EXPECT_TRUE(link.AllWritesComplete());
@@ -67,12 +67,12 @@ class EpromSlot : public CommandsFixture<PluggedHid>, public ::testing::WithPara
 
 TEST_P(EpromSlot, SendsTheSlotByteAndMovesTheSelection) {
     const SlotCase& c = GetParam();
-    combo1.text = c.text;
-    combo1.index = c.indexBefore;
+    slotField.text = c.text;
+    slotField.index = c.indexBefore;
 
-    const bool sent = buttons.btEprom_Click();
+    const bool sent = buttons.Eprom();
 
-    EXPECT_EQ(combo1.index, c.indexAfter);
+    EXPECT_EQ(slotField.index, c.indexAfter);
     if (c.slotByte) {
         EXPECT_TRUE(sent);
         ASSERT_EQ(hid.Reports().size(), 33u);
@@ -112,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EpromSlot,
                          });
 
 TEST_F(NoController, EachButtonRunsOnlyTheSearchAndTheSelectionStays) {
-    combo1.text = " 5";
-    combo1.index = 5;
-    const std::function<void()> clicks[] = {[&] { buttons.btLCD_Click(); }, [&] { buttons.btEprom_Click(); },
-                                            [&] { buttons.btShow_Click(); }};
+    slotField.text = " 5";
+    slotField.index = 5;
+    const std::function<void()> clicks[] = {[&] { buttons.Lcd(); }, [&] { buttons.Eprom(); },
+                                            [&] { buttons.ShowEprom(); }};
     int searches = 0;
     for (const auto& click : clicks) {
         click();
@@ -123,14 +123,14 @@ TEST_F(NoController, EachButtonRunsOnlyTheSearchAndTheSelectionStays) {
         EXPECT_EQ(log.Lines().back(), " Device not found.");
     }
     EXPECT_EQ(Calls("WriteFile"), 0);
-    EXPECT_EQ(combo1.index, 5);
-    EXPECT_EQ(combo1.text, " 5");
+    EXPECT_EQ(slotField.index, 5);
+    EXPECT_EQ(slotField.text, " 5");
 }
 
 TEST_F(ControllerPresent, ShowEpromIsOneReportAndNeverAnImage) {
     buffer.fill(0);  // no picture opened
-    buttons.btShow_Click();
-    buttons.btShow_Click();
+    buttons.ShowEprom();
+    buttons.ShowEprom();
     ASSERT_EQ(hid.Reports().size(), 2u);
     EXPECT_EQ(Report(0), Wire({0x2A, 0x33}));
     EXPECT_EQ(Report(1), Wire({0x2A, 0x33}));
@@ -138,11 +138,11 @@ TEST_F(ControllerPresent, ShowEpromIsOneReportAndNeverAnImage) {
 
 TEST_F(ControllerPresent, FailedWritesAreAllAttemptedAndEpromStillMovesOn) {
     hid.Interfaces()[0].WriteError = EIO;
-    combo1.text = " 5";
-    combo1.index = 5;
-    buttons.btEprom_Click();
+    slotField.text = " 5";
+    slotField.index = 5;
+    buttons.Eprom();
     EXPECT_EQ(Calls("WriteFile"), 33);
-    EXPECT_EQ(combo1.index, 6);
+    EXPECT_EQ(slotField.index, 6);
     EXPECT_FALSE(link.AllWritesComplete());
 }
 

@@ -105,11 +105,11 @@ TEST(VirtualControllerDecoding, OtherReportsWhileIdleAreRecordedAndIgnored) {
 using VirtualThroughTheLink = CommandsFixture<platform::VirtualControllerPlatform>;
 
 TEST_F(VirtualThroughTheLink, ButtonsReachTheDisplayAndTheEeprom) {
-    buttons.btLCD_Click();
-    combo1.text = " 2";
-    combo1.index = 2;
-    buttons.btEprom_Click();
-    buttons.btShow_Click();
+    buttons.Lcd();
+    slotField.text = " 2";
+    slotField.index = 2;
+    buttons.Eprom();
+    buttons.ShowEprom();
 
     const Bytes image = BufferBytes(buffer, 1, 1024);
     const VirtualController& controller = hid.Controller();
@@ -159,12 +159,12 @@ TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
     platform::VirtualControllerPlatform hid({logPath.string(), ""});
     device::DiagnosticLog log;
     device::DeviceLink link(hid, log);
-    TestSlot combo1;
+    TestSlot slotField;
     image::DisplayBuffer buffer{};
     for (int n = 1; n <= 1024; ++n) buffer[n] = Pattern(n);
-    commands::ControllerCommands buttons(link, buffer, combo1);
-    buttons.btShow_Click();
-    buttons.btLCD_Click();
+    commands::ControllerCommands buttons(link, buffer, slotField);
+    buttons.ShowEprom();
+    buttons.Lcd();
 
     std::string expected = "earlier\n" + Hex(Wire({0x2A, 0x33})) + "\n";
     expected += Hex(Wire({0x2A, 0x31})) + "\n";
