@@ -1,5 +1,7 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
-qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev"
+qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin"
+# What the package check needs besides the build: dpkg-shlibdeps, file, and the validators.
+qelt_packaging_packages="dpkg-dev file desktop-file-utils appstream groff-base"
 
 # The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
 qelt_clang_packages() {
@@ -18,5 +20,6 @@ qelt_install_missing() {
     echo "Installing: ${missing[*]}" >&2
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    # apt talks on stderr: the callers' stdout may carry qelt's data.
+    { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } >&2
 }

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Builds the Debian package in BUILD_DIR (default build) and checks it without installing it:
+# contents, control fields, the desktop entry, the metainfo, the man page, the completion, and that
+# the man page and the completion know every option that qelt --help lists. Also that scripts/run
+# works from any directory and keeps its stdout for qelt's data.
+set -euo pipefail
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$source_dir/build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "packaging check: $*" >&2; failures=$((failures + 1)); }
+
+cmake --build "$build" --target package >&2
+
+version=$("$build/cli/qelt" --version | sed -n 's/^qelt //p')
+arch=$(dpkg --print-architecture)
+deb="$build/qelt_${version}_${arch}.deb"
+[ -n "$version" ] && [ -f "$deb" ] || { echo "packaging check: no $deb for the version qelt prints" >&2; exit 1; }
+
+# Contents.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/listing"
+expected=(usr/bin/qelt usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
+    usr/share/metainfo/org.example.qelt.metainfo.xml usr/share/man/man1/qelt.1.gz
+    usr/share/bash-completion/completions/qelt usr/share/icons/hicolor/scalable/apps/qelt.svg)
+sizes=(16 22 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/qelt.png"); done
+for path in "${expected[@]}"; do
+    grep -q " root/root \./$path\$" "$work/listing" || fail "the package lacks /$path (or it is not root's)"
+done
+grep -q '^-rwxr-xr-x root/root \./usr/bin/qelt$' "$work/listing" || fail "/usr/bin/qelt is not an executable 0755 file"
+
+# Control fields: the dependencies are computed from the binary, so its libraries must be there.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = qelt ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version '$(field Version)' is not qelt --version's '$version'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture '$(field Architecture)' is not '$arch'"
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    field Depends | tr ',' '\n' | grep -q "^ *$library (>= " || fail "Depends has no versioned $library: $(field Depends)"
+done
+dpkg-deb -I "$deb" | grep -q ' postinst ' || fail "the package has no postinst"
+dpkg-deb -I "$deb" | grep -q ' postrm ' || fail "the package has no postrm"
+
+dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -e "$deb" "$work/control"
+root=$work/root
+qelt=$root/usr/bin/qelt
+[ "$("$qelt" --version)" = "qelt $version" ] || fail "the packaged qelt prints '$("$qelt" --version)'"
+
+# cmake --install puts the same files where the package does.
+DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
+diff <(cd "$root" && find . -type f | sort) <(cd "$work/destdir" && find . -type f | sort) >&2 \
+    || fail "cmake --install and the package install different files"
+
+# The maintainer scripts: valid sh, and harmless where no udev runs (this machine's build has none
+# to talk to; a udevadm that fails must not be reached or matter).
+mkdir "$work/fakebin"
+printf '#!/bin/sh\necho "$@" >> "%s/udevadm-calls"\nexit 1\n' "$work" > "$work/fakebin/udevadm"
+chmod +x "$work/fakebin/udevadm"
+for script in postinst postrm; do
+    sh -n "$work/control/$script" || fail "$script is not valid sh"
+    [ -x "$work/control/$script" ] || fail "$script is not executable"
+    if [ ! -S /run/udev/control ]; then
+        PATH="$work/fakebin:$PATH" sh "$work/control/$script" configure || fail "$script fails without a running udev"
+        [ ! -e "$work/udevadm-calls" ] || fail "$script called udevadm without a running udev"
+    fi
+done
+
+# Desktop entry, metainfo (with the desktop entry it launches), icons.
+desktop=$root/usr/share/applications/qelt.desktop
+desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate rejects qelt.desktop"
+grep -qx 'Exec=qelt' "$desktop" || fail "qelt.desktop does not start qelt"
+grep -qx 'Icon=qelt' "$desktop" || fail "qelt.desktop does not name the qelt icon"
+appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.qelt.metainfo.xml" >&2 \
+    || fail "appstreamcli rejects the metainfo"
+appstreamcli validate-tree --no-net "$root" >&2 || fail "appstreamcli rejects the installed tree"
+for size in "${sizes[@]}"; do
+    file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/qelt.png" | grep -q "^PNG image data, $size x $size," \
+        || fail "the ${size}x${size} icon is not a $size px PNG"
+done
+
+# Man page: renders without a warning; its text is kept for the option checks.
+man=$root/usr/share/man/man1/qelt.1.gz
+warnings=$(zcat "$man" | groff -ww -man -z 2>&1) || true
+[ -z "$warnings" ] || fail "the man page renders with warnings: $warnings"
+zcat "$man" | groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null > "$work/man.txt"
+
+# Completion: loads, and completes subcommands, options and values.
+completion=$root/usr/share/bash-completion/completions/qelt
+bash -n "$completion" || fail "the completion script does not parse"
+# complete "WORD WORD ... CURRENT": the candidates bash offers for the last word, one a line.
+complete_words() {
+    bash --norc --noprofile -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qelt; printf "%s\n" "${COMPREPLY[@]}"' \
+        _ "$completion" $1 "$2"
+}
+offers() {  # offers "LINE" "CURRENT" WORD...: completing LINE + CURRENT offers every WORD
+    local line=$1 current=$2; shift 2
+    local got; got=$(complete_words "$line" "$current")
+    for word in "$@"; do
+        grep -qxF -- "$word" <<< "$got" || fail "completing '$line $current' does not offer '$word' (got: $(echo $got))"
+    done
+}
+offers "qelt" "con" convert
+offers "qelt send" "" lcd eprom show
+offers "qelt send eprom" "6" 6 60 63
+offers "qelt convert logo.png" "--dit" --dither
+
+# Everything qelt --help (and each subcommand's --help, where there is one) lists is known to the
+# man page and the completion: subcommands, options, and the values an option lists.
+"$qelt" --help > "$work/help"
+subcommands=$(grep -oE '^ *qelt [a-z]+( [a-z]+)?' "$work/help" | sed 's/^ *qelt //' | sort -u)
+while read -r sub; do
+    [ -n "$sub" ] || continue
+    first=${sub%% *}
+    offers "qelt" "${first:0:2}" "$first"
+    grep -q "^ *$sub\b" "$work/man.txt" || fail "the man page does not describe 'qelt $sub'"
+    # The virtual controller and an empty device tree: a subcommand without a help of its own must not reach a device.
+    QELT_HID=virtual QELT_SYSFS_ROOT="$work/none" QELT_DEV_ROOT="$work/none" "$qelt" $sub --help >> "$work/help" 2>/dev/null || true
+done <<< "$subcommands"
+for option in $(grep -oE '(^|[[ |])--?[a-z][a-z-]*' "$work/help" | sed 's/^[[ |]*//' | sort -u); do
+    grep -qF -- "$option" "$work/man.txt" || fail "the man page does not mention $option"
+    grep -qF -- "$option" "$completion" || fail "the completion does not know $option"
+done
+# "--format hex|asm|c": completing the option's value offers each; single capitals (N, N%) are placeholders.
+while read -r option values; do
+    for value in ${values//|/ }; do
+        [[ $value =~ ^[A-Z]%?$ ]] && continue
+        offers "qelt convert logo.png $option" "" "$value"
+    done
+done < <(grep -oE -- '--[a-z-]+ [A-Za-z0-9.%-]+(\|[A-Za-z0-9.%-]+)+' "$work/help" | sort -u)
+
+# scripts/run from another directory: a relative picture path, and only qelt's bytes on stdout.
+mkdir "$work/elsewhere"
+cp "$root/usr/share/icons/hicolor/64x64/apps/qelt.png" "$work/elsewhere/picture.png"
+if (cd "$work/elsewhere" && "$source_dir/scripts/run" convert picture.png --format bin > run.bin 2>/dev/null); then
+    "$qelt" convert "$work/elsewhere/picture.png" --format bin > "$work/direct.bin"
+    cmp -s "$work/elsewhere/run.bin" "$work/direct.bin" \
+        || fail "scripts/run convert --format bin wrote $(wc -c < "$work/elsewhere/run.bin") bytes that are not qelt's page image"
+else
+    fail "scripts/run convert picture.png fails from another directory"
+fi
+
+[ "$failures" -eq 0 ] || { echo "packaging check: $failures problem(s) in $deb" >&2; exit 1; }
+echo "packaging check: $deb is complete" >&2
