@@ -36,11 +36,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qelt ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version '$(field Version)' is not qelt --version's '$version'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture '$(field Architecture)' is not '$arch'"
+# (Outputs are kept in files: grep -q ending a pipe early would fail it under pipefail.)
+field Depends | tr ',' '\n' > "$work/depends"
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    field Depends | tr ',' '\n' | grep -q "^ *$library (>= " || fail "Depends has no versioned $library: $(field Depends)"
+    grep -q "^ *$library (>= " "$work/depends" || fail "Depends has no versioned $library: $(field Depends)"
 done
-dpkg-deb -I "$deb" | grep -q ' postinst ' || fail "the package has no postinst"
-dpkg-deb -I "$deb" | grep -q ' postrm ' || fail "the package has no postrm"
+dpkg-deb -I "$deb" > "$work/info"
+grep -q ' postinst ' "$work/info" || fail "the package has no postinst"
+grep -q ' postrm ' "$work/info" || fail "the package has no postrm"
 
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -e "$deb" "$work/control"
@@ -76,7 +79,7 @@ appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.
     || fail "appstreamcli rejects the metainfo"
 appstreamcli validate-tree --no-net "$root" >&2 || fail "appstreamcli rejects the installed tree"
 for size in "${sizes[@]}"; do
-    file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/qelt.png" | grep -q "^PNG image data, $size x $size," \
+    [[ $(file -b "$root/usr/share/icons/hicolor/${size}x${size}/apps/qelt.png") == "PNG image data, $size x $size,"* ]] \
         || fail "the ${size}x${size} icon is not a $size px PNG"
 done
 
@@ -89,10 +92,15 @@ zcat "$man" | groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null > "$work/m
 # Completion: loads, and completes subcommands, options and values.
 completion=$root/usr/share/bash-completion/completions/qelt
 bash -n "$completion" || fail "the completion script does not parse"
-# complete "WORD WORD ... CURRENT": the candidates bash offers for the last word, one a line.
+# complete_words "WORD WORD ..." CURRENT: the candidates for CURRENT, one a line. bash-completion's
+# loader finds the script where the package puts it, as it does in a user's shell.
 complete_words() {
-    bash --norc --noprofile -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qelt; printf "%s\n" "${COMPREPLY[@]}"' \
-        _ "$completion" $1 "$2"
+    XDG_DATA_DIRS=$root/usr/share bash --norc --noprofile -c '
+        . /usr/share/bash-completion/bash_completion
+        __load_completion qelt && [ "$(complete -p qelt)" = "complete -F _qelt qelt" ] || exit 1
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        "$(complete -p qelt | sed "s/.*-F \([^ ]*\) .*/\1/")" qelt "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        printf "%s\n" "${COMPREPLY[@]}"' _ $1 "$2" || fail "bash-completion does not load the completion for qelt"
 }
 offers() {  # offers "LINE" "CURRENT" WORD...: completing LINE + CURRENT offers every WORD
     local line=$1 current=$2; shift 2
