@@ -99,6 +99,7 @@ TEST(PreviewBlending, TransparencyBlendsOverWhatTheRasterHolds) {
         {0, true, red},
         {128, true, Rgb(127, 0, 0)},
         {1, false, Rgb(190, 204, 218)},
+        {14, false, Rgb(181, 194, 207)},  // rounded to nearest; cutting the fraction off gives 180, 193, 206
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alpha " << int(c.alpha) << (c.overRed ? " over red" : ""));
