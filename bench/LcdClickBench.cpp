@@ -7,6 +7,7 @@
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "platform/virtual/VirtualController.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -22,7 +23,7 @@ namespace qelt::bench {
 
 namespace {
 
-constexpr int ReportsPerClick = 1 + commands::ImageBlocks;
+constexpr int ReportsPerClick = 1 + protocol::ImageBlocks;
 constexpr double BudgetMicroseconds = 50;
 
 class FirstSlot final : public commands::SlotField {
@@ -93,11 +94,11 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
         if (!rig.FindController(state)) return;
         const std::uint32_t length = rig.Link.State().DeviceCaps.OutputReportByteLength;
         std::vector<std::vector<std::uint8_t>> reports(ReportsPerClick, std::vector<std::uint8_t>(length, 0));
-        reports[0][1] = commands::CommandMark;
-        reports[0][2] = commands::CommandLcd;
-        for (int b = 0; b < commands::ImageBlocks; ++b)
-            for (std::uint32_t j = 0; j + 1 < length && j < commands::ImageBlockBytes; ++j)
-                reports[b + 1][j + 1] = rig.Buffer[1 + b * commands::ImageBlockBytes + j];
+        reports[0][1] = protocol::CommandMark;
+        reports[0][2] = protocol::CommandLcd;
+        for (int b = 0; b < protocol::ImageBlocks; ++b)
+            for (std::uint32_t j = 0; j + 1 < length && j < protocol::ImageBlockBytes; ++j)
+                reports[b + 1][j + 1] = rig.Buffer[1 + b * protocol::ImageBlockBytes + j];
         const platform::Handle handle = rig.Link.State().HIDHandle;
         for (auto _ : state) {
             for (const auto& report : reports) {

@@ -1,9 +1,9 @@
 // qelt devices: one tab-separated line per HID interface the selected backend sees.
 #include "cli/Cli.h"
 
-#include "device/DeviceState.h"
 #include "platform/Backends.h"
 #include "platform/hidraw/HidrawSurvey.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +44,7 @@ std::string Column(const std::optional<std::string>& text) {
 }
 
 std::string Row(const InterfaceSummary& s) {
-    const bool controller = s.Vendor == device::TargetVendorId && s.Product == device::TargetProductId;
+    const bool controller = s.Vendor == protocol::TargetVendorId && s.Product == protocol::TargetProductId;
     const std::optional<HidpCaps>& caps = s.Caps;
     auto field = [&](std::uint16_t HidpCaps::*member) {
         return caps ? std::optional<std::uint16_t>((*caps).*member) : std::nullopt;

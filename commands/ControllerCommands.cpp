@@ -6,7 +6,11 @@
 
 namespace qelt::commands {
 
+using namespace protocol;
+
 namespace {
+
+static_assert(image::ImageBytes == DisplayBytes);
 
 // Halfway values go to the even neighbour whatever the floating-point rounding mode is.
 double RoundHalfToEven(double value) {
@@ -32,7 +36,7 @@ void WriteCommand(device::DeviceState& state, std::uint8_t command, std::uint8_t
 std::optional<std::uint8_t> SlotByte(std::string_view slotText) {
     const std::optional<double> number = TextToNumber(slotText);
     if (!number) return std::nullopt;
-    const double units = *number * 1024 / SlotByteUnit;
+    const double units = *number * DisplayBytes / SlotByteUnit;
     // Checked before rounding so that huge and infinite values never reach the arithmetic.
     if (!(units >= -1 && units <= SlotByteMax + 1)) return std::nullopt;
     const double rounded = RoundHalfToEven(units);

@@ -3,6 +3,7 @@
 
 #include "device/DeviceLink.h"
 #include "image/DisplayImage.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,22 +11,6 @@
 #include <string_view>
 
 namespace qelt::commands {
-
-// Command bytes 0..5 of the payload.
-constexpr std::uint8_t CommandMark = 0x2A;  // '*'
-constexpr std::uint8_t CommandLcd = 0x31;
-constexpr std::uint8_t CommandEprom = 0x32;
-constexpr std::uint8_t CommandShowEprom = 0x33;
-constexpr int CommandLength = 6;
-constexpr int CommandSlotByteIndex = 3;  // the Eprom command's slot byte
-constexpr int ImageBlockBytes = 32;
-constexpr int ImageBlocks = 32;
-
-// The slot byte counts 256-byte units of the controller's EEPROM; one image spans four of them.
-constexpr int SlotByteUnit = 256;
-constexpr int SlotByteMax = 255;
-constexpr int SlotBytesPerSlot = ImageBlocks * ImageBlockBytes / SlotByteUnit;
-constexpr int HighestSlot = SlotByteMax / SlotBytesPerSlot;  // 63
 
 // The slot field as the Eprom button sees it (the combo box's text and selected item).
 class SlotField {

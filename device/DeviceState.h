@@ -10,8 +10,6 @@
 
 namespace qelt::device {
 
-constexpr std::uint16_t TargetVendorId = 0x2007;
-constexpr std::uint16_t TargetProductId = 0x484F;
 constexpr std::size_t ReportPayloadSize = 34;  // indices 0..33
 
 struct DeviceState {

@@ -1,11 +1,14 @@
 #include "device/DeviceLink.h"
 #include "device/LogFormat.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <algorithm>
 
 namespace qelt::device {
 
 using namespace platform;
+using protocol::TargetProductId;
+using protocol::TargetVendorId;
 
 namespace {
 constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);

@@ -1,6 +1,7 @@
 // Fuzzes the search for the controller and the sends over a simulated device tree built from the input.
 #include "device/DeviceLink.h"
 #include "platform/simulated/SimulatedHid.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -62,8 +63,8 @@ SimulatedInterface Interface(FuzzedDataProvider& in, std::size_t index) {
     d.Path = Path(in, index);
     if (in.ConsumeIntegralInRange(0, 7) == 0) d.InterfaceClassGuid.Data1 = in.ConsumeIntegral<std::uint32_t>();
     if (in.ConsumeBool()) d.Flags = in.ConsumeIntegral<std::uint32_t>();
-    d.VendorID = Id(in, device::TargetVendorId);
-    d.ProductID = Id(in, device::TargetProductId);
+    d.VendorID = Id(in, protocol::TargetVendorId);
+    d.ProductID = Id(in, protocol::TargetProductId);
     d.VersionNumber = in.ConsumeIntegral<std::uint16_t>();
     d.Caps.Usage = in.ConsumeIntegral<std::uint16_t>();
     d.Caps.UsagePage = in.ConsumeIntegral<std::uint16_t>();
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hid.CloseOfClosedHandle() != 0) Fail("a handle was closed twice");
         if (hid.LivePreparsedData() != 0) Fail("preparsed data was not freed");
         if (log.ListIndex() != log.ListCount() - 1) Fail("the last log line is not selected after a send");
-        if (state.DeviceDetected && state.DeviceAttributes.VendorID != device::TargetVendorId)
+        if (state.DeviceDetected && state.DeviceAttributes.VendorID != protocol::TargetVendorId)
             Fail("a device that is not the controller was taken");
         if (!state.DeviceDetected && hid.OpenHandles() != 0) Fail("a handle stays open after a search without a match");
     }

@@ -1,8 +1,7 @@
 #include "platform/virtual/VirtualController.h"
 
-#include "commands/ControllerCommands.h"
-#include "image/DisplayImage.h"
 #include "platform/virtual/PngWriter.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,14 +12,7 @@ namespace qelt::platform {
 
 namespace {
 
-using commands::ImageBlockBytes;
-using commands::ImageBlocks;
-
-static_assert(VirtualController::DisplayBytes == image::ImageBytes);
-static_assert(VirtualController::DisplayBytes == ImageBlocks * ImageBlockBytes);
-static_assert(VirtualController::EepromBytes == (commands::SlotByteMax + 1) * commands::SlotByteUnit);
-
-constexpr std::uint16_t ReportLength = 33;  // report ID and 32 payload bytes
+using namespace protocol;
 
 // Payload byte `index` of a report (the byte after the report ID); 0 beyond what arrived.
 std::uint8_t PayloadByte(std::span<const std::uint8_t> report, std::size_t index) {
@@ -69,8 +61,8 @@ std::string EnvironmentText(const char* name) {
 SimulatedInterface VirtualControllerInterface() {
     SimulatedInterface controller;
     controller.Path = VirtualControllerPath;
-    controller.VendorID = 0x2007;
-    controller.ProductID = 0x484F;
+    controller.VendorID = TargetVendorId;
+    controller.ProductID = TargetProductId;
     controller.VersionNumber = 0x0100;
     // One vendor-defined collection with a 32-byte input and a 32-byte output value.
     controller.Caps.Usage = 1;
@@ -110,16 +102,16 @@ void VirtualController::Receive(std::span<const std::uint8_t> report) {
 void VirtualController::ReceiveCommand(std::span<const std::uint8_t> report) {
     for (std::size_t i = 0; i < lastCommand_.Bytes.size(); ++i) lastCommand_.Bytes[i] = PayloadByte(report, i);
     lastCommand_.Kind = CommandKind::Unknown;
-    if (PayloadByte(report, 0) != commands::CommandMark) return;
+    if (PayloadByte(report, 0) != CommandMark) return;
     switch (PayloadByte(report, 1)) {
-    case commands::CommandLcd:
+    case CommandLcd:
         lastCommand_.Kind = CommandKind::Lcd;
         break;
-    case commands::CommandEprom:
+    case CommandEprom:
         lastCommand_.Kind = CommandKind::Eprom;
-        eepromStart_ = std::size_t(PayloadByte(report, commands::CommandSlotByteIndex)) * commands::SlotByteUnit;
+        eepromStart_ = std::size_t(PayloadByte(report, CommandSlotByteIndex)) * SlotByteUnit;
         break;
-    case commands::CommandShowEprom:
+    case CommandShowEprom:
         // What the real controller shows then is its own business; the display stays as it is.
         lastCommand_.Kind = CommandKind::ShowEprom;
         return;
@@ -165,13 +157,13 @@ void VirtualController::SaveDisplayImage() {
 }
 
 std::vector<std::uint8_t> DisplayPng(const std::array<std::uint8_t, VirtualController::DisplayBytes>& display) {
-    std::vector<std::uint8_t> grey(std::size_t(image::DisplayWidth) * image::DisplayHeight, 0);
-    for (int y = 0; y < image::DisplayHeight; ++y)
-        for (int x = 0; x < image::DisplayWidth; ++x) {
-            const std::uint8_t column = display[std::size_t(image::DisplayWidth) * (y / 8) + x];
-            if ((column >> (y % 8)) & 1) grey[std::size_t(y) * image::DisplayWidth + x] = 255;
+    std::vector<std::uint8_t> grey(std::size_t(DisplayWidth) * DisplayHeight, 0);
+    for (int y = 0; y < DisplayHeight; ++y)
+        for (int x = 0; x < DisplayWidth; ++x) {
+            const std::uint8_t column = display[std::size_t(DisplayWidth) * (y / 8) + x];
+            if ((column >> (y % 8)) & 1) grey[std::size_t(y) * DisplayWidth + x] = 255;
         }
-    return EncodeGreyPng(image::DisplayWidth, image::DisplayHeight, grey);
+    return EncodeGreyPng(DisplayWidth, DisplayHeight, grey);
 }
 
 }  // namespace qelt::platform

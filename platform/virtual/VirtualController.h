@@ -3,6 +3,7 @@
 
 #include "platform/HidPlatform.h"
 #include "platform/simulated/SimulatedHid.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace qelt::platform {
 
-// One controller (2007:484F, output reports of 33 bytes); QELT_VIRTUAL_LOG and
+// One controller (TargetVendorId:TargetProductId, output reports of ReportLength bytes); QELT_VIRTUAL_LOG and
 // QELT_VIRTUAL_DISPLAY name its report log and display picture.
 std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform();
 
@@ -25,13 +26,13 @@ SimulatedInterface VirtualControllerInterface();
 // blocks that follow it, whatever their bytes.
 class VirtualController {
 public:
-    static constexpr std::size_t DisplayBytes = 1024;
-    static constexpr std::size_t EepromBytes = 64 * 1024;
+    static constexpr std::size_t DisplayBytes = protocol::DisplayBytes;
+    static constexpr std::size_t EepromBytes = protocol::EepromBytes;
 
     enum class CommandKind { None, Lcd, Eprom, ShowEprom, Unknown };
     struct Command {
         CommandKind Kind = CommandKind::None;
-        std::array<std::uint8_t, 6> Bytes{};  // payload bytes 0..5
+        std::array<std::uint8_t, protocol::CommandLength> Bytes{};  // payload bytes 0..5
     };
 
     // Files to keep up to date; an empty path keeps none.

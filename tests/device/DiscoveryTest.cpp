@@ -1,4 +1,5 @@
 #include "tests/device/LinkFixture.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <cerrno>
 
@@ -96,12 +97,12 @@ struct MatchCase {
 TEST_F(DiscoveryTest, OnlyTheFirstFullMatchIsKeptOpen) {
     const std::vector<MatchCase> cases = {
         {"two controllers", {Controller("/dev/hidraw3"), Controller("/dev/hidraw4")}, true, "/dev/hidraw3", 1, 0},
-        {"vendor matches only", {OtherDevice("/dev/hidraw0", 0x2007, 0x484E), Controller("/dev/hidraw1")}, true,
+        {"vendor matches only", {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, std::uint16_t(protocol::TargetProductId - 1)), Controller("/dev/hidraw1")}, true,
          "/dev/hidraw1", 2, 1},
-        {"product matches only", {OtherDevice("/dev/hidraw0", 0x2008, 0x484F), Controller("/dev/hidraw1")}, true,
+        {"product matches only", {OtherDevice("/dev/hidraw0", std::uint16_t(protocol::TargetVendorId + 1), protocol::TargetProductId), Controller("/dev/hidraw1")}, true,
          "/dev/hidraw1", 2, 1},
         {"near misses only",
-         {OtherDevice("/dev/hidraw0", 0x2007, 0x0001), OtherDevice("/dev/hidraw1", 0x0001, 0x484F)}, false, "", 3, 2},
+         {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, 0x0001), OtherDevice("/dev/hidraw1", 0x0001, protocol::TargetProductId)}, false, "", 3, 2},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -4,6 +4,7 @@
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "platform/hidraw/HidrawPlatform.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(HidrawDiscoveryTest, FindsTheControllerBehindTwoOtherInterfacesAndSendsToIt) {
     tree.Add(OtherDevice(0, 0x046D, 0xC077));
-    tree.Add(OtherDevice(1, 0x2007, 0x1234));
+    tree.Add(OtherDevice(1, protocol::TargetVendorId, 0x1234));
     const std::string controller = tree.Add(Controller(2));
     const std::string second = tree.Add(Controller(3));
 
@@ -66,8 +67,8 @@ TEST_F(HidrawDiscoveryTest, FindsTheControllerBehindTwoOtherInterfacesAndSendsTo
 }
 
 TEST_F(HidrawDiscoveryTest, MismatchesAreClosedAndTheSearchEndsEmpty) {
-    tree.Add(OtherDevice(0, 0x2007, 0x1234));
-    tree.Add(OtherDevice(1, 0x1234, 0x484F));
+    tree.Add(OtherDevice(0, protocol::TargetVendorId, 0x1234));
+    tree.Add(OtherDevice(1, 0x1234, protocol::TargetProductId));
 
     EXPECT_FALSE(Link().FindTheHid());
     EXPECT_EQ(Count("CloseHandle"), 2);

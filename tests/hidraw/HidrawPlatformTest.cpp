@@ -2,6 +2,7 @@
 #include "FakeHidTree.h"
 
 #include "platform/hidraw/HidrawPlatform.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -148,11 +149,11 @@ TEST_F(HidrawPlatformTest, AttributesComeFromUeventAndBcdDevice) {
         std::uint32_t error;
         std::uint16_t vendor, product, version;
     } cases[] = {
-        {Controller(0), 0, 0x2007, 0x484F, 0x0100},
+        {Controller(0), 0, protocol::TargetVendorId, protocol::TargetProductId, 0x0100},
         {bluetooth, 0, 0x046D, 0xB010, 0},
         {noId, ENODATA, 0xAAAA, 0xBBBB, 0xCCCC},  // the record stays as it was
         {badId, EBADMSG, 0xAAAA, 0xBBBB, 0xCCCC},
-        {odd, 0, 0x2007, 0x484F, 0x1A2B},
+        {odd, 0, protocol::TargetVendorId, protocol::TargetProductId, 0x1A2B},
     };
     for (const auto& c : cases) {
         const Handle h = Open(tree.Add(c.device));
@@ -181,25 +182,25 @@ TEST_F(HidrawPlatformTest, NodeThatVanishedOrIsNoDeviceFailsToOpen) {
     const std::string path = tree.Add(folder);
     EXPECT_EQ(Open(path), InvalidHandleValue);
     EXPECT_EQ(Hid().GetLastError(), std::uint32_t(EISDIR));
-    EXPECT_FALSE(Hid().OpenDeniedFor(path.c_str(), 0x2007, 0x484F)) << "refused, but not for want of rights";
+    EXPECT_FALSE(Hid().OpenDeniedFor(path.c_str(), protocol::TargetVendorId, protocol::TargetProductId)) << "refused, but not for want of rights";
 }
 
 // Root opens anything, so the checks run in a child that has given up root; the exit code says
 // which check failed.
 TEST_F(HidrawPlatformTest, PermissionDeniedIsToldApartForTheController) {
     const std::string path = tree.Add(Controller(0));
-    const std::string other = tree.Add(OtherDevice(1, 0x2007, 0x1234));
+    const std::string other = tree.Add(OtherDevice(1, protocol::TargetVendorId, 0x1234));
     chmod(path.c_str(), 0);
     chmod(other.c_str(), 0);
     auto checks = [&]() -> int {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
         if (Open(path) != InvalidHandleValue) return 11;
         if (Hid().GetLastError() != EACCES) return 12;
-        if (!Hid().OpenDeniedFor(path.c_str(), 0x2007, 0x484F)) return 13;
+        if (!Hid().OpenDeniedFor(path.c_str(), protocol::TargetVendorId, protocol::TargetProductId)) return 13;
         if (Hid().GetLastError() != EACCES) return 14;  // the hint reads files but keeps the code
-        if (Hid().OpenDeniedFor(path.c_str(), 0x2007, 0x1234)) return 15;
+        if (Hid().OpenDeniedFor(path.c_str(), protocol::TargetVendorId, 0x1234)) return 15;
         if (Open(other) != InvalidHandleValue) return 16;
-        if (Hid().OpenDeniedFor(other.c_str(), 0x2007, 0x484F)) return 17;
+        if (Hid().OpenDeniedFor(other.c_str(), protocol::TargetVendorId, protocol::TargetProductId)) return 17;
         return 0;
     };
     EXPECT_EXIT(_exit(checks()), ::testing::ExitedWithCode(0), "");

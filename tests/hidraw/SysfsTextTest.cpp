@@ -1,5 +1,6 @@
 // The readers of sysfs text: node names, uevent keys, HID_ID and bcdDevice.
 #include "platform/hidraw/SysfsTree.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(ParseHidId, ReadsBusVendorAndProduct) {
         const char* text;
         std::optional<HidId> id;
     } cases[] = {
-        {"0003:00002007:0000484F", HidId{3, 0x2007, 0x484F}},
+        {"0003:00002007:0000484F", HidId{3, protocol::TargetVendorId, protocol::TargetProductId}},
         {"0005:0000046D:0000B010\n", HidId{5, 0x046D, 0xB010}},
         {"0003:0000abcd:0000ef01", HidId{3, 0xABCD, 0xEF01}},
         {"0003:00012007:0000484F", std::nullopt},  // vendor beyond 16 bits

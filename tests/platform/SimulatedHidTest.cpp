@@ -1,4 +1,5 @@
 #include "platform/simulated/SimulatedHid.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace qelt::platform {
 namespace {
 
-SimulatedInterface Device(std::string path, std::uint16_t vendor = 0x2007, std::uint16_t product = 0x484F) {
+SimulatedInterface Device(std::string path, std::uint16_t vendor = protocol::TargetVendorId, std::uint16_t product = protocol::TargetProductId) {
     SimulatedInterface device;
     device.Path = std::move(path);
     device.VendorID = vendor;
@@ -128,7 +129,7 @@ TEST_F(SimulatedHidTest, SuccessfulCallsStoreZeroAndParserCallsLeaveTheCodeAlone
     DeviceAttributes attributes;
     EXPECT_EQ(hid.HidD_GetAttributes(device, attributes), 1);
     EXPECT_EQ(Error(), 0u);
-    EXPECT_EQ(attributes.ProductID, 0x484F);
+    EXPECT_EQ(attributes.ProductID, protocol::TargetProductId);
     EXPECT_EQ(hid.HidD_FreePreparsedData(preparsed), 1);
     EXPECT_EQ(hid.LivePreparsedData(), 0);
     EXPECT_EQ(hid.HidD_FreePreparsedData(preparsed), 0);
@@ -208,10 +209,10 @@ TEST_F(SimulatedHidTest, OpenDeniedOnlyForARefusedInterfaceWithThoseIds) {
         std::uint16_t Vendor, Product;
         bool Denied;
     };
-    for (const DeniedCase& c : {DeniedCase{"refused", EACCES, 0x2007, 0x484F, true},
-                                {"not permitted", EPERM, 0x2007, 0x484F, true},
-                                {"busy", EBUSY, 0x2007, 0x484F, false},
-                                {"other ids", EACCES, 0x2007, 0x0001, false}}) {
+    for (const DeniedCase& c : {DeniedCase{"refused", EACCES, protocol::TargetVendorId, protocol::TargetProductId, true},
+                                {"not permitted", EPERM, protocol::TargetVendorId, protocol::TargetProductId, true},
+                                {"busy", EBUSY, protocol::TargetVendorId, protocol::TargetProductId, false},
+                                {"other ids", EACCES, protocol::TargetVendorId, 0x0001, false}}) {
         SCOPED_TRACE(c.Name);
         hid.Interfaces()[1].OpenError = c.OpenError;
         EXPECT_EQ(Open("/dev/hidraw1"), InvalidHandleValue);
@@ -222,7 +223,7 @@ TEST_F(SimulatedHidTest, OpenDeniedOnlyForARefusedInterfaceWithThoseIds) {
     // The last open decides.
     hid.Interfaces()[1].OpenError = 0;
     EXPECT_NE(Open("/dev/hidraw1"), InvalidHandleValue);
-    EXPECT_FALSE(hid.OpenDeniedFor("/dev/hidraw1", 0x2007, 0x484F));
+    EXPECT_FALSE(hid.OpenDeniedFor("/dev/hidraw1", protocol::TargetVendorId, protocol::TargetProductId));
 }
 
 }  // namespace
