@@ -1,7 +1,7 @@
 #include "image/qt/QtPictureDecoder.h"
 
-#include "image/Preview.h"
-#include "image/qt/FileStructure.h"
+#include "image/FileStructure.h"
+#include "image/PictureLimits.h"
 
 #include <QFile>
 #include <QImage>
@@ -100,20 +100,6 @@ DecodeResult Failure(std::string reason) {
     return result;
 }
 
-std::string SizeText(std::int64_t width, std::int64_t height) {
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
-}
-
-std::string TooLarge(std::int64_t width, std::int64_t height) {
-    return "the picture is " + SizeText(width, height) + ", more than the " +
-           std::to_string(QtPictureDecoder::MaxPixels / 1'000'000) + " megapixels that can be opened";
-}
-
-std::string FramePastTheLast(int frame, int frames) {
-    return "there is no frame " + std::to_string(frame) + ": the picture has " + std::to_string(frames) +
-           (frames == 1 ? " frame" : " frames, 0 to " + std::to_string(frames - 1));
-}
-
 // Qt reads BMP and PNG itself, but first loads every image plugin and its libraries to ask
 // whether one claims the format, which costs a small conversion a few milliseconds. Naming the
 // format from the file's first bytes goes straight to Qt's own reader, the one it ends up using.
@@ -127,24 +113,13 @@ const char* BuiltInFormatOf(std::istream& file) {
     return nullptr;
 }
 
-// How much libjpeg may shrink a picture of `shown` size (as it will be shown) while decoding: its
-// reduced IDCT gives 1/2, 1/4 or 1/8 of the size at a fraction of the full decode's time and memory.
-// At least twice the preview's pixels are kept each way, so the nearest-neighbour stretch still has
-// a pixel of its own under every preview pixel; small pictures (128 x 64, 1280 x 64) stay whole.
-int JpegDenominatorFor(QSize shown) {
-    for (const int d : {8, 4, 2}) {
-        if (shown.width() / d >= 2 * Preview::PixelWidth && shown.height() / d >= 2 * Preview::PixelHeight) return d;
-    }
-    return 1;
-}
-
 // Asks the reader for a JPEG decoded at a reduced size when the picture is large; `stored` is the
 // size in the file, before any EXIF turn.
 void RequestReducedDecode(QImageReader& reader, QSize stored) {
     if (reader.format() != "jpeg" || !reader.supportsOption(QImageIOHandler::ScaledSize)) return;
     QSize shown = stored;
     if (reader.transformation() & QImageIOHandler::TransformationRotate90) shown.transpose();
-    const int d = JpegDenominatorFor(shown);
+    const int d = ReducedJpegDivisor(shown.width(), shown.height());
     if (d == 1) return;
     // Qt gives libjpeg the largest of 1, 2, 4, 8 not above stored / requested size in whole
     // numbers, so only the rounded-down size makes it pick d. The request is in stored orientation.
@@ -190,9 +165,9 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     // The header's claim decides before any pixel is decoded.
     const QSize claimed = reader.size();
     if (claimed.isValid()) {
-        if (claimed.isEmpty()) return Failure("the picture claims a size of " + SizeText(claimed.width(), claimed.height()));
+        if (claimed.isEmpty()) return Failure("the picture claims a size of " + PictureSizeText(claimed.width(), claimed.height()));
         if (static_cast<std::int64_t>(claimed.width()) * claimed.height() > MaxPixels)
-            return Failure(TooLarge(claimed.width(), claimed.height()));
+            return Failure(TooManyPixelsText(claimed.width(), claimed.height()));
     } else if (!reader.canRead()) {
         return Failure(NotAPicture);
     }
@@ -203,7 +178,7 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     // which works for every handler, also those that cannot jump.
     const int frames = std::max(1, reader.imageCount());
     if (frame < 0 || frame >= frames) {
-        DecodeResult past = Failure(FramePastTheLast(frame, frames));
+        DecodeResult past = Failure(FramePastTheLastText(frame, frames));
         past.Frames = frames;
         return past;
     }
@@ -217,7 +192,7 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     if (!warnings.First().isEmpty())
         return Failure("the file is truncated or corrupt (" + warnings.First().trimmed().toStdString() + ")");
     if (static_cast<std::int64_t>(image.width()) * image.height() > MaxPixels)
-        return Failure(TooLarge(image.width(), image.height()));
+        return Failure(TooManyPixelsText(image.width(), image.height()));
 
     image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull()) return Failure("not enough memory to convert the picture");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/PictureDecoder.h"
+#include "image/PictureLimits.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace qelt::image {
 class QtPictureDecoder final : public PictureDecoder {
 public:
     // Pictures beyond this many pixels are refused before any pixel is decoded.
-    static constexpr std::int64_t MaxPixels = 120'000'000;
+    static constexpr std::int64_t MaxPixels = MaxPicturePixels;
 
     // The picture the way it is shown (EXIF turn applied). A large JPEG comes back decoded at 1/2,
     // 1/4 or 1/8 of its size, still at least twice the preview's pixels each way; all else whole.

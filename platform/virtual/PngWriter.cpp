@@ -25,7 +25,9 @@ void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
+}  // namespace
+
+void PutPngChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<const std::uint8_t> data) {
     PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeStart = out.size();
     out.insert(out.end(), type.begin(), type.end());
@@ -34,7 +36,6 @@ void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<c
     PutBigEndian(out, Crc32(std::span(out).subspan(typeStart)));
 }
 
-// A zlib stream of stored deflate blocks.
 std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> raw) {
     std::vector<std::uint8_t> out = {0x78, 0x01};  // deflate, 32 KiB window, no dictionary; 0x7801 % 31 == 0
     std::size_t offset = 0;
@@ -52,8 +53,6 @@ std::vector<std::uint8_t> ZlibStored(std::span<const std::uint8_t> raw) {
     PutBigEndian(out, Adler32(raw));
     return out;
 }
-
-}  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
     std::uint32_t c = 0xFFFFFFFFu;
@@ -91,9 +90,9 @@ std::vector<std::uint8_t> EncodeGreyPng(int width, int height, std::span<const s
     header.insert(header.end(), {8, 0, 0, 0, 0});  // 8 bits, greyscale, deflate, adaptive filters, no interlace
 
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", ZlibStored(raw));
-    PutChunk(png, "IEND", {});
+    PutPngChunk(png, "IHDR", header);
+    PutPngChunk(png, "IDAT", ZlibStored(raw));
+    PutPngChunk(png, "IEND", {});
     return png;
 }
 

@@ -1,7 +1,9 @@
-#include "image/qt/FileStructure.h"
+#include "image/FileStructure.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <iterator>
 
 namespace qelt::image {
 
@@ -125,6 +127,78 @@ std::string CheckGif(std::istream& file) {
 }
 
 }  // namespace
+
+bool ClaimedSizeOf(std::istream& file, std::uint64_t& width, std::uint64_t& height) {
+    std::array<unsigned char, 26> h{};
+    if (!ReadAt(file, 0, h)) return false;
+    constexpr std::array<unsigned char, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (std::equal(PngSignature.begin(), PngSignature.end(), h.begin())) {
+        width = Be32(&h[16]);
+        height = Be32(&h[20]);
+        return true;
+    }
+    if (h[0] == 'B' && h[1] == 'M') {
+        const std::uint32_t infoSize = Le(&h[14], 4);
+        if (infoSize == 12) {
+            width = Le(&h[18], 2);
+            height = Le(&h[20], 2);
+            return true;
+        }
+        if (infoSize < 40) return false;
+        width = static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Le(&h[18], 4))));
+        height = static_cast<std::uint64_t>(std::llabs(static_cast<std::int32_t>(Le(&h[22], 4))));
+        return true;
+    }
+    if (h[0] == 'G' && h[1] == 'I' && h[2] == 'F' && h[3] == '8') {
+        width = Le(&h[6], 2);
+        height = Le(&h[8], 2);
+        return true;
+    }
+    return false;
+}
+
+std::string JpegStructureProblemOf(std::istream& file) {
+    file.clear();
+    file.seekg(0);
+    std::istreambuf_iterator<char> in(file);
+    const std::istreambuf_iterator<char> end;
+    const auto next = [&]() -> int {
+        if (in == end) return -1;
+        const int c = static_cast<unsigned char>(*in);
+        ++in;
+        return c;
+    };
+    if (next() != 0xFF || next() != 0xD8) return {};  // not a JPEG
+
+    bool inScan = false;  // entropy-coded data follows a start of scan until the next marker
+    for (;;) {
+        int c = next();
+        if (c < 0) return Truncated;
+        if (c != 0xFF) {
+            if (inScan) continue;
+            return "the file is corrupt (its JPEG segments are out of step)";
+        }
+        do c = next();
+        while (c == 0xFF);  // fill bytes
+        if (c < 0) return Truncated;
+        if (c == 0x00 || (c >= 0xD0 && c <= 0xD7)) {  // stuffed byte, restart marker
+            if (inScan) continue;
+            if (c == 0x00) return "the file is corrupt (its JPEG segments are out of step)";
+            continue;
+        }
+        if (c == 0xD9) return {};  // end of image
+        if (c == 0x01) continue;   // TEM: no length
+        const int high = next();
+        const int low = next();
+        if (low < 0) return Truncated;
+        const int length = high << 8 | low;
+        if (length < 2) return "the file is corrupt (a JPEG segment has an impossible length)";
+        for (int i = 2; i < length; ++i) {
+            if (next() < 0) return Truncated;
+        }
+        inScan = c == 0xDA;
+    }
+}
 
 std::string StructureProblemOf(std::istream& file, std::uint64_t fileSize) {
     std::array<unsigned char, 8> magic{};

@@ -1,0 +1,263 @@
+// Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
+#include "image/wic/WicPictureDecoder.h"
+#include "tests/image/ParityCheck.h"
+#include "tests/wic/WicEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qelt::image {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BgraPicture;
+using testing::Encode;
+using testing::White;
+
+class WicDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        dir_ = fs::temp_directory_path() / ("qelt-wic-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        CoUninitialize();
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path dir_;
+    WicPictureDecoder decoder_;
+};
+
+// The RGBA of shown pixel (x, y).
+std::vector<int> PixelAt(const DecodedPicture& picture, int x, int y) {
+    const std::uint8_t* p = picture.Row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool Dark(const DecodedPicture& picture, int x, int y) {
+    const std::uint8_t* p = picture.Row(y) + 4 * x;
+    return p[0] < 64 && p[1] < 64 && p[2] < 64;
+}
+
+// 32 x 16: a black 8 x 8 block in the top-left corner, a red one in the bottom-right, the rest white.
+BgraPicture Corners() {
+    BgraPicture picture = White(32, 16);
+    picture.Fill(0, 0, 8, 8, 0, 0, 0);
+    picture.Fill(24, 8, 8, 8, 0, 0, 255);
+    return picture;
+}
+
+std::string Png(const BgraPicture& p) { return Encode({p}, GUID_ContainerFormatPng); }
+
+TEST_F(WicDecoderTest, ParityPicturesGiveTheSamePageImagesAsTheLinuxBuild) {
+    testing::ExpectRecordedParityPages(decoder_, QELT_PARITY_PAGES);
+}
+
+TEST_F(WicDecoderTest, EachFormatOpensAsStored) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"corners.bmp", Encode({Corners()}, GUID_ContainerFormatBmp)},
+        {"corners.png", Png(Corners())},
+        {"corners.jpg", Encode({Corners()}, GUID_ContainerFormatJpeg)},
+        {"corners.gif", Encode({Corners()}, GUID_ContainerFormatGif)},
+        {"corners.tif", Encode({Corners()}, GUID_ContainerFormatTiff)},
+        {"corners.ico", testing::IconAround(Png(Corners()), 32, 16)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(f.bytes.empty());
+        const DecodeResult result = decoder_.Load(Write(f.name, f.bytes));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        ASSERT_EQ(result.Picture->Width(), 32);
+        ASSERT_EQ(result.Picture->Height(), 16);
+        EXPECT_TRUE(Dark(*result.Picture, 2, 2));
+        EXPECT_FALSE(Dark(*result.Picture, 29, 2));
+        const std::vector<int> red = PixelAt(*result.Picture, 28, 12);
+        EXPECT_GT(red[0], 200);
+        EXPECT_LT(red[1], 60);
+        EXPECT_EQ(red[3], 255);
+    }
+}
+
+TEST_F(WicDecoderTest, TransparencySurvivesAsStraightAlpha) {
+    BgraPicture picture = White(4, 2);
+    picture.Fill(0, 0, 4, 2, 0, 0, 0, 0);
+    picture.Fill(1, 0, 1, 1, 50, 100, 200);
+    picture.Fill(2, 1, 1, 1, 0, 0, 255, 128);
+    for (const auto& [name, bytes] : {std::pair{"alpha.png", Png(picture)}, {"alpha.ico", testing::IconAround(Png(picture), 4, 2)}}) {
+        SCOPED_TRACE(name);
+        const DecodeResult result = decoder_.Load(Write(name, bytes));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        EXPECT_EQ(PixelAt(*result.Picture, 0, 0)[3], 0);
+        EXPECT_EQ(PixelAt(*result.Picture, 1, 0), (std::vector<int>{200, 100, 50, 255}));
+        EXPECT_EQ(PixelAt(*result.Picture, 2, 1), (std::vector<int>{255, 0, 0, 128}));
+    }
+}
+
+// The EXIF segment a camera writes, holding only the orientation tag.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+    const std::string tiff = std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + char(orientation) +
+                             std::string("\0\0\0\0\0\0", 6);
+    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    const auto length = static_cast<unsigned>(app1.size() + 2);
+    return jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + app1 + jpeg.substr(2);
+}
+
+TEST_F(WicDecoderTest, ExifOrientationTurnsThePictureAsShown) {
+    const std::string jpeg = Encode({Corners()}, GUID_ContainerFormatJpeg);
+    // Where the black corner block of the stored 32 x 16 picture is seen once turned.
+    const struct {
+        int orientation;
+        int width, height;
+        int darkX, darkY;
+    } cases[] = {
+        {1, 32, 16, 2, 2},  {2, 32, 16, 29, 2}, {3, 32, 16, 29, 13}, {4, 32, 16, 2, 13},
+        {5, 16, 32, 2, 2},  {6, 16, 32, 13, 2}, {7, 16, 32, 13, 29}, {8, 16, 32, 2, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
+        const DecodeResult result = decoder_.Load(Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        ASSERT_EQ(result.Picture->Width(), c.width);
+        ASSERT_EQ(result.Picture->Height(), c.height);
+        int dark = 0;
+        for (const auto& [x, y] : {std::pair{2, 2}, {c.width - 3, 2}, {2, c.height - 3}, {c.width - 3, c.height - 3}})
+            dark += Dark(*result.Picture, x, y);
+        EXPECT_EQ(dark, 1);
+        EXPECT_TRUE(Dark(*result.Picture, c.darkX, c.darkY));
+    }
+}
+
+TEST_F(WicDecoderTest, FramesOfAnAnimationAreCountedAndChosen) {
+    BgraPicture second = White(32, 16);
+    second.Fill(0, 0, 32, 16, 0, 0, 0);
+    const std::string path = Write("two.gif", Encode({Corners(), second}, GUID_ContainerFormatGif));
+    const DecodeResult first = decoder_.Load(path);
+    ASSERT_TRUE(first.Picture) << first.Error;
+    EXPECT_EQ(first.Frames, 2);
+    EXPECT_FALSE(Dark(*first.Picture, 29, 2));
+    const DecodeResult last = decoder_.Load(path, 1);
+    ASSERT_TRUE(last.Picture) << last.Error;
+    EXPECT_TRUE(Dark(*last.Picture, 29, 2));
+    const DecodeResult past = decoder_.Load(path, 2);
+    EXPECT_FALSE(past.Picture);
+    EXPECT_EQ(past.Frames, 2);
+    EXPECT_EQ(past.Error, "there is no frame 2: the picture has 2 frames, 0 to 1");
+}
+
+// Noise large enough that a cut lands inside the pixel data.
+BgraPicture Noise(UINT size) {
+    BgraPicture picture = White(size, size);
+    std::mt19937 random(3);
+    for (BYTE& b : picture.Pixels) b = static_cast<BYTE>(random());
+    for (std::size_t i = 3; i < picture.Pixels.size(); i += 4) picture.Pixels[i] = 255;
+    return picture;
+}
+
+TEST_F(WicDecoderTest, TruncatedFilesAreRefused) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"cut.bmp", Encode({Noise(200)}, GUID_ContainerFormatBmp)},
+        {"cut.png", Png(Noise(200))},
+        {"cut.jpg", Encode({Noise(200)}, GUID_ContainerFormatJpeg)},
+        {"cut.gif", Encode({Noise(200)}, GUID_ContainerFormatGif)},
+        {"cut.tif", Encode({Noise(200)}, GUID_ContainerFormatTiff)},
+        {"cut.ico", testing::IconAround(Png(Noise(128)), 128, 128)},
+    };
+    for (const auto& f : files) {
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+        for (std::size_t keep : {f.bytes.size() / 2, f.bytes.size() - 8}) {
+            SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << f.bytes.size() << " bytes");
+            const DecodeResult result = decoder_.Load(Write(f.name, f.bytes.substr(0, keep)));
+            EXPECT_FALSE(result.Picture);
+            EXPECT_FALSE(result.Error.empty());
+        }
+    }
+}
+
+std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string Le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+// A PNG header chunk claiming a size, and a single empty image chunk.
+std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
+    const auto chunk = [](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        const std::uint32_t crc =
+            platform::Crc32({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+        return Be32(static_cast<std::uint32_t>(data.size())) + body + Be32(crc);
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5)) +
+           chunk("IDAT", std::string("\x78\x01\x01\x00\x00\xFF\xFF\x00\x00\x00\x01", 11)) + chunk("IEND", "");
+}
+
+std::string BmpHeader(std::int32_t width, std::int32_t height) {
+    const std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(width)) + Le32(static_cast<std::uint32_t>(height)) +
+                             std::string("\x01\0\x18\0", 4) + std::string(24, '\0');
+    return "BM" + Le32(54) + Le32(0) + Le32(54) + info + std::string(64, '\0');
+}
+
+TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mentions;
+    } cases[] = {
+        {"huge.png", PngClaiming(100000, 100000), "100000 x 100000"},
+        {"just-over.png", PngClaiming(12000, 10001), "more than the 120 megapixels"},
+        {"huge.bmp", BmpHeader(100000, 100000), ""},
+        {"zero-wide.png", PngClaiming(0, 16), ""},
+        {"zero-high.bmp", BmpHeader(16, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        EXPECT_FALSE(result.Picture);
+        EXPECT_FALSE(result.Error.empty());
+        EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
+    }
+}
+
+TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
+    std::string garbage(4096, '\0');
+    std::mt19937 random(5);
+    for (char& c : garbage) c = static_cast<char>(random());
+    fs::create_directories(dir_ / "folder.bmp");
+    const struct {
+        std::string path;
+        const char* reason;  // empty: the system's own text, whatever it is
+    } cases[] = {
+        {Write("garbage.png", garbage), "not a picture Windows can read (unsupported or corrupt)"},
+        {Write("text.jpg", "just some text\n"), "not a picture Windows can read (unsupported or corrupt)"},
+        {Write("empty.bmp", ""), "the file is empty"},
+        {(dir_ / "folder.bmp").string(), "is a directory, not a picture file"},
+        {"NUL", "is not a regular file"},
+        {"", "no file name given"},
+        {(dir_ / "missing.bmp").string(), ""},
+        {(dir_ / "nowhere" / "missing.bmp").string(), ""},
+    };
+    for (const auto& c : cases) {
+        const DecodeResult result = decoder_.Load(c.path);
+        EXPECT_FALSE(result.Picture) << c.path;
+        if (*c.reason != '\0') EXPECT_EQ(result.Error, c.reason) << c.path;
+        else EXPECT_FALSE(result.Error.empty()) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace qelt::image
