@@ -1,5 +1,5 @@
 // The structure checks on hand-made BMP, PNG and GIF bytes: whole files pass, each cut is named.
-#include "image/qt/FileStructure.h"
+#include "image/FileStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +126,65 @@ const Case Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, StructureCheck, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
+
+// JPEG: markers with their lengths, entropy-coded data after a start of scan.
+std::string Segment(char marker, const std::string& data) {
+    const auto length = static_cast<std::uint32_t>(data.size() + 2);
+    return std::string{'\xFF', marker, char(length >> 8), char(length & 0xFF)} + data;
+}
+const std::string Soi = "\xFF\xD8";
+const std::string Eoi = "\xFF\xD9";
+const std::string JpegHead = Soi + Segment('\xE0', "JFIF") + Segment('\xC0', std::string(15, '\x01'));
+// Scan data holding a stuffed FF 00 and a restart marker, which do not end it.
+const std::string Scan = Segment('\xDA', std::string(10, '\x02')) + std::string("\x12\xFF\x00\x34\xFF\xD0\x56", 7);
+
+std::string JpegProblemOf(const std::string& bytes) {
+    std::istringstream file(bytes);
+    return JpegStructureProblemOf(file);
+}
+
+TEST(JpegStructureCheck, EndOfImageMarkerMustFollowWholeSegments) {
+    const std::string Corrupt = "the file is corrupt (its JPEG segments are out of step)";
+    const Case cases[] = {
+        {"whole", JpegHead + Scan + Eoi, ""},
+        {"progressive: two scans", JpegHead + Scan + Segment('\xC4', "tab") + Scan + Eoi, ""},
+        {"fill bytes before the end marker", JpegHead + Scan + "\xFF\xFF" + Eoi, ""},
+        {"data after the end is not looked at", JpegHead + Scan + Eoi + "trailer", ""},
+        {"end marker missing", JpegHead + Scan, Truncated},
+        {"end marker cut in half", JpegHead + Scan + "\xFF", Truncated},
+        {"cut inside a segment", Cut(JpegHead, 3), Truncated},
+        {"cut inside a segment's length", Soi + std::string("\xFF\xE0\x00", 3), Truncated},
+        {"bytes between segments", JpegHead + "xx" + Scan + Eoi, Corrupt},
+        {"impossible segment length", Soi + std::string("\xFF\xE0\x00\x01", 4) + Eoi, "the file is corrupt (a JPEG segment has an impossible length)"},
+        {"not a JPEG", "GIF89a", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JpegProblemOf(c.bytes), c.problem) << c.name;
+}
+
+TEST(ClaimedSize, ReadFromPngBmpAndGifHeaders) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool known;
+        std::uint64_t width, height;
+    } cases[] = {
+        {"PNG", PngSignature + Ihdr(100000, 70000), true, 100000, 70000},
+        {"BMP", Bmp(40, 3000, 2000, 24, 0, 0), true, 3000, 2000},
+        {"BMP stored top-down", Bmp(40, 3000, -2000, 24, 0, 0), true, 3000, 2000},
+        {"BMP core header", Bmp(12, 640, 480, 24, 0, 0), true, 640, 480},
+        {"GIF logical screen", std::string("GIF89a") + Le16(65535) + Le16(1234) + std::string(16, '\0'), true, 65535, 1234},
+        {"JPEG is left to the decoder", JpegHead + Scan + Eoi, false, 0, 0},
+        {"short header", PngSignature + "\0\0", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::istringstream file(c.bytes);
+        std::uint64_t width = 0, height = 0;
+        ASSERT_EQ(ClaimedSizeOf(file, width, height), c.known) << c.name;
+        if (!c.known) continue;
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+    }
+}
 
 }  // namespace
 }  // namespace qelt::image
