@@ -114,19 +114,26 @@ offers "qelt send" "" lcd eprom show
 offers "qelt send eprom" "6" 6 60 63
 offers "qelt convert logo.png" "--dit" --dither
 
-# Everything qelt --help (and each subcommand's --help, where there is one) lists is known to the
-# man page and the completion: subcommands, options, and the values an option lists.
+# Everything qelt --help and each command's --help list is known to the man page and the
+# completion: the commands and their forms, each command's options, and the values an option lists.
+options_in() { grep -oE '(^|[[ |])--?[a-z][a-z-]*' "$1" | sed 's/^[[ |]*//' | sort -u; }
 "$qelt" --help > "$work/help"
-subcommands=$(grep -oE '^ *qelt [a-z]+( [a-z]+)?' "$work/help" | sed 's/^ *qelt //' | sort -u)
-while read -r sub; do
-    [ -n "$sub" ] || continue
-    first=${sub%% *}
-    offers "qelt" "${first:0:2}" "$first"
-    grep -q "^ *$sub\b" "$work/man.txt" || fail "the man page does not describe 'qelt $sub'"
-    # The virtual controller and an empty device tree: a subcommand without a help of its own must not reach a device.
-    QELT_HID=virtual QELT_SYSFS_ROOT="$work/none" QELT_DEV_ROOT="$work/none" "$qelt" $sub --help >> "$work/help" 2>/dev/null || true
-done <<< "$subcommands"
-for option in $(grep -oE '(^|[[ |])--?[a-z][a-z-]*' "$work/help" | sed 's/^[[ |]*//' | sort -u); do
+forms=$(grep -oE '^ *qelt [a-z]+( [a-z]+)?' "$work/help" | sed 's/^ *qelt //' | sort -u)
+while read -r form; do
+    offers "qelt" "${form:0:2}" "${form%% *}"
+    grep -q "^ *$form\b" "$work/man.txt" || fail "the man page does not describe 'qelt $form'"
+done <<< "$forms"
+for command in $(cut -d' ' -f1 <<< "$forms" | sort -u); do
+    # The virtual controller and an empty device tree: a command without a help of its own must not reach a device.
+    QELT_HID=virtual QELT_SYSFS_ROOT="$work/none" QELT_DEV_ROOT="$work/none" \
+        "$qelt" "$command" --help > "$work/help-$command" 2>/dev/null || continue
+    cmp -s "$work/help" "$work/help-$command" && continue   # the whole usage again, not a help of its own
+    offered=$(grep "^$command\b" <<< "$forms" | while read -r form; do complete_words "qelt $form" "-"; done)
+    for option in $(options_in "$work/help-$command"); do
+        grep -qxF -- "$option" <<< "$offered" || fail "completing after 'qelt $command' never offers $option, which its --help lists"
+    done
+done
+for option in $(cat "$work/help"* | options_in -); do
     grep -qF -- "$option" "$work/man.txt" || fail "the man page does not mention $option"
     grep -qF -- "$option" "$completion" || fail "the completion does not know $option"
 done

@@ -22,7 +22,7 @@ _qelt() {
         --background) COMPREPLY=($(compgen -W "white black" -- "$cur")); return ;;
         --directive) COMPREPLY=($(compgen -W "DB db .db .byte" -- "$cur")); return ;;
         --threshold) COMPREPLY=($(compgen -W "auto 50% 128" -- "$cur")); return ;;
-        -o) _qelt_files "$cur"; return ;;
+        -o|--output) _qelt_files "$cur"; return ;;
         # Numbers and names: nothing sensible to offer.
         --brightness|--contrast|--gamma|--offset|--frame|--name|--zoom) return ;;
     esac
@@ -43,8 +43,8 @@ _qelt() {
     local preparation="--inverse --threshold --dither --brightness --contrast --gamma --fit --offset --rotate --flip --background --frame"
     local options=""
     case $command in
-        convert) options="$preparation --format --directive --name --progmem --zoom -o" ;;
-        render) options="--zoom -o" ;;
+        convert) options="$preparation --format --directive --name --progmem --zoom -o --output" ;;
+        render) options="--zoom -o --output" ;;
         send)
             case $target in
                 lcd) options="$preparation --quiet" ;;
@@ -57,7 +57,7 @@ _qelt() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options -h --help" -- "$cur"))
     elif [ "$command" != devices ] && [ "$target" != show ]; then
         _qelt_files "$cur"
     fi
