@@ -9,7 +9,7 @@ namespace qelt::cli {
 
 // Exit codes that scripts can rely on.
 constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;  // picture not loadable (convert); controller not found or a write failed (send)
+constexpr int ExitFailure = 1;  // picture or image not readable (convert, render); controller not found or a write failed (send)
 constexpr int ExitUsage = 2;    // bad arguments; for send also an unloadable picture or a slot out of range
 
 using Args = std::vector<std::string>;
@@ -17,6 +17,7 @@ using Args = std::vector<std::string>;
 int RunConvert(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
+int RunRender(const Args& args, std::ostream& out, std::ostream& err);
 
 // The whole usage text, and the version line.
 std::string UsageText();

@@ -1,213 +1,148 @@
-// qelt convert: the page image of a picture, digitized exactly as the window's Open does.
+// qelt convert: the page image of a picture, digitized as the window's Open does unless
+// preparation options ask otherwise, in the format firmware or image tools want.
+#include "cli/ArrayName.h"
 #include "cli/Cli.h"
+#include "cli/Options.h"
+#include "cli/OutputFile.h"
+#include "cli/PictureOptions.h"
+#include "image/Bitmaps.h"
 #include "image/Digitizer.h"
-#include "image/PictureOpen.h"
+#include "image/DotPicture.h"
+#include "image/FirmwareText.h"
+#include "image/png/PngEncoder.h"
 #include "image/qt/QtPictureDecoder.h"
 
 #include <array>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
-#include <random>
 
 namespace qelt::cli {
 
 namespace {
 
-enum class Format { Hex, Asm, C, Bin };
+enum class Format { Hex, Bin, Asm, Listing, C, Pbm, Xbm, Png };
+
+constexpr const char* FormatNames = "hex|bin|asm|listing|c|pbm|xbm|png";
+constexpr std::array<const char*, 8> FormatList = {"hex", "bin", "asm", "listing", "c", "pbm", "xbm", "png"};
 
 struct ConvertOptions {
     std::string Picture;
-    bool Inverse = false;
+    PictureChoice Choice;
     Format OutputFormat = Format::Hex;
-    std::string Output;  // empty: standard output
+    std::string Directive = "DB";
+    std::string Name;
+    bool Progmem = false;
+    int Zoom = 1;
+    std::string Output;  // empty or "-": standard output
 };
 
 int UsageError(const std::string& complaint, std::ostream& err) {
-    err << "qelt convert: " << complaint << "\n\n" << UsageText();
+    err << "qelt convert: " << complaint << "\n";
     return ExitUsage;
 }
 
-bool ParseFormat(const std::string& text, Format& format) {
-    static const std::array<std::pair<const char*, Format>, 4> names = {
-        {{"hex", Format::Hex}, {"asm", Format::Asm}, {"c", Format::C}, {"bin", Format::Bin}}};
-    for (const auto& [name, value] : names) {
-        if (text == name) {
-            format = value;
-            return true;
-        }
-    }
-    return false;
-}
+// Options that only one format uses, so that a mistyped format is not silently ignored.
+struct FormatOption {
+    const char* Option;
+    std::initializer_list<Format> Formats;
+    const char* Names;
+};
 
-// Empty on success, else the complaint. Options and the picture may come in any order.
-std::string Parse(const Args& args, ConvertOptions& options) {
-    bool havePicture = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (havePicture) return "unexpected extra argument '" + arg + "'";
-            options.Picture = arg;
-            havePicture = true;
-            continue;
-        }
-        if (arg == "--inverse") {
-            options.Inverse = true;
-            continue;
-        }
-        // --format X, --format=X, -o FILE, --output FILE, --output=FILE
-        std::string name = arg;
-        std::string value;
-        bool haveValue = false;
-        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            haveValue = true;
-        }
-        const bool isFormat = name == "--format";
-        const bool isOutput = name == "-o" || name == "--output";
-        if (!isFormat && !isOutput) return "unknown option '" + arg + "'";
-        if (!haveValue) {
-            if (i + 1 >= args.size()) return isFormat ? "--format needs a value: hex, asm, c or bin" : arg + " needs a file name";
-            value = args[++i];
-        }
-        if (isFormat && !ParseFormat(value, options.OutputFormat))
-            return "unknown format '" + value + "': use hex, asm, c or bin";
-        if (isOutput) {
-            if (value.empty()) return arg + " needs a file name";
-            options.Output = value;
-        }
+std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
+    ParsedArgs parsed;
+    if (std::string complaint = ParseArgs(args, CommandConvert, parsed); !complaint.empty()) return complaint;
+    help = parsed.Help;
+    if (help) return {};
+    if (parsed.Words.empty()) return "no picture given; qelt convert --help lists the options";
+    if (parsed.Words.size() > 1) return "unexpected extra argument '" + parsed.Words[1] + "'";
+    options.Picture = parsed.Words[0];
+    if (std::string complaint = ReadPictureOptions(parsed, options.Choice); !complaint.empty()) return complaint;
+
+    if (const std::string* value = parsed.Last("--format")) {
+        std::size_t i = 0;
+        while (i < FormatList.size() && *value != FormatList[i]) ++i;
+        if (i == FormatList.size()) return "unknown format '" + *value + "': use " + FormatNames;
+        options.OutputFormat = static_cast<Format>(i);
     }
-    if (!havePicture) return "no picture given";
+    const FormatOption onlyFor[] = {{"--directive", {Format::Asm}, "asm"},
+                                    {"--progmem", {Format::C}, "c"},
+                                    {"--name", {Format::C, Format::Xbm}, "c and xbm"},
+                                    {"--zoom", {Format::Png}, "png"}};
+    for (const FormatOption& o : onlyFor) {
+        if (!parsed.Has(o.Option)) continue;
+        bool fits = false;
+        for (Format f : o.Formats) fits = fits || f == options.OutputFormat;
+        if (!fits) return std::string(o.Option) + " is for --format " + o.Names;
+    }
+    if (const std::string* value = parsed.Last("--directive")) {
+        if (*value != "DB" && *value != "db" && *value != ".db" && *value != ".byte")
+            return "unknown value '" + *value + "' for --directive: use DB|db|.db|.byte";
+        options.Directive = *value;
+    }
+    options.Name = ArrayName(options.Picture);
+    if (const std::string* value = parsed.Last("--name")) {
+        if (!IsArrayName(*value)) return "--name takes a C identifier (letters, digits, _), not '" + *value + "'";
+        options.Name = *value;
+    }
+    options.Progmem = parsed.Has("--progmem");
+    if (std::string complaint = ReadZoom(parsed, options.Zoom); !complaint.empty()) return complaint;
+    if (const std::string* value = parsed.Last("--output")) options.Output = *value;
     return {};
 }
 
-bool IsCKeyword(const std::string& word) {
-    static const char* const keywords[] = {
-        "auto",     "break",    "case",     "char",     "const",   "continue", "default",  "do",       "double",
-        "else",     "enum",     "extern",   "float",    "for",     "goto",     "if",       "inline",   "int",
-        "long",     "register", "restrict", "return",   "short",   "signed",   "sizeof",   "static",   "struct",
-        "switch",   "typedef",  "union",    "unsigned", "void",    "volatile", "while",    "bool",     "true",
-        "false",    "nullptr",  "alignas",  "alignof",  "typeof",  "constexpr", "static_assert", "thread_local"};
-    for (const char* keyword : keywords)
-        if (word == keyword) return true;
-    return false;
-}
-
-// The picture file's stem as a C identifier: "my logo.bmp" -> my_logo, "8x8.png" -> _8x8.
-std::string ArrayName(const std::string& picture) {
-    std::string name = std::filesystem::path(picture).stem().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 0x7F) c = '_';
-    if (name.empty()) return "image";
-    if (std::isdigit(static_cast<unsigned char>(name[0]))) name = "_" + name;
-    if (IsCKeyword(name)) name += '_';
-    return name;
-}
-
-std::string CArray(const image::DisplayBuffer& buffer, const std::string& name) {
-    constexpr int PerLine = 16;
-    std::string text = "const unsigned char " + name + "[" + std::to_string(image::ImageBytes) + "] = {\n";
-    for (int i = 1; i <= image::ImageBytes; i += PerLine) {
-        text += "   ";
-        for (int j = 0; j < PerLine; ++j) text += " 0x" + image::HexByte(buffer[i + j]) + ",";
-        text += '\n';
-    }
-    text += "};\n";
-    return text;
-}
-
-std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& options) {
+// The bytes of the chosen format; empty with `error` set when they cannot be made.
+std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& options, std::string& error) {
     switch (options.OutputFormat) {
-        case Format::Hex:
-            return image::BuildHexView(buffer) + "\n";
-        case Format::Asm:
-            return image::BuildListing(buffer);
-        case Format::C:
-            return CArray(buffer, ArrayName(options.Picture));
-        case Format::Bin:
-            break;
+    case Format::Hex:
+        return image::BuildHexView(buffer) + "\n";
+    case Format::Bin:
+        return std::string(reinterpret_cast<const char*>(&buffer[1]), image::ImageBytes);
+    case Format::Asm:
+        return image::AssemblerLines(buffer, options.Directive);
+    case Format::Listing:
+        return image::BuildListing(buffer);
+    case Format::C:
+        return image::CArray(buffer, options.Name, options.Progmem);
+    case Format::Pbm:
+        return image::PortableBitmap(image::UnpackDots(buffer));
+    case Format::Xbm:
+        return image::XBitmap(image::UnpackDots(buffer), options.Name);
+    case Format::Png:
+        break;
     }
-    return std::string(reinterpret_cast<const char*>(&buffer[1]), image::ImageBytes);
-}
-
-// Writes beside the target and renames over it, so a failed write leaves no half file.
-// Empty on success, else why not.
-std::string WriteFile(const std::string& target, const std::string& bytes) {
-    std::random_device random;
-    std::string temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        temporary = target + ".partial-" + std::to_string(random());
-        errno = 0;
-        file = std::fopen(temporary.c_str(), "wbx");
-        if (file == nullptr && errno != EEXIST) break;
-    }
-    if (file == nullptr) return errno != 0 ? std::strerror(errno) : "cannot create a file beside it";
-
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    const int closeError = errno;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        return std::strerror(!written ? writeError : closeError);
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int renameError = errno;
-        std::remove(temporary.c_str());
-        return std::strerror(renameError);
-    }
-    return {};
+    return image::EncodePng(image::DrawDots(image::UnpackDots(buffer), options.Zoom), error);
 }
 
 }  // namespace
 
 int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
-    for (const std::string& arg : args) {
-        if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") {
-            out << UsageText();
-            return ExitOk;
-        }
-    }
     ConvertOptions options;
-    if (const std::string complaint = Parse(args, options); !complaint.empty()) return UsageError(complaint, err);
-
-    // The same decoder, preview and digitizer as the window's Open, so both give the same bytes.
-    image::QtPictureDecoder decoder;
-    image::Preview preview(image::Preview::DefaultBackColor);
-    std::string error;
-    if (!image::OpenPictureIntoPreview(decoder, options.Picture, preview, error)) {
-        err << "qelt convert: the picture " << options.Picture << " cannot be loaded: " << error << '\n';
-        return ExitFailure;
-    }
-    image::DisplayBuffer buffer{};
-    image::Digitize(preview, options.Inverse, buffer);
-    const std::string bytes = Render(buffer, options);
-
-    if (!options.Output.empty()) {
-        if (const std::string why = WriteFile(options.Output, bytes); !why.empty()) {
-            err << "qelt convert: cannot write " << options.Output << ": " << why << '\n';
-            return ExitFailure;
-        }
+    bool help = false;
+    if (const std::string complaint = Parse(args, options, help); !complaint.empty()) return UsageError(complaint, err);
+    if (help) {
+        out << CommandUsage(CommandConvert);
         return ExitOk;
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-        err << "qelt convert: cannot write to standard output\n";
+
+    image::QtPictureDecoder decoder;
+    const int frame = options.Choice.Frame.value_or(0);
+    const PageImageResult made = MakePageImage(decoder, options.Picture, frame, options.Choice);
+    const std::string shownName = options.Picture == "-" ? "on standard input" : options.Picture;
+    if (made.NoSuchFrame) return UsageError("--frame " + std::to_string(frame) + ": " + made.Error, err);
+    if (!made.Loaded) {
+        err << "qelt convert: the picture " << shownName << " cannot be loaded: " << made.Error << '\n';
         return ExitFailure;
     }
-    return ExitOk;
+    if (made.Frames > 1 && !options.Choice.Frame)
+        err << "qelt convert: the picture " << shownName << " has " << made.Frames
+            << " frames; frame 0 was converted (--frame N takes another)\n";
+
+    std::string error;
+    const std::string bytes = Render(made.Buffer, options, error);
+    if (bytes.empty()) {
+        err << "qelt convert: cannot make the PNG file: " << error << '\n';
+        return ExitFailure;
+    }
+    return WriteOutput(options.Output, bytes, out, err, "convert");
 }
 
 }  // namespace qelt::cli

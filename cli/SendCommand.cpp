@@ -1,15 +1,16 @@
+// qelt send: the LCD, Eprom and Show Eprom buttons from the command line, several slots at a time.
 #include "cli/SendCommand.h"
 
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/Preview.h"
+#include "cli/Options.h"
+#include "cli/PictureOptions.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/Backends.h"
 
 #include <exception>
+#include <optional>
 #include <ostream>
 
 namespace qelt::cli {
@@ -20,13 +21,26 @@ enum class Button { Lcd, Eprom, Show };
 
 struct SendRequest {
     Button Target = Button::Show;
-    std::string Slot;
-    std::string Picture;
-    bool Inverse = false;
+    int Slot = 0;
+    std::vector<std::string> Pictures;
+    PictureChoice Choice;
+    bool AllFrames = false;
+    bool Quiet = false;
     bool Help = false;
 };
 
-// Words beginning with "--" are options until a lone "--"; a slot such as "-1" is a word.
+// Only whole slot numbers: a typed "1.5" would straddle two slots, and "abc" would mean slot 0.
+std::optional<int> WholeSlot(const std::string& text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int slot = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        slot = slot * 10 + (c - '0');
+    }
+    if (slot > commands::HighestSlot) return std::nullopt;
+    return slot;
+}
+
 bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
     if (args.empty()) {
         error = "say what to send: lcd, eprom or show";
@@ -36,42 +50,73 @@ bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
         request.Help = true;
         return true;
     }
-    std::vector<std::string> words;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (!optionsEnded && word == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && word == "--inverse") {
-            request.Inverse = true;
-        } else if (!optionsEnded && word.rfind("--", 0) == 0) {
-            error = "unknown option '" + word + "'";
-            return false;
-        } else {
-            words.push_back(word);
-        }
+    ParsedArgs parsed;
+    if (error = ParseArgs(Args(args.begin() + 1, args.end()), CommandSend, parsed); !error.empty()) return false;
+    if (parsed.Help) {
+        request.Help = true;
+        return true;
     }
+    if (error = ReadPictureOptions(parsed, request.Choice); !error.empty()) return false;
+    request.AllFrames = parsed.Has("--all-frames");
+    request.Quiet = parsed.Has("--quiet");
+    const std::vector<std::string>& words = parsed.Words;
 
     const std::string& target = args[0];
     if (target == "lcd") {
         request.Target = Button::Lcd;
         if (words.size() != 1) error = "send lcd takes one PICTURE";
-        else request.Picture = words[0];
+        else if (request.AllFrames) error = "--all-frames is for send eprom";
+        else request.Pictures = words;
     } else if (target == "eprom") {
         request.Target = Button::Eprom;
-        if (words.size() != 2) {
-            error = "send eprom takes a SLOT and a PICTURE";
+        if (words.size() < 2) {
+            error = "send eprom takes a SLOT and one or more PICTUREs";
+        } else if (const std::optional<int> slot = WholeSlot(words[0]); !slot) {
+            error = commands::SlotOutOfRangeText(words[0]);
+        } else if (request.AllFrames && request.Choice.Frame) {
+            error = "--all-frames and --frame cannot be used together";
         } else {
-            request.Slot = words[0];
-            request.Picture = words[1];
+            request.Slot = *slot;
+            request.Pictures.assign(words.begin() + 1, words.end());
         }
     } else if (target == "show") {
         request.Target = Button::Show;
-        if (!words.empty() || request.Inverse) error = "send show takes no picture and no options";
+        const bool onlyQuiet = parsed.Given.size() == (request.Quiet ? 1u : 0u);
+        if (!words.empty() || !onlyQuiet) error = "send show takes no picture and no options but --quiet";
     } else {
         error = "unknown target '" + target + "': use lcd, eprom or show";
     }
     return error.empty();
+}
+
+// One page image to send, and where it came from for the progress line.
+struct Page {
+    image::DisplayBuffer Buffer{};
+    std::string Picture;
+    int Frame = 0;
+    int Frames = 1;
+};
+
+// Every picture (and with --all-frames every frame) made into its page image before anything is
+// sent. Empty with `error` set, and `usage` when the fault is the command line's.
+std::vector<Page> MakePages(const SendRequest& request, std::string& error, bool& usage) {
+    image::QtPictureDecoder decoder;
+    std::vector<Page> pages;
+    for (const std::string& picture : request.Pictures) {
+        const int first = request.Choice.Frame.value_or(0);
+        for (int frame = first;; ++frame) {
+            const PageImageResult made = MakePageImage(decoder, picture, frame, request.Choice);
+            if (!made.Loaded) {
+                usage = true;
+                error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error
+                                         : "cannot load the picture " + picture + ": " + made.Error;
+                return {};
+            }
+            pages.push_back({made.Buffer, picture, frame, made.Frames});
+            if (!request.AllFrames || frame + 1 >= made.Frames) break;
+        }
+    }
+    return pages;
 }
 
 // The slot as typed on the command line: a text with no list item selected.
@@ -79,6 +124,7 @@ class ArgumentSlot final : public commands::SlotField {
 public:
     explicit ArgumentSlot(std::string text) : text_(std::move(text)) {}
     std::string Text() const override { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
     int ListIndex() const override { return index_; }
     void SetListIndex(int index) override { index_ = index; }
 
@@ -100,48 +146,76 @@ private:
 };
 
 int UsageError(const std::string& message, std::ostream& err) {
-    err << "qelt send: " << message << "\n\n" << UsageText();
+    err << "qelt send: " << message << "\n";
     return ExitUsage;
+}
+
+std::string Outcome(const SendRequest& request, std::size_t pages) {
+    switch (request.Target) {
+    case Button::Lcd:
+        return "Sent to the display.";
+    case Button::Show:
+        return "Asked the controller to show its EEPROM.";
+    case Button::Eprom:
+        break;
+    }
+    if (pages == 1) return "Stored in slot " + std::to_string(request.Slot) + ".";
+    return "Stored in slots " + std::to_string(request.Slot) + " to " +
+           std::to_string(request.Slot + static_cast<int>(pages) - 1) + ".";
 }
 
 int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& out, std::ostream& err) {
     // Everything that can be refused is refused before the first report.
-    if (request.Target == Button::Eprom && !commands::SlotByte(request.Slot)) {
-        err << "qelt send: " << commands::SlotOutOfRangeText(request.Slot) << '\n';
-        return ExitUsage;
-    }
-    image::DisplayBuffer displayBuffer{};
+    std::vector<Page> pages(1);
     if (request.Target != Button::Show) {
-        image::QtPictureDecoder decoder;
-        image::Preview preview;
         std::string error;
-        if (!image::OpenPictureIntoPreview(decoder, request.Picture, preview, error)) {
-            err << "qelt send: cannot load the picture " << request.Picture << ": " << error
-                << "; nothing was sent.\n";
+        bool usage = false;
+        pages = MakePages(request, error, usage);
+        if (pages.empty()) {
+            err << "qelt send: " << error << "; nothing was sent.\n";
             return ExitUsage;
         }
-        image::Digitize(preview, request.Inverse, displayBuffer);
+    }
+    const int lastSlot = request.Slot + static_cast<int>(pages.size()) - 1;
+    if (request.Target == Button::Eprom && lastSlot > commands::HighestSlot) {
+        err << "qelt send: " << pages.size() << " pictures from slot " << request.Slot << " would need slots up to "
+            << lastSlot << ", past the last slot " << commands::HighestSlot << "; nothing was sent.\n";
+        return ExitUsage;
     }
 
     device::DiagnosticLog log;
     StreamLines stream(out);
-    log.AddObserver(&stream);
+    if (!request.Quiet) log.AddObserver(&stream);
     device::DeviceLink link(hid, log);
-    ArgumentSlot slotField(request.Slot);
+    image::DisplayBuffer displayBuffer{};
+    ArgumentSlot slotField(std::to_string(request.Slot));
     commands::ControllerCommands buttons(link, displayBuffer, slotField);
     switch (request.Target) {
     case Button::Lcd:
+        displayBuffer = pages.front().Buffer;
         buttons.Lcd();
         break;
     case Button::Eprom:
-        buttons.Eprom();
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const int slot = request.Slot + static_cast<int>(i);
+            const Page& page = pages[i];
+            if (!request.Quiet) {
+                err << "qelt send: slot " << slot << ": " << page.Picture;
+                if (page.Frames > 1) err << " frame " << page.Frame;
+                err << " (" << i + 1 << " of " << pages.size() << ")\n" << std::flush;
+            }
+            displayBuffer = page.Buffer;
+            slotField.SetText(std::to_string(slot));
+            buttons.Eprom();
+            if (!link.State().DeviceDetected) break;
+        }
         break;
     case Button::Show:
         buttons.ShowEprom();
         break;
     }
     link.CloseDeviceHandles();
-    log.RemoveObserver(&stream);
+    if (!request.Quiet) log.RemoveObserver(&stream);
 
     if (!link.State().DeviceDetected) {
         if (link.AccessDenied())
@@ -155,6 +229,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
         err << "qelt send: a report was not written in full; the WriteFile entries in the log say why.\n";
         return ExitFailure;
     }
+    if (request.Quiet) out << Outcome(request, pages.size()) << '\n';
     return ExitOk;
 }
 
@@ -164,7 +239,7 @@ int ParseAndSend(platform::HidPlatform* chosen, const Args& args, std::ostream& 
         std::string error;
         if (!ParseSendArgs(args, request, error)) return UsageError(error, err);
         if (request.Help) {
-            out << UsageText();
+            out << CommandUsage(CommandSend);
             return ExitOk;
         }
         if (chosen) return Send(*chosen, request, out, err);

@@ -1,25 +1,122 @@
 #include "cli/Cli.h"
+#include "cli/Options.h"
+
+#include <algorithm>
 
 namespace qelt::cli {
 
+namespace {
+
+constexpr unsigned Prepare = CommandConvert | CommandSend;
+
+const char* const Forms[] = {
+    "  qelt                                      open the window",
+    "  qelt convert PICTURE [options]            write the 1024-byte page image of PICTURE (- reads stdin)",
+    "  qelt send lcd PICTURE [options]           show PICTURE on the display",
+    "  qelt send eprom SLOT PICTURE... [options] store PICTUREs in EEPROM slots from SLOT (0 to 63)",
+    "  qelt send show                            show what the EEPROM holds",
+    "  qelt render IMAGE [-o FILE] [--zoom N]    draw a page image (.bin or .hex) as a PNG",
+    "  qelt devices                              list the HID interfaces of this machine",
+    "  qelt --help | --version",
+};
+
+std::string OptionLines(unsigned commands) {
+    std::string text;
+    for (const OptionInfo& o : Options()) {
+        if ((o.Commands & commands) == 0) continue;
+        std::string left = "  ";
+        if (*o.Short) left += std::string(o.Short) + ", ";
+        left += o.Name;
+        if (*o.Value) left += std::string(" ") + o.Value;
+        if (left.size() < 40) left.resize(40, ' ');
+        else left += "  ";
+        text += left + o.Help + "\n";
+    }
+    return text;
+}
+
+const char* const Environment =
+    "Environment:\n"
+    "  QELT_HID=virtual      use the virtual controller instead of the USB device\n"
+    "  QELT_VIRTUAL_LOG      file the virtual controller appends each report to, as hex\n"
+    "  QELT_VIRTUAL_DISPLAY  PNG file the virtual controller saves its display to\n";
+
+const char* const ExitStatus =
+    "Exit status: 0 success; 1 picture or image not readable (convert, render), controller not found\n"
+    "or a write failed (send); 2 usage error, or for send an unloadable picture or a slot out of range.\n";
+
+const char* const Luminance =
+    "Tone options work on each dot's luminance, 0.299 R + 0.587 G + 0.114 B (0 black, 255 white),\n"
+    "of the picture area-averaged to 128 x 64; without any, a dot is on when R + 256 G + 65536 B < 10000,\n"
+    "as in the window.\n";
+
+}  // namespace
+
+const std::vector<OptionInfo>& Options() {
+    static const std::vector<OptionInfo> options = {
+        {"--inverse", "", "", "turn every dot the other way, as the window's Inverse box", Prepare},
+        {"--threshold", "", "N|N%|auto", "a dot is on when its luminance is below N (0-255), or Otsu's level", Prepare},
+        {"--dither", "", "floyd-steinberg|atkinson|bayer", "dither instead of a threshold (bayer: 8 x 8 ordered)", Prepare},
+        {"--brightness", "", "N", "add N percent (-100 to 100) to the luminance", Prepare},
+        {"--contrast", "", "N", "spread the luminance N percent (-100 to 100) about mid grey", Prepare},
+        {"--gamma", "", "G", "gamma 0.1 to 10 on the luminance (above 1 lightens)", Prepare},
+        {"--fit", "", "stretch|contain|cover|none", "stretch (the window's), letterbox, crop the centre, or 1:1", Prepare},
+        {"--offset", "", "X,Y", "move the placed picture X dots right and Y down", Prepare},
+        {"--rotate", "", "90|180|270", "turn the picture clockwise (before --flip)", Prepare},
+        {"--flip", "", "h|v", "mirror the picture left to right (h) or top to bottom (v)", Prepare},
+        {"--background", "", "white|black", "colour of letterbox bars and transparent pixels (white)", Prepare},
+        {"--frame", "", "N", "take frame N (from 0) of an animated GIF or multi-page TIFF", Prepare},
+        {"--all-frames", "", "", "send eprom: every frame of each picture, in successive slots", CommandSend},
+        {"--quiet", "", "", "send: print only the outcome, not the diagnostic log", CommandSend},
+        {"--format", "", "hex|bin|asm|listing|c|pbm|xbm|png", "what to write (hex)", CommandConvert},
+        {"--directive", "", "DB|db|.db|.byte", "asm: the byte directive (DB)", CommandConvert},
+        {"--name", "", "NAME", "c, xbm: the array's name (from the file name)", CommandConvert},
+        {"--progmem", "", "", "c: put the array in an AVR's flash (PROGMEM)", CommandConvert},
+        {"--zoom", "", "N", "png: each dot N x N pixels, 1 to 32 (1 for convert, 4 for render)",
+         CommandConvert | CommandRender},
+        {"--output", "-o", "FILE", "write to FILE instead of standard output (- is standard output)",
+         CommandConvert | CommandRender},
+        {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender},
+    };
+    return options;
+}
+
+std::string CommandUsage(Command command) {
+    std::string text = "Usage:\n";
+    switch (command) {
+    case CommandConvert:
+        text += std::string(Forms[1]) + "\n";
+        break;
+    case CommandSend:
+        text += std::string(Forms[2]) + "\n" + Forms[3] + "\n" + Forms[4] + "\n";
+        break;
+    case CommandRender:
+        text += std::string(Forms[5]) + "\n";
+        break;
+    }
+    text += "\nOptions:\n" + OptionLines(command);
+    if (command != CommandRender) text += std::string("\n") + Luminance;
+    return text;
+}
+
 std::string UsageText() {
-    return "Usage:\n"
-           "  qelt                                      open the window\n"
-           "  qelt convert PICTURE [--inverse] [--format hex|asm|c|bin] [-o FILE]\n"
-           "                                            write the 1024-byte page image of PICTURE\n"
-           "  qelt send lcd PICTURE [--inverse]         show PICTURE on the display\n"
-           "  qelt send eprom SLOT PICTURE [--inverse]  store PICTURE in EEPROM slot SLOT (0 to 63)\n"
-           "  qelt send show                            show what the EEPROM holds\n"
-           "  qelt devices                              list the HID interfaces of this machine\n"
-           "  qelt --help | --version\n"
-           "\n"
-           "Environment:\n"
-           "  QELT_HID=virtual      use the virtual controller instead of the USB device\n"
-           "  QELT_VIRTUAL_LOG      file the virtual controller appends each report to, as hex\n"
-           "  QELT_VIRTUAL_DISPLAY  PNG file the virtual controller saves its display to\n"
-           "\n"
-           "Exit status: 0 success; 1 picture not loadable (convert), controller not found or a\n"
-           "write failed (send); 2 usage error, or for send an unloadable picture or a slot out of range.\n";
+    std::string text = "Usage:\n";
+    for (const char* form : Forms) text += std::string(form) + "\n";
+    text += "\nOptions of convert (c), send (s) and render (r):\n";
+    for (const OptionInfo& o : Options()) {
+        std::string left = "  ";
+        if (*o.Short) left += std::string(o.Short) + ", ";
+        left += o.Name;
+        if (*o.Value) left += std::string(" ") + o.Value;
+        std::string which;
+        if (o.Commands & CommandConvert) which += 'c';
+        if (o.Commands & CommandSend) which += 's';
+        if (o.Commands & CommandRender) which += 'r';
+        left.resize(std::max<std::size_t>(left.size() + 2, 44), ' ');
+        text += left + "(" + which + ") " + o.Help + "\n";
+    }
+    text += std::string("\n") + Luminance + "\n" + Environment + "\n" + ExitStatus;
+    return text;
 }
 
 std::string VersionText() { return std::string("qelt ") + QELT_VERSION; }

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     if (command == "convert") return RunConvert(rest, std::cout, std::cerr);
     if (command == "send") return RunSend(rest, std::cout, std::cerr);
     if (command == "devices") return RunDevices(rest, std::cout, std::cerr);
+    if (command == "render") return RunRender(rest, std::cout, std::cerr);
 
     std::cerr << "qelt: unknown command '" << command << "'\n\n" << UsageText();
     return ExitUsage;

@@ -47,14 +47,14 @@ TEST_F(ConvertBinary, EachFormatOnStandardOutput) {
     EXPECT_EQ(hex.code, 0) << hex.err;
     EXPECT_EQ(hex.out, "0A0DFF1A" + std::string(2038, '0') + "80\n");
 
-    const Outcome listing = Qelt({Picture(), "--format", "asm"});
+    const Outcome listing = Qelt({Picture(), "--format", "listing"});
     EXPECT_EQ(listing.out.size(), 5536u);
     EXPECT_EQ(listing.out.substr(0, 31), "        DB ,0x0A,0x0D,0xFF,0x1A");
     EXPECT_EQ(listing.out.substr(5536 - 7), ",0x80\r\n");
 
     const Outcome c = Qelt({Picture(), "--format", "c"});
-    EXPECT_EQ(c.out.substr(0, c.out.find('\n')), "const unsigned char dots[1024] = {");
-    EXPECT_EQ(c.out.substr(c.out.size() - 3), "};\n");
+    EXPECT_NE(c.out.find("\nstatic const uint8_t dots[1024] = {\n"), std::string::npos) << c.out;
+    EXPECT_EQ(c.out.substr(c.out.size() - 11), "};\n\n#endif\n");
     for (const Outcome* o : {&bin, &inverse, &hex, &listing, &c}) EXPECT_EQ(o->err, "");
 }
 
@@ -74,7 +74,7 @@ TEST_F(ConvertBinary, ExitCodesWithNothingOnStandardOutput) {
         int code;
         const char* errStart;
     } cases[] = {
-        {{}, 2, "qelt convert: no picture given\n\nUsage:"},
+        {{}, 2, "qelt convert: no picture given; qelt convert --help lists the options\n"},
         {{Picture(), "--format", "gif"}, 2, "qelt convert: unknown format 'gif'"},
         {{Picture(), "--verbose"}, 2, "qelt convert: unknown option '--verbose'"},
         {{Picture(), Picture()}, 2, "qelt convert: unexpected extra argument"},

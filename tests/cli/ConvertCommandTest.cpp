@@ -1,7 +1,9 @@
 // qelt convert run in-process: output formats, options, exit codes and the output file.
 #include "cli/Cli.h"
+#include "cli/Options.h"
 #include "tests/cli/ConvertFixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace qelt::cli {
@@ -49,8 +51,8 @@ TEST_F(ConvertCommand, HexIsTheDefaultWithOneNewline) {
     EXPECT_EQ(Convert({picture_, "--format", "hex"}).out, run.out);
 }
 
-TEST_F(ConvertCommand, AsmIsTheListingWithCrLf) {
-    const Result run = Convert({picture_, "--format", "asm"});
+TEST_F(ConvertCommand, ListingIsTheWindowsDataTextWithCrLf) {
+    const Result run = Convert({picture_, "--format", "listing"});
     EXPECT_EQ(run.code, ExitOk) << run.err;
     ASSERT_EQ(run.out.size(), 5536u);
     std::string zeros;
@@ -60,19 +62,45 @@ TEST_F(ConvertCommand, AsmIsTheListingWithCrLf) {
     EXPECT_EQ(run.out.substr(5536 - 173), "        DB " + zeros.substr(0, 155) + ",0x80\r\n");
 }
 
-TEST_F(ConvertCommand, CIsAnArrayOfSixteenBytesALine) {
+TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByte) {
+    for (const char* directive : {"DB", "db", ".db", ".byte"}) {
+        Args args = {picture_, "--format", "asm"};
+        if (std::string(directive) != "DB") args.insert(args.end(), {"--directive", directive});
+        const Result run = Convert(args);
+        EXPECT_EQ(run.code, ExitOk) << run.err;
+        std::vector<std::string> lines;
+        std::istringstream in(run.out);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 32u);
+        std::string zeros;
+        for (int i = 0; i < 32; ++i) zeros += ",0x00";
+        const std::string start = std::string("        ") + directive + " ";
+        EXPECT_EQ(lines[0], start + "0x0A,0x0D,0xFF,0x1A" + zeros.substr(0, 140)) << directive;
+        EXPECT_EQ(lines[1], start + zeros.substr(1)) << directive;
+        EXPECT_EQ(lines[31], start + zeros.substr(1, 154) + ",0x80") << directive;
+    }
+}
+
+TEST_F(ConvertCommand, CIsAStaticArrayWithItsSizeAndLayout) {
     const Result run = Convert({picture_, "--format", "c"});
     EXPECT_EQ(run.code, ExitOk) << run.err;
     std::vector<std::string> lines;
     std::istringstream in(run.out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 66u);
-    EXPECT_EQ(lines[0], "const unsigned char dots[1024] = {");
-    EXPECT_EQ(lines[1], "    0x0A, 0x0D, 0xFF, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
-    EXPECT_EQ(lines[2], "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
-    EXPECT_EQ(lines[64], "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,");
-    EXPECT_EQ(lines[65], "};");
-    EXPECT_EQ(run.out.back(), '\n');
+    const auto at = std::find(lines.begin(), lines.end(), "static const uint8_t dots[1024] = {");
+    ASSERT_NE(at, lines.end()) << run.out;
+    ASSERT_GE(lines.end() - at, 66);
+    EXPECT_EQ(at[1], "    0x0A, 0x0D, 0xFF, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
+    EXPECT_EQ(at[64], "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,");
+    EXPECT_EQ(at[65], "};");
+    for (const char* line : {"#include <stdint.h>", "#define DOTS_WIDTH 128", "#define DOTS_HEIGHT 64", "#define DOTS_PAGES 8"})
+        EXPECT_NE(std::find(lines.begin(), at, line), at) << line;
+    EXPECT_EQ(run.out.find("PROGMEM"), std::string::npos);
+
+    const Result avr = Convert({picture_, "--format", "c", "--progmem", "--name", "Logo_1"});
+    EXPECT_NE(avr.out.find("#include <avr/pgmspace.h>\n"), std::string::npos) << avr.out;
+    EXPECT_NE(avr.out.find("static const uint8_t Logo_1[1024] PROGMEM = {\n"), std::string::npos) << avr.out;
+    EXPECT_NE(avr.out.find("#define LOGO_1_WIDTH 128\n"), std::string::npos) << avr.out;
 }
 
 TEST_F(ConvertCommand, ArrayNameIsTheFileStemMadeAnIdentifier) {
@@ -86,7 +114,7 @@ TEST_F(ConvertCommand, ArrayNameIsTheFileStemMadeAnIdentifier) {
         const std::string path = Path(file);
         WriteFile(path, bytes);
         const Result run = Convert({path, "--format", "c"});
-        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("const unsigned char ") + name + "[1024] = {")
+        EXPECT_NE(run.out.find(std::string("static const uint8_t ") + name + "[1024] = {"), std::string::npos)
             << file << ": " << run.err;
     }
 }
@@ -105,25 +133,54 @@ TEST_F(ConvertCommand, OptionsComeInAnyOrder) {
     }
 }
 
-TEST_F(ConvertCommand, UsageErrorsComplainInOneLineThenShowTheUsage) {
+TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
     const std::pair<Args, const char*> cases[] = {
-        {{}, "no picture given"},
-        {{"--inverse", "--format", "bin"}, "no picture given"},
+        {{}, "no picture given; qelt convert --help lists the options"},
+        {{"--inverse", "--format", "bin"}, "no picture given; qelt convert --help lists the options"},
         {{picture_, "--bogus"}, "unknown option '--bogus'"},
         {{"-x", picture_}, "unknown option '-x'"},
+        {{picture_, "--quiet"}, "unknown option '--quiet'"},
         {{picture_, "second.png"}, "unexpected extra argument 'second.png'"},
-        {{picture_, "--format"}, "--format needs a value: hex, asm, c or bin"},
-        {{picture_, "--format", "png"}, "unknown format 'png': use hex, asm, c or bin"},
-        {{picture_, "--format=HEX"}, "unknown format 'HEX': use hex, asm, c or bin"},
-        {{picture_, "-o"}, "-o needs a file name"},
-        {{picture_, "-o", ""}, "-o needs a file name"},
+        {{picture_, "--format"}, "--format needs a value: hex|bin|asm|listing|c|pbm|xbm|png"},
+        {{picture_, "--format", "gif"}, "unknown format 'gif': use hex|bin|asm|listing|c|pbm|xbm|png"},
+        {{picture_, "--format=HEX"}, "unknown format 'HEX': use hex|bin|asm|listing|c|pbm|xbm|png"},
+        {{picture_, "-o"}, "-o needs a value: FILE"},
+        {{picture_, "-o", ""}, "-o needs a value: FILE"},
+        {{picture_, "--inverse=yes"}, "--inverse takes no value"},
+        {{picture_, "--threshold", "256"}, "--threshold takes 0 to 255, 0% to 100% or auto, not '256'"},
+        {{picture_, "--threshold", "101%"}, "--threshold takes 0 to 255, 0% to 100% or auto, not '101%'"},
+        {{picture_, "--threshold", "half"}, "--threshold takes 0 to 255, 0% to 100% or auto, not 'half'"},
+        {{picture_, "--dither", "ordered"}, "unknown value 'ordered' for --dither: use floyd-steinberg|atkinson|bayer"},
+        {{picture_, "--dither", "bayer", "--threshold", "9"}, "--threshold and --dither cannot be used together"},
+        {{picture_, "--brightness", "101"}, "--brightness takes a number from -100 to 100, not '101'"},
+        {{picture_, "--contrast", "-x"}, "--contrast takes a number from -100 to 100, not '-x'"},
+        {{picture_, "--gamma", "0"}, "--gamma takes a number from 0.1 to 10, not '0'"},
+        {{picture_, "--gamma", "nan"}, "--gamma takes a number from 0.1 to 10, not 'nan'"},
+        {{picture_, "--fit", "fill"}, "unknown value 'fill' for --fit: use stretch|contain|cover|none"},
+        {{picture_, "--offset", "3"}, "--offset takes X,Y in whole dots (such as 10,-4), not '3'"},
+        {{picture_, "--offset", "1.5,2"}, "--offset takes X,Y in whole dots (such as 10,-4), not '1.5,2'"},
+        {{picture_, "--rotate", "45"}, "unknown value '45' for --rotate: use 0|90|180|270"},
+        {{picture_, "--flip", "x"}, "unknown value 'x' for --flip: use h|v"},
+        {{picture_, "--background", "grey"}, "unknown value 'grey' for --background: use white|black"},
+        {{picture_, "--frame", "-1"}, "--frame takes a whole number from 0, not '-1'"},
+        {{picture_, "--frame", "1"}, "--frame 1: there is no frame 1: the picture has 1 frame"},
+        {{picture_, "--format", "asm", "--directive", ".word"}, "unknown value '.word' for --directive: use DB|db|.db|.byte"},
+        {{picture_, "--directive", "db"}, "--directive is for --format asm"},
+        {{picture_, "--format", "png", "--progmem"}, "--progmem is for --format c"},
+        {{picture_, "--zoom", "4"}, "--zoom is for --format png"},
+        {{picture_, "--format", "png", "--zoom", "0"}, "--zoom takes a whole number from 1 to 32, not '0'"},
+        {{picture_, "--format", "png", "--zoom", "33"}, "--zoom takes a whole number from 1 to 32, not '33'"},
+        {{picture_, "--format", "c", "--name", "2x"}, "--name takes a C identifier (letters, digits, _), not '2x'"},
+        {{picture_, "--format", "c", "--name", "int"}, "--name takes a C identifier (letters, digits, _), not 'int'"},
     };
     for (const auto& [args, complaint] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const Result run = Convert(args);
+        Args withOutput = {"-o", Path("out.bin")};
+        withOutput.insert(withOutput.end(), args.begin(), args.end());
+        const Result run = Convert(withOutput);
         EXPECT_EQ(run.code, ExitUsage);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, std::string("qelt convert: ") + complaint + "\n\n" + UsageText());
+        EXPECT_EQ(run.err, std::string("qelt convert: ") + complaint + "\n");
     }
     EXPECT_TRUE(Entries() == std::vector<std::string>{"dots.png"});
 }
@@ -192,8 +249,15 @@ TEST_F(ConvertCommand, FailingStandardOutputIsAFailure) {
 TEST_F(ConvertCommand, HelpGoesToStandardOutput) {
     const Result run = Convert({"--help"});
     EXPECT_EQ(run.code, ExitOk);
-    EXPECT_EQ(run.out, UsageText());
+    EXPECT_EQ(run.out, CommandUsage(CommandConvert));
     EXPECT_EQ(run.err, "");
+    // One line an option, each named in the help.
+    for (const OptionInfo& option : Options()) {
+        if ((option.Commands & CommandConvert) == 0) continue;
+        EXPECT_NE(run.out.find(std::string("  ") + (*option.Short ? std::string(option.Short) + ", " : "") + option.Name),
+                  std::string::npos)
+            << option.Name;
+    }
 }
 
 }  // namespace

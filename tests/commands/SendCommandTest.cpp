@@ -5,6 +5,7 @@
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualController.h"
+#include "tests/image/GifFile.h"
 
 #include <QImage>
 
@@ -140,11 +141,12 @@ TEST_F(SendTest, TheStreamKeepsWhatTheLogTrims) {
 TEST_F(SendTest, EpromStoresTheTypedSlotAndShowSendsOneReport) {
     const std::string picture = Picture();
     platform::VirtualControllerPlatform hid;
-    ASSERT_EQ(Run(hid, {"eprom", "2.5", picture}), cli::ExitOk) << err_;
+    ASSERT_EQ(Run(hid, {"eprom", "2", picture}), cli::ExitOk) << err_;
     ASSERT_EQ(hid.Reports().size(), 33u);
-    EXPECT_EQ(hid.Reports()[0].Bytes[4], 10);
+    EXPECT_EQ(hid.Reports()[0].Bytes[4], 8);
     const Bytes& eeprom = hid.Controller().Eeprom();
-    EXPECT_EQ(Bytes(eeprom.begin() + 2560, eeprom.begin() + 3584), PageImage(picture, false));
+    EXPECT_EQ(Bytes(eeprom.begin() + 2048, eeprom.begin() + 3072), PageImage(picture, false));
+    EXPECT_EQ(err_, "qelt send: slot 2: " + picture + " (1 of 1)\n");
 
     platform::VirtualControllerPlatform fresh;
     ASSERT_EQ(Run(fresh, {"show"}), cli::ExitOk) << err_;
@@ -155,7 +157,8 @@ TEST_F(SendTest, EpromStoresTheTypedSlotAndShowSendsOneReport) {
 
 TEST_F(SendTest, SlotOutOfRangeSendsNothingAndSaysWhy) {
     const std::string picture = Picture();
-    for (const char* slot : {"64", " 100", "-1", "1e400"}) {
+    // Only whole slot numbers: "abc" would write slot 0 and "1.5" the slot byte 6, across two slots.
+    for (const char* slot : {"64", " 100", "-1", "1e400", "abc", "1.5", "2.5", " 1", "+1", "0x3", ""}) {
         platform::VirtualControllerPlatform hid;
         EXPECT_EQ(Run(hid, {"eprom", slot, picture}), cli::ExitUsage) << slot;
         EXPECT_TRUE(hid.Calls().empty()) << slot;
@@ -178,24 +181,104 @@ TEST_F(SendTest, UnloadablePictureSendsNothing) {
     }
 }
 
-TEST_F(SendTest, UsageErrorsShowTheUsage) {
+TEST_F(SendTest, UsageErrorsSayWhatIsWrongInOneLine) {
     const std::string picture = Picture();
-    const cli::Args cases[] = {{},
-                               {"lcd"},
-                               {"lcd", picture, picture},
-                               {"lcd", picture, "--bogus"},
-                               {"eprom", picture},
-                               {"eprom", "5", picture, "extra"},
-                               {"show", picture},
-                               {"show", "--inverse"},
-                               {"flash", picture}};
-    for (const cli::Args& args : cases) {
+    const std::pair<cli::Args, const char*> cases[] = {
+        {{}, "say what to send: lcd, eprom or show"},
+        {{"lcd"}, "send lcd takes one PICTURE"},
+        {{"lcd", picture, picture}, "send lcd takes one PICTURE"},
+        {{"lcd", picture, "--bogus"}, "unknown option '--bogus'"},
+        {{"lcd", picture, "--all-frames"}, "--all-frames is for send eprom"},
+        {{"lcd", picture, "--dither", "blue"}, "unknown value 'blue' for --dither: use floyd-steinberg|atkinson|bayer"},
+        {{"lcd", picture, "--format", "c"}, "unknown option '--format'"},
+        {{"lcd", picture, "--frame", "2"}, "--frame 2: there is no frame 2: the picture has 1 frame; nothing was sent."},
+        {{"eprom", picture}, "send eprom takes a SLOT and one or more PICTUREs"},
+        {{"eprom", "5", picture, "--frame", "0", "--all-frames"}, "--all-frames and --frame cannot be used together"},
+        {{"show", picture}, "send show takes no picture and no options but --quiet"},
+        {{"show", "--inverse"}, "send show takes no picture and no options but --quiet"},
+        {{"flash", picture}, "unknown target 'flash': use lcd, eprom or show"}};
+    for (const auto& [args, complaint] : cases) {
         platform::VirtualControllerPlatform hid;
         EXPECT_EQ(Run(hid, args), cli::ExitUsage) << ::testing::PrintToString(args);
         EXPECT_TRUE(hid.Calls().empty());
         EXPECT_EQ(out_, "");
-        EXPECT_NE(err_.find("Usage:"), std::string::npos) << err_;
+        EXPECT_EQ(err_, std::string("qelt send: ") + complaint + "\n");
     }
+}
+
+TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
+    // Three frames, each with its own column of black on white.
+    std::vector<QImage> frames;
+    for (int k = 0; k < 3; ++k) {
+        QImage frame(128, 64, QImage::Format_RGB32);
+        frame.fill(Qt::white);
+        for (int y = 0; y < 64; ++y) frame.setPixel(10 * k, y, qRgb(0, 0, 0));
+        frames.push_back(frame);
+    }
+    const std::string gif = (dir_ / "three.gif").string();
+    { std::ofstream(gif, std::ios::binary) << image::testing::GifFile(frames); }
+    const std::string picture = Picture();
+    const auto slotBytes = [](platform::VirtualControllerPlatform& hid, int slot) {
+        const Bytes& eeprom = hid.Controller().Eeprom();
+        return Bytes(eeprom.begin() + 1024 * slot, eeprom.begin() + 1024 * (slot + 1));
+    };
+    const auto columnByte = [&](platform::VirtualControllerPlatform& hid, int slot, int column) {
+        return slotBytes(hid, slot)[static_cast<std::size_t>(column)];
+    };
+
+    platform::VirtualControllerPlatform hid;
+    ASSERT_EQ(Run(hid, {"eprom", "60", picture, gif, "--all-frames"}), cli::ExitOk) << err_;
+    EXPECT_EQ(hid.Reports().size(), 4u * 33u);
+    EXPECT_EQ(slotBytes(hid, 60), PageImage(picture, false));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(columnByte(hid, 61 + k, 10 * k), 0xFF) << k;
+        EXPECT_EQ(columnByte(hid, 61 + k, 10 * ((k + 1) % 3)), 0x00) << k;
+    }
+    EXPECT_EQ(err_, "qelt send: slot 60: " + picture + " (1 of 4)\nqelt send: slot 61: " + gif +
+                        " frame 0 (2 of 4)\nqelt send: slot 62: " + gif + " frame 1 (3 of 4)\nqelt send: slot 63: " +
+                        gif + " frame 2 (4 of 4)\n");
+
+    // Without --all-frames a picture is one slot; with --frame the frame chosen.
+    platform::VirtualControllerPlatform one;
+    ASSERT_EQ(Run(one, {"eprom", "7", gif, "--frame", "2", "--quiet"}), cli::ExitOk) << err_;
+    EXPECT_EQ(one.Reports().size(), 33u);
+    EXPECT_EQ(columnByte(one, 7, 20), 0xFF);
+    EXPECT_EQ(out_, "Stored in slot 7.\n");
+    EXPECT_EQ(err_, "");
+
+    // What would not fit is refused before anything is sent.
+    platform::VirtualControllerPlatform full;
+    EXPECT_EQ(Run(full, {"eprom", "62", gif, "--all-frames"}), cli::ExitUsage);
+    EXPECT_TRUE(full.Calls().empty());
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "qelt send: 3 pictures from slot 62 would need slots up to 64, past the last slot 63; "
+                    "nothing was sent.\n");
+}
+
+TEST_F(SendTest, QuietPrintsOnlyTheOutcome) {
+    const std::string picture = Picture();
+    const std::pair<cli::Args, const char*> cases[] = {
+        {{"lcd", picture, "--quiet"}, "Sent to the display.\n"},
+        {{"eprom", "3", picture, picture, "--quiet"}, "Stored in slots 3 to 4.\n"},
+        {{"show", "--quiet"}, "Asked the controller to show its EEPROM.\n"}};
+    for (const auto& [args, outcome] : cases) {
+        platform::VirtualControllerPlatform hid;
+        EXPECT_EQ(Run(hid, args), cli::ExitOk) << err_;
+        EXPECT_EQ(out_, outcome);
+        EXPECT_EQ(err_, "");
+    }
+    platform::SimulatedHid nothing;
+    EXPECT_EQ(Run(nothing, {"lcd", picture, "--quiet"}), cli::ExitFailure);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("no controller"), std::string::npos) << err_;
+}
+
+TEST_F(SendTest, PreparationOptionsShapeWhatIsSent) {
+    // The left quarter black: turned half way round it is the right quarter.
+    platform::VirtualControllerPlatform hid;
+    ASSERT_EQ(Run(hid, {"lcd", Picture(), "--rotate", "180", "--threshold", "50%"}), cli::ExitOk) << err_;
+    const Bytes shown = Shown(hid);
+    for (int column = 0; column < 128; ++column) EXPECT_EQ(shown[static_cast<std::size_t>(column)], column >= 96 ? 0xFF : 0) << column;
 }
 
 TEST_F(SendTest, NoControllerExitsOneAfterTheSearchAndTheFailedCloses) {

@@ -129,7 +129,7 @@ TEST_F(SendEndToEnd, UnknownBackendIsAUsageError) {
     EXPECT_EQ(sent.code, 2);
     EXPECT_EQ(sent.out, "");
     EXPECT_NE(sent.err.find("bogus"), std::string::npos) << sent.err;
-    EXPECT_NE(sent.err.find("Usage:"), std::string::npos) << sent.err;
+    EXPECT_EQ(sent.err.find('\n'), sent.err.size() - 1) << "one line: " << sent.err;
 }
 
 TEST_F(SendEndToEnd, AnEmptySystemHasNoControllerAndExitsOne) {

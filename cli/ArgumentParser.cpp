@@ -1,0 +1,82 @@
+#include "cli/Options.h"
+
+#include "image/DotPicture.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace qelt::cli {
+
+namespace {
+
+const OptionInfo* Find(const std::string& name, Command command) {
+    for (const OptionInfo& o : Options())
+        if ((o.Commands & command) != 0 && (name == o.Name || (*o.Short && name == o.Short))) return &o;
+    return nullptr;
+}
+
+// "-1", "-2.5": a number given as a word (a slot), not an option.
+bool IsNumberWord(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.');
+}
+
+}  // namespace
+
+bool ParsedArgs::Has(const std::string& name) const { return Last(name) != nullptr; }
+
+const std::string* ParsedArgs::Last(const std::string& name) const {
+    for (auto it = Given.rbegin(); it != Given.rend(); ++it)
+        if (it->first == name) return &it->second;
+    return nullptr;
+}
+
+std::string ReadZoom(const ParsedArgs& parsed, int& zoom) {
+    const std::string* value = parsed.Last("--zoom");
+    if (value == nullptr) return {};
+    int read = 0;
+    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), read);
+    if (ec != std::errc() || end != value->data() + value->size() || read < 1 || read > image::MaxZoom)
+        return "--zoom takes a whole number from 1 to " + std::to_string(image::MaxZoom) + ", not '" + *value + "'";
+    zoom = read;
+    return {};
+}
+
+std::string ParseArgs(const Args& args, Command command, ParsedArgs& parsed) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-' || IsNumberWord(arg)) {
+            parsed.Words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg;
+        std::string value;
+        bool haveValue = false;
+        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            haveValue = true;
+        }
+        const OptionInfo* option = Find(name, command);
+        if (option == nullptr) return "unknown option '" + arg + "'";
+        if (!*option->Value) {
+            if (haveValue) return std::string(option->Name) + " takes no value";
+            if (name == "--help" || name == "-h") parsed.Help = true;
+            parsed.Given.emplace_back(option->Name, "");
+            continue;
+        }
+        if (!haveValue) {
+            if (i + 1 >= args.size()) return name + " needs a value: " + option->Value;
+            value = args[++i];
+        }
+        if (value.empty()) return name + " needs a value: " + option->Value;
+        parsed.Given.emplace_back(option->Name, value);
+    }
+    return {};
+}
+
+}  // namespace qelt::cli

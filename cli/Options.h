@@ -1,0 +1,44 @@
+// The command line's options, one table for parsing, the help texts, the manual page and completion.
+#pragma once
+
+#include "cli/Cli.h"
+
+#include <string>
+#include <vector>
+
+namespace qelt::cli {
+
+// The subcommands an option belongs to, as bits.
+enum Command : unsigned { CommandConvert = 1, CommandSend = 2, CommandRender = 4 };
+
+struct OptionInfo {
+    const char* Name;   // "--threshold"
+    const char* Short;  // "-o", or empty
+    const char* Value;  // what follows it ("N|N%|auto"), empty for a switch
+    const char* Help;   // one line
+    unsigned Commands;
+};
+
+const std::vector<OptionInfo>& Options();
+
+// The help of one subcommand: its forms and its options, one line each.
+std::string CommandUsage(Command command);
+
+// The words and options of one subcommand's arguments, in the order given.
+struct ParsedArgs {
+    std::vector<std::string> Words;
+    std::vector<std::pair<std::string, std::string>> Given;  // option name, value ("" for a switch)
+    bool Help = false;
+
+    bool Has(const std::string& name) const;
+    const std::string* Last(const std::string& name) const;  // the value given last, or null
+};
+
+// --zoom's value into `zoom` when given; empty on success, else the complaint.
+std::string ReadZoom(const ParsedArgs& parsed, int& zoom);
+
+// Empty on success, else the complaint (one line). "-" alone is a word (standard input), and so
+// is a word such as "-1" (a number); "--" ends the options.
+std::string ParseArgs(const Args& args, Command command, ParsedArgs& parsed);
+
+}  // namespace qelt::cli

@@ -1,0 +1,99 @@
+// qelt render: a page image (1024 raw bytes or 2048 hex digits) drawn as a PNG, to look at bytes
+// found in firmware.
+#include "cli/Cli.h"
+#include "cli/Options.h"
+#include "cli/OutputFile.h"
+#include "image/DotPicture.h"
+#include "image/Dots.h"
+#include "image/PageImageText.h"
+#include "image/png/PngEncoder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <ostream>
+
+namespace qelt::cli {
+
+namespace {
+
+// Far more than any page image's text, so that a wrong file is not read whole.
+constexpr std::uintmax_t MaxImageFileBytes = 1 << 20;
+
+int UsageError(const std::string& complaint, std::ostream& err) {
+    err << "qelt render: " << complaint << "\n";
+    return ExitUsage;
+}
+
+// The file's bytes, or empty with `error` set.
+std::string ReadImageFile(const std::string& path, std::string& error) {
+    if (path == "-") {
+        std::string bytes;
+        char chunk[4096];
+        while (bytes.size() <= MaxImageFileBytes) {
+            const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdin);
+            bytes.append(chunk, got);
+            if (got < sizeof chunk) break;
+        }
+        if (bytes.size() > MaxImageFileBytes) error = "is far larger than a page image";
+        return bytes;
+    }
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        error = "No such file or directory";
+        return {};
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        error = "is not a regular file";
+        return {};
+    }
+    if (std::filesystem::file_size(path, ec) > MaxImageFileBytes) {
+        error = "is far larger than a page image";
+        return {};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be opened";
+        return {};
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
+    ParsedArgs parsed;
+    if (std::string complaint = ParseArgs(args, CommandRender, parsed); !complaint.empty())
+        return UsageError(complaint, err);
+    if (parsed.Help) {
+        out << CommandUsage(CommandRender);
+        return ExitOk;
+    }
+    if (parsed.Words.empty()) return UsageError("no page image given; qelt render --help lists the options", err);
+    if (parsed.Words.size() > 1) return UsageError("unexpected extra argument '" + parsed.Words[1] + "'", err);
+    int zoom = 4;
+    if (std::string complaint = ReadZoom(parsed, zoom); !complaint.empty()) return UsageError(complaint, err);
+    const std::string& path = parsed.Words[0];
+    const std::string shownName = path == "-" ? "standard input" : path;
+
+    std::string error;
+    const std::string contents = ReadImageFile(path, error);
+    image::DisplayBuffer buffer{};
+    if (error.empty()) error = image::ReadPageImage(contents, buffer);
+    if (!error.empty()) {
+        err << "qelt render: " << shownName << " " << error << '\n';
+        return ExitFailure;
+    }
+    const std::string png = image::EncodePng(image::DrawDots(image::UnpackDots(buffer), zoom), error);
+    if (png.empty()) {
+        err << "qelt render: cannot make the PNG file: " << error << '\n';
+        return ExitFailure;
+    }
+    const std::string* output = parsed.Last("--output");
+    return WriteOutput(output ? *output : "", png, out, err, "render");
+}
+
+}  // namespace qelt::cli

@@ -1,0 +1,42 @@
+// What the command line may ask of a picture before it becomes dots: placing, turning and tone.
+#pragma once
+
+#include <optional>
+
+namespace qelt::image {
+
+enum class Fit { Stretch, Contain, Cover, None };
+enum class Dither { None, FloydSteinberg, Atkinson, Bayer };
+
+struct Geometry {
+    Fit Placement = Fit::Stretch;
+    int OffsetX = 0;  // dots the placed picture moves right
+    int OffsetY = 0;  // and down
+    int Rotate = 0;   // 0, 90, 180 or 270 degrees clockwise, before the flips
+    bool FlipH = false;
+    bool FlipV = false;
+    bool BlackBackground = false;  // bars and transparent pixels; white otherwise
+};
+
+struct Tone {
+    std::optional<double> Threshold;  // luminance 0..255: a dot is on below it
+    bool AutoThreshold = false;       // Otsu's threshold of the prepared dots
+    Dither Method = Dither::None;
+    double Brightness = 0;  // -100..100, percent of full scale added
+    double Contrast = 0;    // -100..100, percent more or less spread about mid grey
+    double Gamma = 1;       // 0.1..10; above 1 lightens the mid tones
+    // Any tone option given: the dots are decided on luminance instead of the window's colour rule.
+    bool Given() const {
+        return Threshold || AutoThreshold || Method != Dither::None || Brightness != 0 || Contrast != 0 || Gamma != 1;
+    }
+};
+
+struct Preparation {
+    Geometry Shape;
+    Tone Levels;
+    bool GeometryGiven = false;  // any placing or turning option on the command line
+    // Without any, the picture goes the window's way: stretched over the preview and sampled there.
+    bool Given() const { return GeometryGiven || Levels.Given(); }
+};
+
+}  // namespace qelt::image

@@ -1,0 +1,206 @@
+// Preparing a picture for the dots: area averaging, placing and turning, thresholds and dithers.
+#include "image/Digitizer.h"
+#include "image/PreparePicture.h"
+#include "tests/image/RgbaPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qelt::image {
+namespace {
+
+using testing::RgbaPicture;
+
+Colour Grey(int level) { return Rgb(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level)); }
+
+Preparation WithTone(Dither method, std::optional<double> threshold = std::nullopt) {
+    Preparation p;
+    p.Levels.Method = method;
+    p.Levels.Threshold = threshold;
+    return p;
+}
+
+int Lit(const Dots& dots) {
+    int lit = 0;
+    for (const std::uint8_t dot : dots) lit += dot;
+    return lit;
+}
+
+// The dots as text, one line per row, '#' for a dot that is on.
+std::string Rows(const Dots& dots, int top, int bottom, int left, int right) {
+    std::string text;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) text += DotAt(dots, x, y) ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(Preparation, BayerOnMidGreyIsTheCheckerboardOfItsUpperHalf) {
+    const Dots dots = PreparePicture(RgbaPicture(128, 64, Grey(128)), WithTone(Dither::Bayer), false);
+    DisplayBuffer buffer{};
+    PackDots(dots, buffer);
+    // Index 32 and up light the dots where x + y is odd: bits 1, 3, 5, 7 in even columns.
+    for (int n = 1; n <= ImageBytes; ++n) ASSERT_EQ(buffer[static_cast<std::size_t>(n)], (n - 1) % 2 == 0 ? 0xAA : 0x55) << n;
+
+    EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(0)), WithTone(Dither::Bayer), false)), DotCount);
+    EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(255)), WithTone(Dither::Bayer), false)), 0);
+}
+
+TEST(Preparation, ThresholdOnAGreyRampLightsTheColumnsBelowIt) {
+    // Column x has level 2x: below 128 are the columns 0 to 63.
+    RgbaPicture ramp(128, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x) ramp.Set(x, y, Grey(2 * x));
+    const std::pair<double, int> cases[] = {{128, 64}, {127.5, 64}, {2, 1}, {0, 0}, {255, 128}, {127, 64}, {126, 63}};
+    for (const auto& [threshold, boundary] : cases) {
+        const Dots dots = PreparePicture(ramp, WithTone(Dither::None, threshold), false);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x) ASSERT_EQ(DotAt(dots, x, y), x < boundary ? 1 : 0) << threshold << " at " << x;
+        const Dots inverse = PreparePicture(ramp, WithTone(Dither::None, threshold), true);
+        EXPECT_EQ(Lit(inverse), DotCount - 64 * boundary) << threshold;
+    }
+}
+
+TEST(Preparation, ErrorDiffusionLightsAsManyDotsAsTheGreyIsDark) {
+    // 2 x 2 pixels of 127 and 128 per dot average to exactly half way.
+    RgbaPicture half(256, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) half.Set(x, y, Grey((x + y) % 2 == 0 ? 127 : 128));
+    const int floyd = Lit(PreparePicture(half, WithTone(Dither::FloydSteinberg), false));
+    EXPECT_NEAR(floyd, 4096, 4);
+    for (const Dither method : {Dither::FloydSteinberg, Dither::Atkinson}) {
+        EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(0)), WithTone(method), false)), DotCount);
+        EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(255)), WithTone(method), false)), 0);
+    }
+    // Atkinson drops a quarter of the error, so it lights fewer dots of a mid grey, but some.
+    const int atkinson = Lit(PreparePicture(half, WithTone(Dither::Atkinson), false));
+    EXPECT_GT(atkinson, 3000);
+    EXPECT_LT(atkinson, 5200);
+}
+
+TEST(Preparation, ContainLetterboxesWithTheBackground) {
+    struct Case {
+        int width, height;
+        int left, right, top, bottom;  // where the black picture lands
+    } cases[] = {
+        {256, 64, 0, 128, 16, 48},   // twice as wide as the display: bars above and below
+        {64, 128, 48, 80, 0, 64},    // taller than wide: bars left and right
+        {128, 64, 0, 128, 0, 64},    // the display's own shape: no bars
+    };
+    for (const Case& c : cases) {
+        for (const bool blackBars : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (blackBars ? " black" : " white"));
+            Preparation p = WithTone(Dither::None, 128);
+            p.Shape.Placement = Fit::Contain;
+            p.Shape.BlackBackground = blackBars;
+            const Dots dots = PreparePicture(RgbaPicture(c.width, c.height, Grey(0)), p, false);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                    ASSERT_EQ(DotAt(dots, x, y), inside || blackBars ? 1 : 0) << x << ", " << y;
+                }
+        }
+    }
+}
+
+TEST(Preparation, CoverCropsTheCentreAndNonePlacesOneToOne) {
+    // A 64 x 64 picture: its left half black, right half white.
+    RgbaPicture halves(64, 64, Grey(255));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 32; ++x) halves.Set(x, y, Grey(0));
+    Preparation p = WithTone(Dither::None, 128);
+    p.Shape.Placement = Fit::Cover;  // scaled to 128 x 128, rows 32 to 95 shown
+    EXPECT_EQ(Rows(PreparePicture(halves, p, false), 0, 1, 60, 68), "####....\n");
+    p.Shape.Placement = Fit::None;
+    EXPECT_EQ(Rows(PreparePicture(halves, p, false), 0, 1, 28, 36), "####....\n");
+    EXPECT_EQ(Rows(PreparePicture(halves, p, false), 0, 1, 62, 66), "....\n");  // white beyond the picture
+    p.Shape.OffsetX = 10;
+    p.Shape.OffsetY = 3;
+    const Dots moved = PreparePicture(halves, p, false);
+    EXPECT_EQ(Rows(moved, 2, 4, 8, 12), "....\n..##\n");
+    EXPECT_EQ(Rows(moved, 3, 4, 40, 44), "##..\n");
+}
+
+TEST(Preparation, RotateAndFlipMoveASingleDotWhereTheyShould) {
+    RgbaPicture one(64, 64, Grey(255));
+    one.Set(10, 3, Grey(0));
+    struct Case {
+        int rotate;
+        bool flipH, flipV;
+        int x, y;
+    } cases[] = {
+        {0, false, false, 10, 3}, {90, false, false, 60, 10}, {180, false, false, 53, 60}, {270, false, false, 3, 53},
+        {0, true, false, 53, 3},  {0, false, true, 10, 60},   {90, true, false, 3, 10},    {0, true, true, 53, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("rotate " + std::to_string(c.rotate) + (c.flipH ? " h" : "") + (c.flipV ? " v" : ""));
+        Preparation p = WithTone(Dither::None, 128);
+        p.Shape.Placement = Fit::None;
+        p.Shape.Rotate = c.rotate;
+        p.Shape.FlipH = c.flipH;
+        p.Shape.FlipV = c.flipV;
+        const Dots dots = PreparePicture(one, p, false);
+        EXPECT_EQ(Lit(dots), 1);
+        EXPECT_EQ(DotAt(dots, c.x, c.y), 1);
+    }
+}
+
+TEST(Preparation, AreaAveragingKeepsAThinLineThatSamplingLoses) {
+    // 1024 x 512: every dot covers 8 x 8 pixels. One black column and one black row.
+    RgbaPicture lines(1024, 512, Grey(255));
+    for (int y = 0; y < 512; ++y) lines.Set(501, y, Grey(0));
+    for (int x = 0; x < 1024; ++x) lines.Set(x, 205, Grey(0));
+
+    Preview preview;
+    testing::Show(preview, lines);
+    DisplayBuffer sampled{};
+    Digitize(preview, false, sampled);
+    EXPECT_EQ(Lit(UnpackDots(sampled)), 0) << "the window's sampling would have kept the lines";
+
+    Preparation p;
+    p.Levels.AutoThreshold = true;
+    const Dots dots = PreparePicture(lines, p, false);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x) ASSERT_EQ(DotAt(dots, x, y), x == 62 || y == 25 ? 1 : 0) << x << ", " << y;
+}
+
+TEST(Preparation, TransparentPixelsShowTheBackgroundAndToneOptionsShiftTheLevels) {
+    const RgbaPicture clear(128, 64, Grey(0), 0);
+    Preparation p = WithTone(Dither::None, 128);
+    EXPECT_EQ(Lit(PreparePicture(clear, p, false)), 0);
+    p.Shape.BlackBackground = true;
+    EXPECT_EQ(Lit(PreparePicture(clear, p, false)), DotCount);
+
+    // Level 100 is below 128; brightness or gamma can lift it above; contrast only moves it about
+    // mid grey, 127.5 at -100.
+    const RgbaPicture grey(128, 64, Grey(100));
+    const struct {
+        double brightness, contrast, gamma;
+        bool lit;
+    } cases[] = {{0, 0, 1, true}, {20, 0, 1, false}, {-20, 0, 1, true}, {0, -100, 1, true}, {0, 50, 1, true},
+                 {0, 0, 2, false}, {0, 0, 0.5, true}};
+    for (const auto& c : cases) {
+        Preparation t = WithTone(Dither::None, 128);
+        t.Levels.Brightness = c.brightness;
+        t.Levels.Contrast = c.contrast;
+        t.Levels.Gamma = c.gamma;
+        EXPECT_EQ(Lit(PreparePicture(grey, t, false)), c.lit ? DotCount : 0)
+            << c.brightness << " " << c.contrast << " " << c.gamma;
+    }
+}
+
+TEST(Preparation, PlacingAloneKeepsTheWindowsColourRule) {
+    // Navy is light under the window's rule (any blue counts) and dark by luminance.
+    const RgbaPicture navy(128, 64, Rgb(0, 0, 128));
+    Preparation p;
+    p.GeometryGiven = true;
+    EXPECT_EQ(Lit(PreparePicture(navy, p, false)), 0);
+    EXPECT_EQ(Lit(PreparePicture(navy, p, true)), DotCount);
+    p.Levels.Threshold = 128;
+    EXPECT_EQ(Lit(PreparePicture(navy, p, false)), DotCount);
+}
+
+}  // namespace
+}  // namespace qelt::image
