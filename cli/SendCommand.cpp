@@ -2,6 +2,7 @@
 #include "cli/SendCommand.h"
 
 #include "commands/ControllerCommands.h"
+#include "protocol/ControllerProtocol.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "cli/Options.h"
@@ -37,7 +38,7 @@ std::optional<int> WholeSlot(const std::string& text) {
         if (c < '0' || c > '9') return std::nullopt;
         slot = slot * 10 + (c - '0');
     }
-    if (slot > commands::HighestSlot) return std::nullopt;
+    if (slot > protocol::HighestSlot) return std::nullopt;
     return slot;
 }
 
@@ -177,9 +178,9 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
         }
     }
     const int lastSlot = request.Slot + static_cast<int>(pages.size()) - 1;
-    if (request.Target == Button::Eprom && lastSlot > commands::HighestSlot) {
+    if (request.Target == Button::Eprom && lastSlot > protocol::HighestSlot) {
         err << "qelt send: " << pages.size() << " pictures from slot " << request.Slot << " would need slots up to "
-            << lastSlot << ", past the last slot " << commands::HighestSlot << "; nothing was sent.\n";
+            << lastSlot << ", past the last slot " << protocol::HighestSlot << "; nothing was sent.\n";
         return ExitUsage;
     }
 
