@@ -1,7 +1,9 @@
-// The main window: its controls, its lifecycle, and the handlers that wire them to the tool's logic.
+// The main window's behaviour: its lifecycle and its handlers, over whichever toolkit's view shows it.
 #pragma once
 
-#include "app/CommonDialog.h"
+#include "app/MainView.h"
+#include "app/ViewLogList.h"
+#include "app/ViewSlotField.h"
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
@@ -11,27 +13,15 @@
 #include "platform/HidPlatform.h"
 #include "settings/Module1.h"
 
-#include <QWidget>
-#include <memory>
-
-class QCheckBox;
-class QComboBox;
-class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace qelt::app {
 
-class ComboSlotField;
-class LogListView;
-class PreviewBox;
-
-class frmMain final : public QWidget, private settings::WindowPlacement {
-    Q_OBJECT
+class frmMain final : private settings::WindowPlacement {
 public:
-    // The window uses the services it is given; a null dialog means the real file-open dialog.
-    frmMain(platform::HidPlatform& platform, image::PictureDecoder& decoder, CommonDialog* dialog = nullptr);
+    // The view shows the window; it forwards the clicks and the close to the handlers below.
+    frmMain(MainView& view, platform::HidPlatform& platform, image::PictureDecoder& decoder);
     ~frmMain() override;
+    frmMain(const frmMain&) = delete;
+    frmMain& operator=(const frmMain&) = delete;
 
     // Lifecycle.
     void Load();    // reads the settings, fills the slot list, shows the window
@@ -54,41 +44,24 @@ public:
     device::DiagnosticLog& Log() { return log_; }
     device::DeviceLink& Link() { return link_; }
 
-    // The controls.
-    QPushButton* btOpen;
-    QPushButton* btData;
-    QPushButton* btLCD;
-    QPushButton* btShow;
-    QCheckBox* chInv;
-    QComboBox* Combo1;
-    QPushButton* btEprom;
-    PreviewBox* Picture1;
-    QPlainTextEdit* Text1;
-    QListWidget* lstResults;
-
     // Top and Left of the outer window, in twips.
     float Top() const override;
     float Left() const override;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     bool SetTop(float twips) override;
     bool SetLeft(float twips) override;
-    void ShowText(const std::string& text);
+    void KeepWithinReach();
     template <typename Handler> void Guarded(const char* what, Handler&& handler);
 
+    MainView& view_;
     image::PictureDecoder& decoder_;
-    std::unique_ptr<CommonDialog> ownDialog_;
-    CommonDialog* CommonDialog1;
     device::DiagnosticLog log_;
     device::DeviceLink link_;
-    std::unique_ptr<LogListView> logView_;
-    std::unique_ptr<ComboSlotField> slotField_;
-    std::unique_ptr<commands::ControllerCommands> commands_;
+    ViewLogList logList_;
+    ViewSlotField slotField_;
+    commands::ControllerCommands commands_;
     bool unloaded_ = false;
-    bool fixedFontSet_ = false;
 };
 
 }  // namespace qelt::app

@@ -2,7 +2,7 @@
 #include "bench/TimedPlatform.h"
 
 #include "app/ControlLayout.h"
-#include "app/LogListView.h"
+#include "app/qt/LogListView.h"
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"

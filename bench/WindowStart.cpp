@@ -2,7 +2,7 @@
 // so that its start to shown can be timed as a whole process.
 #include "bench/EndWhenPainted.h"
 
-#include "app/frmMain.h"
+#include "app/qt/QtWindow.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/Backends.h"
 
@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("Qelt");
     qelt::image::QtPictureDecoder decoder;
-    qelt::app::frmMain window(*platform, decoder);
+    qelt::app::QtWindow window(*platform, decoder);
     qelt::bench::EndWhenPainted end;
-    window.installEventFilter(&end);
-    window.Load();
+    window.View.installEventFilter(&end);
+    window.Form.Load();
     return QApplication::exec();
 }

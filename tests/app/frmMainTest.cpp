@@ -1,304 +1,305 @@
-// The window headless: its controls, its handlers, its settings and its device buttons.
-#include "WindowFixture.h"
+// The window's behaviour on a view with no toolkit: lifecycle, every handler, and what the view is told.
+#include "FakeView.h"
+#include "ScratchDirectory.h"
 
-#include "app/PreviewBox.h"
-#include "app/SignalClose.h"
-#include "app/SystemColours.h"
+#include "app/frmMain.h"
+#include "platform/simulated/SimulatedHid.h"
+#include "platform/virtual/VirtualController.h"
+#include "tests/image/RgbaPicture.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
+#include <gtest/gtest.h>
 
-#include <csignal>
+#include <functional>
+#include <map>
+#include <stdexcept>
 
 namespace qelt::testing {
 namespace {
 
-struct ControlCase {
-    const char* name;
-    QRect pixels;  // twips / 15
-    const char* caption;
-    bool enabled;
-};
+using app::Control;
+using image::Rgb;
+using image::testing::RgbaPicture;
 
-// Positions and sizes in twips: 120,120,855,375 -> 8,8,57,25 and so on.
-const ControlCase Controls[] = {
-    {"btOpen", {8, 8, 57, 25}, "Open", true},
-    {"btData", {80, 8, 57, 25}, "Data", false},
-    {"btLCD", {144, 8, 57, 25}, "LCD", false},
-    {"btShow", {272, 8, 81, 25}, "Show Eprom", true},
-    {"chInv", {8, 40, 65, 17}, "Inverse", true},
-    {"Combo1", {80, 40, 57, 21}, nullptr, true},
-    {"btEprom", {144, 40, 57, 25}, "Eprom", false},
-    {"Picture1", {8, 72, 341, 171}, nullptr, true},
-    {"Text1", {8, 256, 345, 121}, nullptr, true},
-    {"lstResults", {8, 384, 345, 69}, nullptr, true},
-};
+// Pictures by file name, and every name it was asked for exactly as given.
+class FakeDecoder final : public image::PictureDecoder {
+public:
+    std::map<std::string, std::function<RgbaPicture()>> Files;
+    std::vector<std::string> Asked;
+    bool Throws = false;
 
-TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThemWithTheirStartStates) {
-    app::frmMain& w = Open();
-    EXPECT_EQ(w.windowTitle(), "Qelt");
-    EXPECT_EQ(w.size(), QSize(361, 461));  // 5415 x 6915 twips
-    for (const ControlCase& c : Controls) {
-        SCOPED_TRACE(c.name);
-        auto* control = w.findChild<QWidget*>(c.name);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), c.pixels);
-        EXPECT_EQ(control->isEnabled(), c.enabled);
-        if (c.caption) {
-            auto* button = qobject_cast<QAbstractButton*>(control);
-            ASSERT_NE(button, nullptr);
-            EXPECT_EQ(button->text(), c.caption);
-        }
+    image::DecodeResult Load(const std::string& path, int) override {
+        Asked.push_back(path);
+        if (Throws) throw std::runtime_error("decoder broke");
+        const auto found = Files.find(path);
+        if (found == Files.end()) return {nullptr, "not a picture", 1};
+        return {std::make_unique<RgbaPicture>(found->second()), {}, 1};
     }
-    EXPECT_FALSE(w.chInv->isChecked());
-    EXPECT_EQ(w.Picture1->contentsRect().size(), QSize(337, 167));
-    EXPECT_TRUE(w.Text1->toPlainText().isEmpty());
-    EXPECT_EQ(w.lstResults->count(), 0);
-    const QColor scrollBar = app::SystemColour(app::SystemColourIndex::ScrollBar);
-    EXPECT_EQ(w.Text1->palette().color(QPalette::Base), scrollBar);
-    EXPECT_EQ(w.lstResults->palette().color(QPalette::Base), scrollBar);
-    // Before any picture the preview shows its background.
-    EXPECT_EQ(w.Picture1->Snapshot().pixelColor(0, 0), QColor(191, 205, 219));
-}
+};
 
-TEST_F(WindowTest, TabOrderRunsFromTheLogToData) {
-    app::frmMain& w = Open();
-    const QList<QWidget*> expected = {w.lstResults, w.Picture1, w.btOpen, w.btLCD, w.btEprom,
-                                      w.Combo1,     w.btShow,   w.Text1,  w.chInv, w.btData};
-    QList<QWidget*> seen;
-    QWidget* widget = w.lstResults;
-    do {
-        if (expected.contains(widget) && !seen.contains(widget)) seen << widget;
-        widget = widget->nextInFocusChain();
-    } while (widget != w.lstResults);
-    EXPECT_EQ(seen, expected);
-}
-
-TEST_F(WindowTest, SlotListHoldsZeroToHundredWithOneLeadingBlank) {
-    app::frmMain& w = Open();
-    ASSERT_EQ(w.Combo1->count(), 101);
-    for (int n = 0; n <= 100; ++n) EXPECT_EQ(w.Combo1->itemText(n), " " + QString::number(n));
-    EXPECT_EQ(w.Combo1->currentIndex(), 0);
-    EXPECT_EQ(w.Combo1->currentText(), " 0");
-    EXPECT_TRUE(w.Combo1->isEditable());
-}
-
-TEST_F(WindowTest, InverseBeforeAnyPictureDigitizesTheBlankPreview) {
-    app::frmMain& w = Open();
-    w.chInv->click();  // on: the light background counts as dark-inverse, every dot lit
-    EXPECT_EQ(w.Text1->toPlainText(), QString(2048, 'F'));
-    EXPECT_TRUE(w.btData->isEnabled());
-    EXPECT_TRUE(w.btLCD->isEnabled());
-    EXPECT_TRUE(w.btEprom->isEnabled());
-    w.chInv->click();  // off again
-    EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
-}
-
-// A picture with a dark dot wherever (3x + 5y) % 7 == 0.
+// Dark wherever (3x + 5y) % 7 == 0, on a white ground: every byte of the image differs from its neighbours.
 bool PatternDark(int x, int y) { return (3 * x + 5 * y) % 7 == 0; }
 
-QImage PatternPicture() {
-    QImage picture(128, 64, QImage::Format_RGB32);
+RgbaPicture PatternPicture() {
+    RgbaPicture picture(128, 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 128; ++x) picture.setPixel(x, y, PatternDark(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        for (int x = 0; x < 128; ++x)
+            if (PatternDark(x, y)) picture.Set(x, y, Rgb(0, 0, 0));
     return picture;
 }
 
-QString PatternHex(bool inverse) {
-    QString hex;
+std::string PatternHex(bool inverse) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
     for (int page = 0; page < 8; ++page)
         for (int x = 0; x < 128; ++x) {
             int byte = 0;
             for (int k = 0; k < 8; ++k)
                 if (PatternDark(x, page * 8 + k) != inverse) byte |= 1 << k;
-            hex += QString::asprintf("%02X", byte);
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
         }
     return hex;
 }
 
-TEST_F(WindowTest, OpenAsksWithTheBitmapFilterAndDigitizesThePicture) {
-    app::frmMain& w = Open();
-    dialog_.Answer = SavePicture(PatternPicture(), "pattern.png");
-    w.btOpen->click();
-    EXPECT_EQ(dialog_.Descriptions, QStringList({"All Files (*.*)", "BMP Files(*.bmp)"}));
-    EXPECT_EQ(dialog_.FilterIndex, 2);
-    EXPECT_EQ(w.Image.PictureFileName, dialog_.Answer->toStdString());
-    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
-    EXPECT_EQ(QString::fromStdString(w.Image.HexText), PatternHex(false));
-    EXPECT_TRUE(w.btLCD->isEnabled());
+class Behaviour : public ::testing::Test {
+protected:
+    Behaviour() { decoder.Files["/pictures/pattern.bmp"] = PatternPicture; }
 
-    w.chInv->click();
-    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(true));
+    app::frmMain& Loaded() {
+        form.Load();
+        return form;
+    }
+    bool DeviceButtonsEnabled() {
+        return view.Enabled[Control::btData] && view.Enabled[Control::btLCD] && view.Enabled[Control::btEprom];
+    }
 
-    // Opening while Inverse is on gives the inverse image at once.
-    w.btOpen->click();
-    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(true));
+    ScratchDirectory dir;
+    FakeView view;
+    platform::SimulatedHid hid;
+    FakeDecoder decoder;
+    app::frmMain form{view, hid, decoder};
+};
+
+TEST_F(Behaviour, StartsWithTheTableEnabledStatesAndTheBlankPreview) {
+    for (const app::ControlPlace& c : app::Controls) EXPECT_EQ(view.Enabled.at(c.Id), c.EnabledAtStart) << c.Name;
+    EXPECT_FALSE(view.Enabled.at(Control::btData));
+    EXPECT_FALSE(view.Enabled.at(Control::btLCD));
+    EXPECT_FALSE(view.Enabled.at(Control::btEprom));
+    ASSERT_EQ(view.PreviewShows, 1);
+    EXPECT_EQ(view.Shown, std::vector<image::Colour>(view.Shown.size(), image::Preview::DefaultBackColor));
+    EXPECT_FALSE(view.Visible);
 }
 
-TEST_F(WindowTest, CancelAndUnreadableFilesLeaveTheImageAlone) {
-    app::frmMain& w = Open();
-    dialog_.Answer = SavePicture(PatternPicture(), "pattern.png");
-    w.btOpen->click();
-    const QString before = w.Text1->toPlainText();
-    const std::string bytesBefore = w.Image.HexText;
+TEST_F(Behaviour, LoadReadsTheSettingsFillsTheSlotsSelectsTheFirstAndThenShows) {
+    dir.Write("Qelt.INI", "\" 1500\"\r\n\" 3000\"\r\n\"keep\"\r\n");
+    Loaded();
+    EXPECT_EQ(view.Calls, (std::vector<std::string>{"move 1290,100", "move 200,100", "slot items", "select slot 0",
+                                                    "show"}));
+    ASSERT_EQ(view.SlotItems.size(), 101u);
+    for (int n = 0; n <= 100; ++n)
+        EXPECT_EQ(view.SlotItems[static_cast<std::size_t>(n)], std::string(" ").append(std::to_string(n)));
+    EXPECT_EQ(view.SlotText(), " 0");
+    EXPECT_EQ(form.Module1.SettingsExtra, "keep");
+}
 
-    dialog_.Answer.reset();  // cancel
-    w.btOpen->click();
-    EXPECT_EQ(w.Image.PictureFileName, (dir_ / "pattern.png").string());
-    EXPECT_EQ(w.Text1->toPlainText(), before);
+struct PlacementCase {
+    const char* name;
+    const char* settings;  // nullptr: no settings file
+    int left, top;         // the frame's corner after Load
+};
 
-    for (const char* name : {"notes.txt", "missing.bmp"}) {
-        if (std::string(name) == "notes.txt") std::ofstream(dir_ / name) << "not a picture";
-        dialog_.Answer = QString::fromStdString((dir_ / name).string());
-        w.btOpen->click();
-        EXPECT_EQ(w.Image.PictureFileName, (dir_ / name).string());
-        EXPECT_EQ(w.Text1->toPlainText(), before);
-        EXPECT_EQ(w.Image.HexText, bytesBefore);
+// The design position puts the client area at 1294, 531: the frame's corner is a border and a title
+// bar above and left of it. Screen 1920 x 1080.
+const PlacementCase Placements[] = {
+    {"no file: the design position", nullptr, 1290, 508},
+    {"both values", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", 200, 100},
+    {"only Top: Left stays where the design put it", "1000", 1290, 67},
+    {"a Top the window refuses: nothing moves", "1e30,15", 1290, 508},
+    {"saved on a screen no longer there: back on the primary one", "\" 15000\"\r\n\" 45000\"\r\n\"\"\r\n",
+     1920 - 369, 1080 - 488},
+};
+
+TEST_F(Behaviour, LoadPlacesTheWindowFromTheSettingsAndWithinReach) {
+    for (const PlacementCase& c : Placements) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory own(c.name);
+        if (c.settings) own.Write("Qelt.INI", c.settings);
+        FakeView fresh;
+        app::frmMain w(fresh, hid, decoder);
+        w.Load();
+        EXPECT_EQ(fresh.FrameLeft, c.left);
+        EXPECT_EQ(fresh.FrameTop, c.top);
+        EXPECT_TRUE(fresh.Visible);
     }
 }
 
-TEST_F(WindowTest, DataListsTheImageAndInverseBringsBackTheHexView) {
-    app::frmMain& w = Open();
-    w.chInv->click();
-    w.btData->click();
+TEST_F(Behaviour, DesignPositionOnASmallScreenMovesInsideIt) {
+    view.Screens = {{0, 0, 1280, 800}};
+    Loaded();
+    EXPECT_EQ(view.FrameLeft, 1280 - 369);
+    EXPECT_EQ(view.FrameTop, 508 - (508 + 488 - 800));
+}
+
+TEST_F(Behaviour, UnloadClosesTheDeviceThenSavesWhereTheWindowStandsAndRunsOnce) {
+    dir.Write("Qelt.INI", "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n");
+    Loaded();
+    EXPECT_EQ(form.Top(), 7965.0f);
+    EXPECT_EQ(form.Left(), 19410.0f);
+    view.MoveFrameTo(-8, 20);
+    form.Unload();
+    EXPECT_EQ(dir.Read("Qelt.INI"), "\" 300\"\r\n\"-120\"\r\n\"\"\r\n");
+    ASSERT_GE(view.LogLines.size(), 5u);
+    EXPECT_EQ(view.LogLines[view.LogLines.size() - 5], "CloseHandle (HIDHandle)");
+    EXPECT_EQ(view.LogLines, form.Log().Lines());
+
+    const std::size_t lines = view.LogLines.size();
+    view.MoveFrameTo(0, 0);
+    form.Unload();  // a second close does nothing
+    EXPECT_EQ(dir.Read("Qelt.INI"), "\" 300\"\r\n\"-120\"\r\n\"\"\r\n");
+    EXPECT_EQ(view.LogLines.size(), lines);
+}
+
+TEST_F(Behaviour, OpenAsksWithTheBitmapFilterAndShowsThePicturesImage) {
+    Loaded();
+    view.OpenAnswer = "/pictures/pattern.bmp";
+    form.btOpen_Click();
+    EXPECT_EQ(view.Filters, (std::vector<app::FileFilter>{{"All Files (*.*)", "*.*"}, {"BMP Files(*.bmp)", "*.bmp"}}));
+    EXPECT_EQ(view.FilterIndex, 2);
+    EXPECT_EQ(form.Image.PictureFileName, "/pictures/pattern.bmp");
+    EXPECT_EQ(view.PreviewShows, 2);
+    EXPECT_EQ(view.Shown, form.Preview.Pixels());
+    EXPECT_EQ(view.Text, PatternHex(false));
+    EXPECT_EQ(form.Image.HexText, PatternHex(false));
+    EXPECT_TRUE(DeviceButtonsEnabled());
+
+    view.Inverse = true;  // opening while Inverse is on gives the inverse image at once
+    form.btOpen_Click();
+    EXPECT_EQ(view.Text, PatternHex(true));
+}
+
+TEST_F(Behaviour, OpenPassesTheChosenNameAsItsBytes) {
+    Loaded();
+    const std::string latin1 = "/pictures/\xe9t\xe9.bmp";  // not UTF-8
+    decoder.Files[latin1] = PatternPicture;
+    view.OpenAnswer = latin1;
+    form.btOpen_Click();
+    EXPECT_EQ(decoder.Asked, std::vector<std::string>{latin1});
+    EXPECT_EQ(form.Image.PictureFileName, latin1);
+    EXPECT_EQ(view.Text, PatternHex(false));
+}
+
+TEST_F(Behaviour, CancelChangesNothingAndAFailedLoadChangesOnlyTheName) {
+    Loaded();
+    view.OpenAnswer = "/pictures/pattern.bmp";
+    form.btOpen_Click();
+    const std::vector<image::Colour> shown = view.Shown;
+
+    view.OpenAnswer.reset();
+    form.btOpen_Click();
+    EXPECT_EQ(decoder.Asked.size(), 1u);
+    EXPECT_EQ(form.Image.PictureFileName, "/pictures/pattern.bmp");
+
+    view.OpenAnswer = "/pictures/notes.txt";
+    form.btOpen_Click();
+    EXPECT_EQ(form.Image.PictureFileName, "/pictures/notes.txt");
+    EXPECT_EQ(view.Text, PatternHex(false));
+    EXPECT_EQ(form.Image.HexText, PatternHex(false));
+    EXPECT_EQ(view.Shown, shown);
+    EXPECT_EQ(view.PreviewShows, 2);
+
+    decoder.Throws = true;  // a failure inside the click ends the click, not the program
+    EXPECT_NO_THROW(form.btOpen_Click());
+    EXPECT_EQ(view.Text, PatternHex(false));
+}
+
+TEST_F(Behaviour, InverseDigitizesThePreviewAsItStandsAndEnablesTheDeviceButtons) {
+    Loaded();
+    view.Inverse = true;  // the light background counts as lit in inverse mode
+    form.chInv_Click();
+    EXPECT_EQ(view.Text, std::string(2048, 'F'));
+    EXPECT_TRUE(DeviceButtonsEnabled());
+    view.Inverse = false;
+    form.chInv_Click();
+    EXPECT_EQ(view.Text, std::string(2048, '0'));
+}
+
+TEST_F(Behaviour, AFailingDigitizeShowsItsTextAndLeavesTheButtonsAlone) {
+    Loaded();
+    view.ThrowOnNextText = true;
+    form.DigitizePicture();
+    EXPECT_EQ(view.Text, "Error while digitizing!!");
+    EXPECT_FALSE(view.Enabled[Control::btData]);
+    EXPECT_FALSE(view.Enabled[Control::btLCD]);
+    EXPECT_FALSE(view.Enabled[Control::btEprom]);
+}
+
+TEST_F(Behaviour, DataShowsTheListingWithItsLineEnds) {
+    Loaded();
+    view.Inverse = true;
+    form.chInv_Click();
+    form.btData_Click();
     std::string line = "        DB ";
     for (int i = 0; i < 32; ++i) line += ",0xFF";
     line += "\r\n";
     std::string listing;
     for (int i = 0; i < 32; ++i) listing += line;
-    EXPECT_EQ(w.Image.HexText, listing);
-    EXPECT_EQ(w.Text1->toPlainText(), QString::fromStdString(listing).replace("\r\n", "\n"));
-    w.chInv->click();
-    EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
+    EXPECT_EQ(view.Text, listing);
+    EXPECT_EQ(form.Image.HexText, listing);
 }
 
-const char ExampleSettings[] = "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n";
-
-TEST_F(WindowTest, SettingsComeBackByteForByte) {
-    std::ofstream(dir_ / "Qelt.INI", std::ios::binary) << ExampleSettings;
-    app::frmMain& w = Open();
-    EXPECT_EQ(w.Top(), 7965.0f);
-    EXPECT_EQ(w.Left(), 19410.0f);
-    w.close();
-    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), std::string(ExampleSettings));
-}
-
-TEST_F(WindowTest, MovedWindowIsSavedWhereItStandsAndTheExtraValueSurvives) {
-    std::ofstream(dir_ / "Qelt.INI", std::ios::binary) << "\" 1500\"\r\n\"-120\"\r\n\"keep me\"\r\n";
-    app::frmMain& w = Open();
-    EXPECT_EQ(w.Top(), 1500.0f);
-    EXPECT_EQ(w.Left(), -120.0f);
-    w.move(200, 100);
-    w.close();
-    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), "\" 1500\"\r\n\" 3000\"\r\n\"keep me\"\r\n");
-}
-
-// The file holds the outer window's corner, which lies a frame's width above and left of the client area.
-std::string SettingsFor(const app::frmMain& w, const std::string& extra = "") {
-    const QPoint corner = w.frameGeometry().topLeft();
-    return "\" " + std::to_string(corner.y() * 15) + "\"\r\n\" " + std::to_string(corner.x() * 15) + "\"\r\n\"" +
-           extra + "\"\r\n";
-}
-
-TEST_F(WindowTest, WithoutSettingsTheWindowOpensAtItsDesignPositionAndCreatesTheFile) {
-    app::frmMain& w = Open();
-    EXPECT_EQ(w.geometry().topLeft(), QPoint(1294, 531));  // the client area at 19410, 7965 twips
-    const std::string expected = SettingsFor(w);
-    w.close();
-    EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), expected);
-}
-
-TEST_F(WindowTest, SessionSignalsCloseTheWindowAndSaveTheSettings) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(sig);
-        std::filesystem::remove(dir_ / "Qelt.INI");
-        app::frmMain& w = Open();
-        app::SignalClose closer(w);
-        ASSERT_TRUE(w.isVisible());
-        const std::string expected = SettingsFor(w);
-        std::raise(sig);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
-        EXPECT_EQ(ReadFile(dir_ / "Qelt.INI"), expected);
-    }
-}
-
-TEST_F(WindowTest, LcdSendsTheImageAndTheListMirrorsTheLog) {
-    hid_.Interfaces().push_back(Controller());
-    app::frmMain& w = Open();
-    w.chInv->click();
-    w.btLCD->click();
-    ASSERT_EQ(hid_.Reports().size(), 33u);
-    const std::vector<std::uint8_t>& command = hid_.Reports()[0].Bytes;
-    ASSERT_EQ(command.size(), 33u);
-    EXPECT_EQ(command[0], 0);
-    EXPECT_EQ(command[1], 0x2A);
-    EXPECT_EQ(command[2], 0x31);
-    // The blank preview with Inverse on is all dots lit: every block is 32 bytes of FF after the report ID.
+TEST_F(Behaviour, LcdSendsTheImageAndTheViewMirrorsTheLog) {
+    hid.Interfaces().push_back(platform::VirtualControllerInterface());
+    Loaded();
+    view.Inverse = true;
+    form.chInv_Click();
+    form.btLCD_Click();
+    ASSERT_EQ(hid.Reports().size(), 33u);
+    EXPECT_EQ(hid.Reports()[0].Bytes[1], 0x2A);
+    EXPECT_EQ(hid.Reports()[0].Bytes[2], 0x31);
     std::vector<std::uint8_t> block(33, 0xFF);
     block[0] = 0;
-    for (std::size_t i = 1; i < 33; ++i) EXPECT_EQ(hid_.Reports()[i].Bytes, block) << "report " << i;
-    const auto& lines = w.Log().Lines();
-    ASSERT_EQ(w.lstResults->count(), static_cast<int>(lines.size()));
-    for (int i = 0; i < w.lstResults->count(); ++i) EXPECT_EQ(w.lstResults->item(i)->text().toStdString(), lines[i]);
-    EXPECT_EQ(w.lstResults->currentRow(), w.Log().ListIndex());
-    EXPECT_EQ(w.lstResults->currentRow(), w.lstResults->count() - 1);
-
-    // Once the click is over, the selected line is in view.
-    QCoreApplication::processEvents();
-    const QRect shown = w.lstResults->visualItemRect(w.lstResults->currentItem());
-    EXPECT_GE(shown.top(), 0);
-    EXPECT_LE(shown.bottom(), w.lstResults->viewport()->height());
-    EXPECT_TRUE(w.lstResults->currentItem()->isSelected());
+    EXPECT_EQ(hid.Reports()[32].Bytes, block);
+    EXPECT_EQ(view.LogLines, form.Log().Lines());
+    EXPECT_EQ(view.SelectedLogLine, form.Log().ListIndex());
+    EXPECT_EQ(view.SelectedLogLine, static_cast<int>(view.LogLines.size()) - 1);
 }
 
-TEST_F(WindowTest, EpromMovesTheSlotAndOutOfRangeSendsNothing) {
-    hid_.Interfaces().push_back(Controller());
-    app::frmMain& w = Open();
-    w.chInv->click();
-    w.Combo1->setCurrentIndex(63);
-    w.btEprom->click();
-    ASSERT_EQ(hid_.Reports().size(), 33u);
-    EXPECT_EQ(hid_.Reports()[0].Bytes[4], 252);  // slot 63
-    EXPECT_EQ(w.Combo1->currentText(), " 64");
-    w.btEprom->click();  // 64 is out of range
-    EXPECT_EQ(hid_.Reports().size(), 33u);
-    EXPECT_EQ(w.Combo1->currentText(), " 64");
+TEST_F(Behaviour, EpromSendsToTheSlotAndMovesTheSelectionOn) {
+    hid.Interfaces().push_back(platform::VirtualControllerInterface());
+    Loaded();
+    form.chInv_Click();
+    view.SetSlotListIndex(63);
+    form.btEprom_Click();
+    ASSERT_EQ(hid.Reports().size(), 33u);
+    EXPECT_EQ(hid.Reports()[0].Bytes[4], 252);  // slot 63
+    EXPECT_EQ(view.SlotText(), " 64");
+    form.btEprom_Click();  // 64 is out of range: nothing sent, the selection stays
+    EXPECT_EQ(hid.Reports().size(), 33u);
+    EXPECT_EQ(view.SlotText(), " 64");
 
-    w.Combo1->setEditText("2.5");  // typed: slot byte 10, then the first item
-    w.btEprom->click();
-    ASSERT_EQ(hid_.Reports().size(), 66u);
-    EXPECT_EQ(hid_.Reports()[33].Bytes[4], 10);
-    EXPECT_EQ(w.Combo1->currentText(), " 0");
+    view.TypeSlotText("2.5");  // typed: slot byte 10, then the first item
+    form.btEprom_Click();
+    ASSERT_EQ(hid.Reports().size(), 66u);
+    EXPECT_EQ(hid.Reports()[33].Bytes[4], 10);
+    EXPECT_EQ(view.SlotText(), " 0");
 }
 
-TEST_F(WindowTest, ShowEpromWithoutControllerLogsTheSearchAndUnloadClosesNothingOpen) {
-    app::frmMain& w = Open();
-    w.btShow->click();
-    EXPECT_TRUE(hid_.Reports().empty());
-    ASSERT_FALSE(w.Log().Lines().empty());
-    EXPECT_EQ(w.Log().Lines().back(), " Device not found.");
-    w.close();
-    EXPECT_EQ(hid_.OpenHandles(), 0);
-    EXPECT_EQ(hid_.CloseOfClosedHandle(), 0);
-    const auto& lines = w.Log().Lines();
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(lines[lines.size() - 5], "CloseHandle (HIDHandle)");
-    EXPECT_EQ(lines[lines.size() - 2], "CloseHandle (ReadHandle)");
-}
+TEST_F(Behaviour, ShowEpromSendsOneCommandOrLogsThatNoDeviceWasFound) {
+    Loaded();
+    form.btShow_Click();
+    EXPECT_TRUE(hid.Reports().empty());
+    ASSERT_FALSE(view.LogLines.empty());
+    EXPECT_EQ(view.LogLines.back(), " Device not found.");
 
-TEST_F(WindowTest, UnloadWithAControllerClosesBothHandles) {
-    hid_.Interfaces().push_back(Controller());
-    app::frmMain& w = Open();
-    w.btShow->click();
-    ASSERT_EQ(hid_.Reports().size(), 1u);
-    EXPECT_GT(hid_.OpenHandles(), 0);
-    w.close();
-    EXPECT_EQ(hid_.OpenHandles(), 0);
-    EXPECT_EQ(hid_.CloseOfClosedHandle(), 0);
+    platform::SimulatedHid withController;
+    withController.Interfaces().push_back(platform::VirtualControllerInterface());
+    FakeView other;
+    app::frmMain second(other, withController, decoder);
+    second.btShow_Click();
+    ASSERT_EQ(withController.Reports().size(), 1u);
+    EXPECT_EQ(withController.Reports()[0].Bytes[2], 0x33);
+    second.Unload();
+    EXPECT_EQ(withController.OpenHandles(), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/SignalClose.h"
+#include "app/qt/SignalClose.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

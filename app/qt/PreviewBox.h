@@ -10,10 +10,10 @@ namespace qelt::app {
 class PreviewBox final : public QFrame {
     Q_OBJECT
 public:
-    PreviewBox(const image::Preview& preview, QWidget* parent);
+    explicit PreviewBox(QWidget* parent);
 
-    // Call after the raster changed.
-    void RasterChanged();
+    // Shows the raster as it is now, until the next call.
+    void ShowRaster(const image::Preview& preview);
 
     // What the box shows, as an image of the inner area.
     QImage Snapshot() const;
@@ -22,7 +22,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const image::Preview& preview_;
     QImage shown_;
 };
 

@@ -1,4 +1,4 @@
-#include "app/PreviewBox.h"
+#include "app/qt/PreviewBox.h"
 
 #include <QPainter>
 
@@ -21,15 +21,14 @@ QImage ToImage(const image::Preview& preview) {
 }
 }  // namespace
 
-PreviewBox::PreviewBox(const image::Preview& preview, QWidget* parent) : QFrame(parent), preview_(preview) {
+PreviewBox::PreviewBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(BorderPixels);
     setFocusPolicy(Qt::TabFocus);
-    RasterChanged();
 }
 
-void PreviewBox::RasterChanged() {
-    shown_ = ToImage(preview_);
+void PreviewBox::ShowRaster(const image::Preview& preview) {
+    shown_ = ToImage(preview);
     update();
 }
 

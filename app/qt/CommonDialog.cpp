@@ -1,4 +1,4 @@
-#include "app/CommonDialog.h"
+#include "app/qt/CommonDialog.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,9 @@
-// A headless window for tests: a scripted dialog, a simulated HID backend, a scratch current directory.
+// The Qt window headless for tests: a scripted dialog, a simulated HID backend, a scratch current directory.
 #pragma once
 
-#include "app/frmMain.h"
+#include "tests/app/ScratchDirectory.h"
+
+#include "app/qt/QtWindow.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualController.h"
@@ -55,29 +57,16 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Application();
-        previousDir_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-window-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-
-    void TearDown() override {
-        window_.reset();
-        std::filesystem::current_path(previousDir_);
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { Application(); }
+    void TearDown() override { window_.reset(); }
 
     // Makes the window and runs its Load handler.
-    app::frmMain& Open() {
-        window_ = std::make_unique<app::frmMain>(hid_, decoder_, &dialog_);
-        window_->Load();
-        return *window_;
+    app::MainWindow& Open() {
+        window_ = std::make_unique<app::QtWindow>(hid_, decoder_, &dialog_);
+        window_->Form.Load();
+        return window_->View;
     }
+    app::frmMain& Form() { return window_->Form; }
 
     // Saves a picture into the scratch directory and returns its path.
     QString SavePicture(const QImage& picture, const char* name) {
@@ -86,14 +75,12 @@ protected:
         return path;
     }
 
-    std::filesystem::path dir_;
+    ScratchDirectory scratch_;
+    const std::filesystem::path& dir_ = scratch_.Path();
     platform::SimulatedHid hid_;
     image::QtPictureDecoder decoder_;
     ScriptedDialog dialog_;
-    std::unique_ptr<app::frmMain> window_;
-
-private:
-    std::filesystem::path previousDir_;
+    std::unique_ptr<app::QtWindow> window_;
 };
 
 }  // namespace qelt::testing

@@ -1,4 +1,4 @@
-#include "app/LogListView.h"
+#include "app/qt/LogListView.h"
 
 #include <QListWidget>
 #include <QSignalBlocker>

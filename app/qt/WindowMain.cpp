@@ -1,0 +1,36 @@
+#include "app/qt/WindowMain.h"
+
+#include "app/qt/DisplayStart.h"
+#include "app/qt/QtWindow.h"
+#include "app/qt/SignalClose.h"
+#include "image/qt/QtPictureDecoder.h"
+#include "platform/Backends.h"
+
+#include <QApplication>
+
+#include <iostream>
+
+namespace qelt::app {
+
+int RunWindow(int argc, char** argv) {
+    // Without a display Qt would abort; say what to do instead.
+    if (NamedDisplay().empty()) {
+        ReportNoDisplay("DISPLAY and WAYLAND_DISPLAY are unset");
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<platform::HidPlatform> platform = platform::CreatePlatform(platform::SelectedBackendName(), error);
+    if (!platform) {
+        std::cerr << "qelt: " << error << '\n';
+        return 2;
+    }
+    const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
+    QApplication::setApplicationName("Qelt");
+    image::QtPictureDecoder decoder;
+    QtWindow window(*platform, decoder);
+    SignalClose signalClose(window.View);
+    window.Form.Load();
+    return QApplication::exec();
+}
+
+}  // namespace qelt::app
