@@ -6,7 +6,7 @@
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
-#include "platform/virtual/VirtualController.h"
+#include "platform/virtual/VirtualControllerPlatform.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "app/qt/QtWindow.h"
 #include "image/qt/QtPictureDecoder.h"
-#include "platform/Backends.h"
+#include "backends/Backends.h"
 
 #include <QApplication>
 
@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
     std::string error;
-    auto platform = qelt::platform::CreatePlatform(qelt::platform::SelectedBackendName(), error);
+    auto platform = qelt::backends::CreatePlatform(qelt::backends::SelectedBackendName(), error);
     if (!platform) {
         std::cerr << "qelt_window_start: " << error << '\n';
         return 2;

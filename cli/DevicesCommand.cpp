@@ -1,12 +1,11 @@
 // qelt devices: one tab-separated line per HID interface the selected backend sees.
 #include "cli/Cli.h"
 
-#include "platform/Backends.h"
-#include "platform/hidraw/HidrawSurvey.h"
+#include "backends/Backends.h"
+#include "platform/InterfaceSurvey.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,12 +17,10 @@ namespace qelt::cli {
 namespace {
 
 using namespace platform;
-using hidraw::InterfaceSummary;
 
 constexpr const char* Header =
     "node\tvendor\tproduct\tversion\tusage_page\tusage\tinput_length\toutput_length\tfeature_length\t"
     "access\tcontroller\tname";
-constexpr std::uint32_t MaxDetailSize = 64 * 1024;
 
 std::string Hex4(std::optional<std::uint16_t> value) {
     if (!value) return "-";
@@ -57,60 +54,6 @@ std::string Row(const InterfaceSummary& s) {
            (controller ? "yes" : "no") + '\t' + Column(s.Name);
 }
 
-// The path of one enumerated interface, read as discovery reads it; empty when it cannot be had.
-std::string InterfacePath(HidPlatform& hid, Handle set, const DeviceInterfaceData& data) {
-    std::uint32_t size = 0;
-    hid.SetupDiGetDeviceInterfaceDetailA(set, data, nullptr, 0, &size, nullptr);
-    constexpr std::uint32_t header = sizeof(DeviceInterfaceDetailHeader::cbSize);
-    if (size <= header || size > MaxDetailSize) return {};
-    std::vector<std::uint8_t> detail(size, 0);
-    detail[0] = sizeof(DeviceInterfaceDetailHeader);
-    if (!hid.SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), size, &size, nullptr)) return {};
-    const auto* path = reinterpret_cast<const char*>(detail.data() + header);
-    return std::string(path, strnlen(path, detail.size() - header));
-}
-
-// A backend without sysfs (the virtual controller) is asked through the platform calls; an
-// interface that does not open shows only its path.
-std::vector<InterfaceSummary> SurveyThroughPlatform(HidPlatform& hid) {
-    std::vector<InterfaceSummary> summaries;
-    Guid guid;
-    hid.HidD_GetHidGuid(guid);
-    const Handle set = hid.SetupDiGetClassDevsA(guid, nullptr, 0, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    if (set == InvalidHandleValue) return summaries;
-    for (std::uint32_t member = 0;; ++member) {
-        DeviceInterfaceData data;
-        data.cbSize = sizeof(DeviceInterfaceData);
-        if (!hid.SetupDiEnumDeviceInterfaces(set, nullptr, guid, member, data)) break;
-        InterfaceSummary s;
-        s.Node = InterfacePath(hid, set, data);
-        const Handle device = s.Node.empty() ? InvalidHandleValue
-                                             : hid.CreateFileA(s.Node.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                               OPEN_EXISTING, 0, 0);
-        s.Access = device != InvalidHandleValue;
-        if (s.Access) {
-            DeviceAttributes attributes;
-            attributes.Size = sizeof(DeviceAttributes);
-            if (hid.HidD_GetAttributes(device, attributes)) {
-                s.Vendor = attributes.VendorID;
-                s.Product = attributes.ProductID;
-                s.Version = attributes.VersionNumber;
-            }
-            PreparsedDataHandle preparsed = 0;
-            if (hid.HidD_GetPreparsedData(device, preparsed)) {
-                HidpCaps caps;
-                if (hid.HidP_GetCaps(preparsed, caps) == HIDP_STATUS_SUCCESS) s.Caps = caps;
-                hid.HidD_FreePreparsedData(preparsed);
-            }
-            hid.CloseHandle(device);
-        }
-        summaries.push_back(std::move(s));
-    }
-    hid.SetupDiDestroyDeviceInfoList(set);
-    return summaries;
-}
-
 }  // namespace
 
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
@@ -118,24 +61,15 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
         err << "qelt devices: takes no arguments, got '" << args.front() << "'\n\n" << UsageText();
         return ExitUsage;
     }
-    const std::string backend = SelectedBackendName();
-    std::vector<InterfaceSummary> summaries;
-    if (backend == "hidraw") {
-        const hidraw::HidrawRoots roots = hidraw::RootsFromEnvironment();
-        hidraw::HidrawSurvey survey = hidraw::SurveyHidrawInterfaces(roots);
-        if (survey.ListingError != 0)
-            err << "qelt devices: cannot list " << roots.Sysfs << "/class/hidraw: "
-                << std::strerror(survey.ListingError) << '\n';
-        summaries = std::move(survey.Interfaces);
-    } else {
-        std::string error;
-        std::unique_ptr<HidPlatform> hid = CreatePlatform(backend, error);
-        if (!hid) {
-            err << "qelt devices: " << error << '\n';
-            return ExitUsage;
-        }
-        summaries = SurveyThroughPlatform(*hid);
+    std::string error;
+    std::unique_ptr<InterfaceLister> lister = backends::CreateLister(backends::SelectedBackendName(), error);
+    if (!lister) {
+        err << "qelt devices: " << error << '\n';
+        return ExitUsage;
     }
+    const InterfaceSurvey survey = lister->Survey();
+    if (!survey.ListingError.empty()) err << "qelt devices: " << survey.ListingError << '\n';
+    const std::vector<InterfaceSummary>& summaries = survey.Interfaces;
     out << Header << '\n';
     for (const InterfaceSummary& s : summaries) out << Row(s) << '\n';
     return ExitOk;

@@ -8,7 +8,7 @@
 #include "cli/Options.h"
 #include "cli/PictureOptions.h"
 #include "image/qt/QtPictureDecoder.h"
-#include "platform/Backends.h"
+#include "backends/Backends.h"
 
 #include <exception>
 #include <optional>
@@ -246,7 +246,7 @@ int ParseAndSend(platform::HidPlatform* chosen, const Args& args, std::ostream& 
         if (chosen) return Send(*chosen, request, out, err);
 
         std::unique_ptr<platform::HidPlatform> selected =
-            platform::CreatePlatform(platform::SelectedBackendName(), error);
+            backends::CreatePlatform(backends::SelectedBackendName(), error);
         if (!selected) return UsageError(error, err);
         return Send(*selected, request, out, err);
     } catch (const std::exception& e) {

@@ -4,7 +4,7 @@
 #include "app/qt/QtWindow.h"
 #include "app/qt/SignalClose.h"
 #include "image/qt/QtPictureDecoder.h"
-#include "platform/Backends.h"
+#include "backends/Backends.h"
 
 #include <QApplication>
 
@@ -19,7 +19,7 @@ int RunWindow(int argc, char** argv) {
         return 2;
     }
     std::string error;
-    std::unique_ptr<platform::HidPlatform> platform = platform::CreatePlatform(platform::SelectedBackendName(), error);
+    std::unique_ptr<platform::HidPlatform> platform = backends::CreatePlatform(backends::SelectedBackendName(), error);
     if (!platform) {
         std::cerr << "qelt: " << error << '\n';
         return 2;

@@ -1,6 +1,6 @@
 #include "platform/hidraw/HidrawPlatform.h"
 
-#include "platform/ErrorText.h"
+#include "platform/emulation/EmulatedInterfaceSet.h"
 #include "platform/hidraw/ReportDescriptor.h"
 #include "platform/hidraw/SysfsTree.h"
 #include "platform/hidraw/ValueCapsRecord.h"
@@ -22,8 +22,6 @@ namespace {
 
 using namespace hidraw;
 
-constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);
-constexpr std::uint32_t InterfaceActive = 1;  // SPINT_ACTIVE
 // Information sets and preparsed data get values above the largest descriptor the kernel allows.
 constexpr Handle FirstOwnHandle = 0x40000000;
 
@@ -37,70 +35,11 @@ int AwayFromStandardStreams(int fd) {
     return moved;
 }
 
-class HidrawPlatform final : public HidPlatform {
+class HidrawPlatform final : public EmulatedInterfaceSet {
 public:
     HidrawPlatform() : roots_(RootsFromEnvironment()) {}
     ~HidrawPlatform() override {
         for (const auto& [fd, path] : openFds_) close(static_cast<int>(fd));
-    }
-
-    void HidD_GetHidGuid(Guid& hidGuid) override {
-        hidGuid = HidInterfaceClassGuid;
-        lastError_ = 0;
-    }
-
-    // The interfaces present now; the set does not follow later plugging.
-    Handle SetupDiGetClassDevsA(const Guid& classGuid, const char*, Handle, std::uint32_t flags) override {
-        if ((flags & DIGCF_DEVICEINTERFACE) == 0) return FailHandle(EINVAL, InvalidHandleValue);
-        std::vector<std::string> names;
-        if (classGuid == HidInterfaceClassGuid) {
-            HidrawListing listing = ListHidrawNodes(roots_);
-            if (listing.Error != 0) return FailHandle(listing.Error, InvalidHandleValue);
-            names = std::move(listing.Names);
-        }
-        const Handle set = nextOwnHandle_++;
-        infoSets_[set] = InfoSet{classGuid, std::move(names)};
-        lastError_ = 0;
-        return set;
-    }
-
-    std::int32_t SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, void*, const Guid& classGuid,
-                                             std::uint32_t memberIndex, DeviceInterfaceData& data) override {
-        auto set = infoSets_.find(deviceInfoSet);
-        if (set == infoSets_.end()) return Fail(EBADF);
-        if (data.cbSize != sizeof(DeviceInterfaceData)) return Fail(EINVAL);
-        if (classGuid != set->second.classGuid || memberIndex >= set->second.names.size()) return Fail(ENODATA);
-        data.InterfaceClassGuid = set->second.classGuid;
-        data.Flags = InterfaceActive;
-        data.Reserved = std::uintptr_t(memberIndex) + 1;  // tells the detail call which member is meant
-        return Succeed();
-    }
-
-    std::int32_t SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const DeviceInterfaceData& data,
-                                                  std::uint8_t* detail, std::uint32_t detailSize,
-                                                  std::uint32_t* requiredSize, void*) override {
-        auto set = infoSets_.find(deviceInfoSet);
-        if (set == infoSets_.end()) return Fail(EBADF);
-        if (data.Reserved == 0 || data.Reserved > set->second.names.size()) return Fail(EINVAL);
-        const std::string path = NodePath(roots_, set->second.names[data.Reserved - 1]);
-        const std::uint32_t needed = static_cast<std::uint32_t>(DetailHeaderBytes + path.size() + 1);
-
-        if (detail == nullptr) {
-            if (detailSize != 0) return Fail(EINVAL);
-            if (requiredSize) *requiredSize = needed;
-            return Fail(ENOBUFS);
-        }
-        if (detailSize < DetailHeaderBytes) return Fail(EINVAL);
-        const std::uint32_t cbSize = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t(detail[3]) << 24;
-        if (cbSize != sizeof(DeviceInterfaceDetailHeader)) return Fail(EINVAL);
-        if (requiredSize) *requiredSize = needed;
-        if (detailSize < needed) return Fail(ENOBUFS);
-        std::memcpy(detail + DetailHeaderBytes, path.c_str(), path.size() + 1);
-        return Succeed();
-    }
-
-    std::int32_t SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) override {
-        return infoSets_.erase(deviceInfoSet) ? Succeed() : Fail(EBADF);
     }
 
     Handle CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t, const SecurityAttributes*,
@@ -115,7 +54,7 @@ public:
         const int fd = AwayFromStandardStreams(open(fileName, flags));
         const int error = fd < 0 ? errno : 0;
         lastOpenDenied_[fileName] = error == EACCES || error == EPERM;
-        lastError_ = static_cast<std::uint32_t>(error);
+        Store(static_cast<std::uint32_t>(error));
         if (fd < 0) return InvalidHandleValue;
         openFds_[fd] = fileName;
         return fd;
@@ -185,7 +124,7 @@ public:
         const int fd = AwayFromStandardStreams(eventfd(1, EFD_CLOEXEC));
         if (fd < 0) return FailHandle(errno, 0);
         openFds_[fd] = std::string();
-        lastError_ = 0;
+        Store(0);
         return fd;
     }
 
@@ -204,16 +143,6 @@ public:
         return Succeed();
     }
 
-    std::uint32_t FormatMessageA(std::uint32_t flags, const void*, std::uint32_t messageId, std::uint32_t,
-                                 char* buffer, std::uint32_t size, void*) override {
-        if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0) return static_cast<std::uint32_t>(Fail(EINVAL));
-        const std::uint32_t stored = FormatSystemMessage(messageId, buffer, size);
-        lastError_ = stored == 0 ? ENOENT : 0;
-        return stored;
-    }
-
-    std::uint32_t GetLastError() const override { return lastError_; }
-
     bool OpenDeniedFor(const char* path, std::uint16_t vendorId, std::uint16_t productId) override {
         if (path == nullptr) return false;
         auto denied = lastOpenDenied_.find(path);
@@ -224,11 +153,17 @@ public:
         return identity.Id && identity.Id->Vendor == vendorId && identity.Id->Product == productId;
     }
 
+protected:
+    std::uint32_t PresentInterfaces(const Guid& classGuid, std::vector<SetMember>& members) override {
+        if (classGuid != HidInterfaceClassGuid) return 0;
+        HidrawListing listing = ListHidrawNodes(roots_);
+        if (listing.Error != 0) return static_cast<std::uint32_t>(listing.Error);
+        for (const std::string& name : listing.Names) members.push_back(SetMember{NodePath(roots_, name)});
+        return 0;
+    }
+    Handle NewHandle() override { return nextOwnHandle_++; }
+
 private:
-    struct InfoSet {
-        Guid classGuid;
-        std::vector<std::string> names;
-    };
 
     // The hidrawN behind a handle this layer opened; an errno when there is none.
     std::int32_t InterfaceOf(Handle handle, std::string& name) const {
@@ -238,27 +173,16 @@ private:
         return name.empty() ? ENOTTY : 0;  // what the hidraw ioctls say of any other file
     }
 
-    void Store(int error) { lastError_ = static_cast<std::uint32_t>(error); }
-    std::int32_t Fail(int error) {
-        Store(error);
-        return 0;
-    }
+    std::int32_t Fail(int error) { return EmulatedInterfaceSet::Fail(static_cast<std::uint32_t>(error)); }
     Handle FailHandle(int error, Handle value) {
-        Store(error);
-        return value;
-    }
-    std::int32_t Succeed() {
-        lastError_ = 0;
-        return 1;
+        return EmulatedInterfaceSet::FailHandle(static_cast<std::uint32_t>(error), value);
     }
 
     HidrawRoots roots_;
-    std::map<Handle, InfoSet> infoSets_;
     std::map<Handle, std::string> openFds_;  // fd -> the path it was opened by ("" for events)
     std::map<PreparsedDataHandle, ParsedDescriptor> preparsed_;
     std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
     Handle nextOwnHandle_ = FirstOwnHandle;
-    std::uint32_t lastError_ = 0;
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace qelt::platform::hidraw {
 
 namespace {
@@ -17,12 +19,18 @@ bool OpensReadWrite(const std::string& node) {
     return true;
 }
 
+class HidrawLister final : public InterfaceLister {
+public:
+    InterfaceSurvey Survey() override { return SurveyHidrawInterfaces(RootsFromEnvironment()); }
+};
+
 }  // namespace
 
-HidrawSurvey SurveyHidrawInterfaces(const HidrawRoots& roots) {
-    HidrawSurvey survey;
+InterfaceSurvey SurveyHidrawInterfaces(const HidrawRoots& roots) {
+    InterfaceSurvey survey;
     const HidrawListing listing = ListHidrawNodes(roots);
-    survey.ListingError = listing.Error;
+    if (listing.Error != 0)
+        survey.ListingError = "cannot list " + roots.Sysfs + "/class/hidraw: " + std::strerror(listing.Error);
     for (const std::string& name : listing.Names) {
         InterfaceSummary s;
         s.Node = NodePath(roots, name);
@@ -45,3 +53,9 @@ HidrawSurvey SurveyHidrawInterfaces(const HidrawRoots& roots) {
 }
 
 }  // namespace qelt::platform::hidraw
+
+namespace qelt::platform {
+
+std::unique_ptr<InterfaceLister> CreateHidrawLister() { return std::make_unique<hidraw::HidrawLister>(); }
+
+}  // namespace qelt::platform

@@ -1,7 +1,5 @@
 #include "platform/simulated/SimulatedHid.h"
 
-#include "platform/ErrorText.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,11 +9,6 @@ namespace qelt::platform {
 
 namespace {
 constexpr std::size_t EventIndex = std::numeric_limits<std::size_t>::max();
-constexpr std::uint32_t DetailHeaderBytes = sizeof(DeviceInterfaceDetailHeader::cbSize);
-
-std::uint32_t RequiredDetailSize(const SimulatedInterface& device) {
-    return static_cast<std::uint32_t>(DetailHeaderBytes + device.Path.size() + 1);
-}
 }  // namespace
 
 SimulatedHid::SimulatedHid(std::vector<SimulatedInterface> interfaces) : interfaces_(std::move(interfaces)) {}
@@ -31,86 +24,27 @@ const SimulatedInterface* SimulatedHid::DeviceOf(Handle handle) const {
     return &interfaces_[found->second];
 }
 
-std::int32_t SimulatedHid::Fail(std::uint32_t error) {
-    lastError_ = error;
+void SimulatedHid::Called(const char* name) {
+    calls_.push_back(name);
+    if (calls_.back() == "SetupDiEnumDeviceInterfaces") ++enumerationCalls_;
+}
+
+std::uint32_t SimulatedHid::PresentInterfaces(const Guid& classGuid, std::vector<SetMember>& members) {
+    if (ClassDevsError != 0) return ClassDevsError;
+    for (std::size_t i = 0; i < interfaces_.size(); ++i)
+        if (interfaces_[i].InterfaceClassGuid == classGuid)
+            members.push_back(SetMember{interfaces_[i].Path, classGuid, interfaces_[i].Flags, i});
     return 0;
 }
 
-std::int32_t SimulatedHid::Succeed() {
-    lastError_ = 0;
-    return 1;
+std::uint32_t SimulatedHid::SizeQuery(const SetMember& member, std::uint32_t neededSize, std::uint32_t* requiredSize) {
+    const SimulatedInterface& device = interfaces_[member.Key];
+    if (device.SizeQueryStoresNothing) return EIO;
+    if (requiredSize) *requiredSize = device.ReportedDetailSize.value_or(neededSize);
+    return ENOBUFS;
 }
 
-void SimulatedHid::HidD_GetHidGuid(Guid& hidGuid) {
-    calls_.push_back("HidD_GetHidGuid");
-    hidGuid = HidGuid;
-    lastError_ = 0;
-}
-
-Handle SimulatedHid::SetupDiGetClassDevsA(const Guid& classGuid, const char*, Handle, std::uint32_t flags) {
-    calls_.push_back("SetupDiGetClassDevsA");
-    // Only the interface form of the call is simulated.
-    const std::uint32_t error = ClassDevsError != 0 ? ClassDevsError : (flags & DIGCF_DEVICEINTERFACE) ? 0 : EINVAL;
-    if (error != 0) {
-        lastError_ = error;
-        return InvalidHandleValue;
-    }
-    Handle set = nextHandle_++;
-    infoSets_[set] = classGuid;
-    lastError_ = 0;
-    return set;
-}
-
-std::int32_t SimulatedHid::SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, void*, const Guid& classGuid,
-                                                       std::uint32_t memberIndex, DeviceInterfaceData& data) {
-    calls_.push_back("SetupDiEnumDeviceInterfaces");
-    ++enumerationCalls_;
-    auto set = infoSets_.find(deviceInfoSet);
-    if (set == infoSets_.end()) return Fail(EBADF);
-    if (data.cbSize != sizeof(DeviceInterfaceData)) return Fail(EINVAL);
-    std::uint32_t member = 0;
-    for (std::size_t i = 0; i < interfaces_.size(); ++i) {
-        const SimulatedInterface& device = interfaces_[i];
-        if (device.InterfaceClassGuid != set->second || device.InterfaceClassGuid != classGuid) continue;
-        if (member++ != memberIndex) continue;
-        data.InterfaceClassGuid = device.InterfaceClassGuid;
-        data.Flags = device.Flags;
-        data.Reserved = i + 1;  // tells the detail call which interface is meant
-        return Succeed();
-    }
-    return Fail(ENODATA);
-}
-
-std::int32_t SimulatedHid::SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const DeviceInterfaceData& data,
-                                                            std::uint8_t* detail, std::uint32_t detailSize,
-                                                            std::uint32_t* requiredSize, void*) {
-    calls_.push_back("SetupDiGetDeviceInterfaceDetailA");
-    if (infoSets_.find(deviceInfoSet) == infoSets_.end()) return Fail(EBADF);
-    if (data.Reserved == 0 || data.Reserved > interfaces_.size()) return Fail(EINVAL);
-    const SimulatedInterface& device = interfaces_[data.Reserved - 1];
-    const std::uint32_t needed = RequiredDetailSize(device);
-
-    if (detail == nullptr) {
-        if (detailSize != 0) return Fail(EINVAL);
-        if (device.SizeQueryStoresNothing) return Fail(EIO);
-        if (requiredSize) *requiredSize = device.ReportedDetailSize.value_or(needed);
-        return Fail(ENOBUFS);
-    }
-    if (device.DetailReadError != 0) return Fail(device.DetailReadError);
-    if (detailSize < DetailHeaderBytes) return Fail(EINVAL);
-    const std::uint32_t cbSize = detail[0] | detail[1] << 8 | detail[2] << 16 | std::uint32_t(detail[3]) << 24;
-    if (cbSize != sizeof(DeviceInterfaceDetailHeader)) return Fail(EINVAL);
-    if (requiredSize) *requiredSize = needed;
-    if (detailSize < needed) return Fail(ENOBUFS);
-    std::memcpy(detail + DetailHeaderBytes, device.Path.c_str(), device.Path.size() + 1);
-    return Succeed();
-}
-
-std::int32_t SimulatedHid::SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) {
-    calls_.push_back("SetupDiDestroyDeviceInfoList");
-    if (infoSets_.erase(deviceInfoSet) == 0) return Fail(EBADF);
-    return Succeed();
-}
+std::uint32_t SimulatedHid::DetailReadError(const SetMember& member) { return interfaces_[member.Key].DetailReadError; }
 
 Handle SimulatedHid::CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                                  const SecurityAttributes* security, std::uint32_t creationDisposition,
@@ -131,12 +65,12 @@ Handle SimulatedHid::CreateFileA(const char* fileName, std::uint32_t desiredAcce
     if (device != interfaces_.end()) lastOpenDenied_[call.Path] = error == EACCES || error == EPERM;
 
     if (error != 0) {
-        lastError_ = error;
+        Store(error);
     } else {
         call.Result = nextHandle_++;
         openHandles_[call.Result] = static_cast<std::size_t>(device - interfaces_.begin());
         everOpened_[call.Result] = true;
-        lastError_ = 0;
+        Store(0);
     }
     opens_.push_back(call);
     return call.Result;
@@ -187,12 +121,7 @@ std::int32_t SimulatedHid::HidP_GetValueCaps(HidpReportType reportType, std::uin
     calls_.push_back("HidP_GetValueCaps");
     auto found = preparsed_.find(preparsedData);
     if (found == preparsed_.end() || found->second >= interfaces_.size()) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-    const std::uint16_t available = reportType == HidP_Input ? interfaces_[found->second].InputValueCapRecords : 0;
-    const std::uint16_t given = valueCaps ? std::min(valueCapsLength, available) : 0;
-    if (given > 0) std::memset(valueCaps, 0, std::size_t(given) * HidpValueCapsSize);
-    const bool tooSmall = valueCapsLength < available;
-    valueCapsLength = given;
-    return tooSmall ? HIDP_STATUS_BUFFER_TOO_SMALL : HIDP_STATUS_SUCCESS;
+    return EmulatedValueCaps(interfaces_[found->second], reportType, valueCaps, valueCapsLength);
 }
 
 std::int32_t SimulatedHid::HidD_FreePreparsedData(PreparsedDataHandle preparsedData) {
@@ -207,7 +136,7 @@ Handle SimulatedHid::CreateEventA(const SecurityAttributes*, std::int32_t, std::
     Handle event = nextHandle_++;
     openHandles_[event] = EventIndex;
     everOpened_[event] = true;
-    lastError_ = 0;
+    Store(0);
     return event;
 }
 
@@ -228,19 +157,9 @@ std::int32_t SimulatedHid::WriteFile(Handle file, const std::uint8_t* buffer, st
     WrittenReport report{device->Path, std::vector<std::uint8_t>(buffer, buffer + written)};
     if (bytesWritten) *bytesWritten = written;
     reports_.push_back(report);
-    lastError_ = 0;
+    Store(0);
     if (OnReport) OnReport(report.Path, report.Bytes);
     return 1;
-}
-
-std::uint32_t SimulatedHid::FormatMessageA(std::uint32_t flags, const void*, std::uint32_t messageId, std::uint32_t,
-                                           char* buffer, std::uint32_t size, void*) {
-    calls_.push_back("FormatMessageA");
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0) return static_cast<std::uint32_t>(Fail(EINVAL));
-    const std::uint32_t stored = FormatSystemMessage(messageId, buffer, size);
-    // errno has no "message not found"; ENOENT (no such entry) is the nearest the real backend stores.
-    lastError_ = stored == 0 ? ENOENT : 0;
-    return stored;
 }
 
 bool SimulatedHid::OpenDeniedFor(const char* path, std::uint16_t vendorId, std::uint16_t productId) {

@@ -1,7 +1,8 @@
 // A scripted HID backend: a set of interfaces with their identities, capabilities and failures to inject.
 #pragma once
 
-#include "platform/HidPlatform.h"
+#include "platform/emulation/EmulatedInterface.h"
+#include "platform/emulation/EmulatedInterfaceSet.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,15 +14,10 @@
 
 namespace qelt::platform {
 
-struct SimulatedInterface {
-    std::string Path;
-    Guid InterfaceClassGuid = HidInterfaceClassGuid;
-    std::uint32_t Flags = 1;  // SPINT_ACTIVE
-    std::uint16_t VendorID = 0;
-    std::uint16_t ProductID = 0;
-    std::uint16_t VersionNumber = 0;
-    HidpCaps Caps;
-    std::uint16_t InputValueCapRecords = 0;  // records HidP_GetValueCaps has to give
+struct SimulatedInterface : EmulatedInterface {
+    SimulatedInterface() = default;
+    // An interface as described elsewhere (the virtual controller's, say), with no failure injected.
+    SimulatedInterface(const EmulatedInterface& described) : EmulatedInterface(described) {}
 
     // Failures to inject; an errno value of 0 means the call succeeds.
     std::uint32_t OpenError = 0;                     // CreateFileA
@@ -35,7 +31,7 @@ struct SimulatedInterface {
     std::optional<std::uint32_t> ShortWrite;         // WriteFile succeeds but writes only this many bytes
 };
 
-class SimulatedHid : public HidPlatform {
+class SimulatedHid : public EmulatedInterfaceSet {
 public:
     struct WrittenReport {
         std::string Path;
@@ -79,15 +75,6 @@ public:
     std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)> OnReport;
 
     // HidPlatform.
-    void HidD_GetHidGuid(Guid& hidGuid) override;
-    Handle SetupDiGetClassDevsA(const Guid& classGuid, const char* enumerator, Handle hwndParent,
-                                std::uint32_t flags) override;
-    std::int32_t SetupDiEnumDeviceInterfaces(Handle deviceInfoSet, void* deviceInfoData, const Guid& classGuid,
-                                             std::uint32_t memberIndex, DeviceInterfaceData& data) override;
-    std::int32_t SetupDiGetDeviceInterfaceDetailA(Handle deviceInfoSet, const DeviceInterfaceData& data,
-                                                  std::uint8_t* detail, std::uint32_t detailSize,
-                                                  std::uint32_t* requiredSize, void* deviceInfoData) override;
-    std::int32_t SetupDiDestroyDeviceInfoList(Handle deviceInfoSet) override;
     Handle CreateFileA(const char* fileName, std::uint32_t desiredAccess, std::uint32_t shareMode,
                        const SecurityAttributes* security, std::uint32_t creationDisposition,
                        std::uint32_t flagsAndAttributes, Handle templateFile) override;
@@ -102,10 +89,15 @@ public:
                         const char* name) override;
     std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
                            Overlapped* overlapped) override;
-    std::uint32_t FormatMessageA(std::uint32_t flags, const void* source, std::uint32_t messageId,
-                                 std::uint32_t languageId, char* buffer, std::uint32_t size, void* arguments) override;
-    std::uint32_t GetLastError() const override { return lastError_; }
     bool OpenDeniedFor(const char* path, std::uint16_t vendorId, std::uint16_t productId) override;
+
+protected:
+    std::uint32_t PresentInterfaces(const Guid& classGuid, std::vector<SetMember>& members) override;
+    Handle NewHandle() override { return nextHandle_++; }
+    Guid HidClassGuid() const override { return HidGuid; }
+    void Called(const char* name) override;
+    std::uint32_t SizeQuery(const SetMember& member, std::uint32_t neededSize, std::uint32_t* requiredSize) override;
+    std::uint32_t DetailReadError(const SetMember& member) override;
 
 private:
     std::vector<SimulatedInterface> interfaces_;
@@ -116,16 +108,12 @@ private:
     std::map<Handle, std::size_t> openHandles_;  // handle -> interface index (SIZE_MAX for events)
     std::map<Handle, bool> everOpened_;  // every device or event handle handed out
     std::map<PreparsedDataHandle, std::size_t> preparsed_;
-    std::map<Handle, Guid> infoSets_;  // live device information sets and their class
     Handle nextHandle_ = 0x100;
     int closeOfClosed_ = 0;
     int enumerationCalls_ = 0;
-    std::uint32_t lastError_ = 0;
     std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
 
     const SimulatedInterface* DeviceOf(Handle handle) const;  // null unless an open device handle
-    std::int32_t Fail(std::uint32_t error);                   // stores error, returns 0
-    std::int32_t Succeed();                                   // stores 0, returns 1
 };
 
 }  // namespace qelt::platform

@@ -1,26 +1,22 @@
-// A virtual display controller on the simulated backend, for users without the hardware.
+// The virtual display controller: what it makes of the reports it receives.
 #pragma once
 
-#include "platform/HidPlatform.h"
-#include "platform/simulated/SimulatedHid.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace qelt::platform {
 
-// One controller (TargetVendorId:TargetProductId, output reports of ReportLength bytes); QELT_VIRTUAL_LOG and
-// QELT_VIRTUAL_DISPLAY name its report log and display picture.
-std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform();
-
-// The interface the virtual controller shows to the search.
-constexpr const char* VirtualControllerPath = "/dev/qelt-virtual";
-SimulatedInterface VirtualControllerInterface();
+// Told of what the controller receives and shows, for keeping it in files.
+class ControllerListener {
+public:
+    virtual ~ControllerListener() = default;
+    virtual void ReportReceived(std::span<const std::uint8_t> report) = 0;
+    virtual void DisplayShown(std::span<const std::uint8_t, protocol::DisplayBytes> display) = 0;
+};
 
 // Decodes the reports the controller receives: a command, and for LCD and Eprom the 32 image
 // blocks that follow it, whatever their bytes.
@@ -35,13 +31,7 @@ public:
         std::array<std::uint8_t, protocol::CommandLength> Bytes{};  // payload bytes 0..5
     };
 
-    // Files to keep up to date; an empty path keeps none.
-    struct Files {
-        std::string ReportLog;     // every report as a line of upper-case hex, appended
-        std::string DisplayImage;  // a PNG of the display after each LCD image
-    };
-
-    explicit VirtualController(Files files = {});
+    explicit VirtualController(ControllerListener* listener = nullptr) : listener_(listener) {}
 
     // One report as written, report ID first.
     void Receive(std::span<const std::uint8_t> report);
@@ -58,10 +48,8 @@ public:
 private:
     void ReceiveCommand(std::span<const std::uint8_t> report);
     void ReceiveBlock(std::span<const std::uint8_t> report);
-    void AppendToReportLog(std::span<const std::uint8_t> report);
-    void SaveDisplayImage();
 
-    Files files_;
+    ControllerListener* listener_;
     std::array<std::uint8_t, DisplayBytes> display_{};
     std::vector<std::uint8_t> eeprom_ = std::vector<std::uint8_t>(EepromBytes, 0);
     Command lastCommand_;
@@ -73,25 +61,6 @@ private:
     int blocksReceived_ = 0;
     CommandKind incomingFor_ = CommandKind::None;
     std::size_t eepromStart_ = 0;
-
-    bool reportLogFailed_ = false;     // said once on stderr, then quiet
-    bool displayImageFailed_ = false;
 };
-
-// The simulated backend with the virtual controller plugged in and listening to every report.
-class VirtualControllerPlatform final : public SimulatedHid {
-public:
-    explicit VirtualControllerPlatform(VirtualController::Files files = {});
-    VirtualControllerPlatform(const VirtualControllerPlatform&) = delete;
-    VirtualControllerPlatform& operator=(const VirtualControllerPlatform&) = delete;
-
-    VirtualController& Controller() { return controller_; }
-
-private:
-    VirtualController controller_;
-};
-
-// The display as a 128 x 64 greyscale PNG, lit dots white on black.
-std::vector<std::uint8_t> DisplayPng(const std::array<std::uint8_t, VirtualController::DisplayBytes>& display);
 
 }  // namespace qelt::platform

@@ -4,7 +4,7 @@
 
 #include "app/frmMain.h"
 #include "platform/simulated/SimulatedHid.h"
-#include "platform/virtual/VirtualController.h"
+#include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/RgbaPicture.h"
 
 #include <gtest/gtest.h>

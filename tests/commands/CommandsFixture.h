@@ -5,7 +5,7 @@
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "platform/simulated/SimulatedHid.h"
-#include "platform/virtual/VirtualController.h"
+#include "platform/virtual/VirtualControllerPlatform.h"
 
 #include <gtest/gtest.h>
 

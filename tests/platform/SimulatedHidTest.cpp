@@ -36,7 +36,7 @@ protected:
     SimulatedHid hid{{Device("/dev/hidraw0", 0x046D, 0xC077), Device("/dev/hidraw1")}};
 };
 
-TEST_F(SimulatedHidTest, EnumerationWalksTheClassMembersThenFailsWithNoData) {
+TEST_F(SimulatedHidTest, EnumerationSkipsInterfacesOfAnotherClassAndCountsItsCalls) {
     SimulatedInterface otherClass = Device("/dev/other");
     otherClass.InterfaceClassGuid.Data1 = 1;
     hid.Interfaces().insert(hid.Interfaces().begin(), otherClass);
@@ -48,44 +48,36 @@ TEST_F(SimulatedHidTest, EnumerationWalksTheClassMembersThenFailsWithNoData) {
     for (std::uint32_t index = 0; index < 3; ++index)
         results.push_back(hid.SetupDiEnumDeviceInterfaces(set, nullptr, HidInterfaceClassGuid, index, data));
     EXPECT_EQ(results, (std::vector<std::int32_t>{1, 1, 0}));
-    EXPECT_EQ(Error(), std::uint32_t(ENODATA));
     EXPECT_EQ(hid.EnumerationCalls(), 3);
+    EXPECT_EQ(hid.Calls().front(), "SetupDiGetClassDevsA");
 
-    data.cbSize = 28;  // the 32-bit layout is refused
-    EXPECT_EQ(hid.SetupDiEnumDeviceInterfaces(set, nullptr, HidInterfaceClassGuid, 0, data), 0);
-    EXPECT_EQ(Error(), std::uint32_t(EINVAL));
-    EXPECT_EQ(hid.SetupDiDestroyDeviceInfoList(set), 1);
-    EXPECT_EQ(hid.SetupDiDestroyDeviceInfoList(set), 0);
-    EXPECT_EQ(Error(), std::uint32_t(EBADF));
+    hid.ClassDevsError = EIO;
+    EXPECT_EQ(ClassSet(), InvalidHandleValue);
+    EXPECT_EQ(Error(), std::uint32_t(EIO));
 }
 
-TEST_F(SimulatedHidTest, DetailCallsFollowTheSizeAndHeaderRules) {
+TEST_F(SimulatedHidTest, ScriptedDetailFailures) {
     const Handle set = ClassSet();
     const DeviceInterfaceData data = Member(set, 1);
-
-    std::uint32_t required = 0;
+    std::uint32_t required = 5;
+    hid.Interfaces()[1].SizeQueryStoresNothing = true;
     EXPECT_EQ(hid.SetupDiGetDeviceInterfaceDetailA(set, data, nullptr, 0, &required, nullptr), 0);
-    EXPECT_EQ(Error(), std::uint32_t(ENOBUFS));
-    EXPECT_EQ(required, 4u + 12u + 1u);
+    EXPECT_EQ(Error(), std::uint32_t(EIO));
+    EXPECT_EQ(required, 5u);
+    hid.Interfaces()[1] = Device("/dev/hidraw1");
+    hid.Interfaces()[1].ReportedDetailSize = 3;
+    EXPECT_EQ(hid.SetupDiGetDeviceInterfaceDetailA(set, data, nullptr, 0, &required, nullptr), 0);
+    EXPECT_EQ(required, 3u);
 
-    struct ReadCase {
-        std::uint32_t CbSize;
-        std::uint32_t Size;
-        std::uint32_t Error;
-    };
-    for (const ReadCase& c : {ReadCase{8, 17, 0}, {8, 40, 0}, {5, 17, EINVAL}, {8, 16, ENOBUFS}, {8, 3, EINVAL}}) {
-        SCOPED_TRACE(std::to_string(c.CbSize) + "/" + std::to_string(c.Size));
-        std::vector<std::uint8_t> buffer(41, 0);
-        std::memcpy(buffer.data(), &c.CbSize, 4);
-        EXPECT_EQ(hid.SetupDiGetDeviceInterfaceDetailA(set, data, buffer.data(), c.Size, &required, nullptr),
-                  c.Error == 0 ? 1 : 0);
-        EXPECT_EQ(Error(), c.Error);
-        const std::string path(reinterpret_cast<const char*>(buffer.data() + 4));
-        EXPECT_EQ(path, c.Error == 0 ? "/dev/hidraw1" : "");
-    }
+    hid.Interfaces()[1].DetailReadError = EPERM;
+    std::vector<std::uint8_t> detail(64, 0xEE);
+    detail[0] = 8, detail[1] = detail[2] = detail[3] = 0;
+    EXPECT_EQ(hid.SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), 64, &required, nullptr), 0);
+    EXPECT_EQ(Error(), std::uint32_t(EPERM));
+    EXPECT_EQ(detail[4], 0xEE);
 }
 
-TEST_F(SimulatedHidTest, HandlesItDidNotOpenFailWithoutTouchingAnything) {
+TEST_F(SimulatedHidTest, HandlesComeFromOneSeriesAndSecondClosesAreCounted) {
     // Handles count from 0x100, events and preparsed data in the same series.
     const Handle device = Open("/dev/hidraw1");
     const Handle event = hid.CreateEventA(nullptr, 1, 1, "");
@@ -94,21 +86,7 @@ TEST_F(SimulatedHidTest, HandlesItDidNotOpenFailWithoutTouchingAnything) {
     EXPECT_EQ(hid.OpenHandles(), 1) << "events are not device handles";
     ASSERT_EQ(hid.CloseHandle(device), 1);
 
-    for (const Handle foreign : {device, Handle(0), InvalidHandleValue, event + 1}) {
-        SCOPED_TRACE(foreign);
-        DeviceAttributes attributes{12, 1, 2, 3};
-        PreparsedDataHandle preparsed = 7;
-        std::uint32_t written = 99;
-        const std::uint8_t report[2] = {0, 1};
-        EXPECT_EQ(hid.HidD_GetAttributes(foreign, attributes), 0);
-        EXPECT_EQ(attributes.VendorID, 1);
-        EXPECT_EQ(hid.HidD_GetPreparsedData(foreign, preparsed), 0);
-        EXPECT_EQ(preparsed, 7);
-        EXPECT_EQ(hid.WriteFile(foreign, report, 2, &written, nullptr), 0);
-        EXPECT_EQ(written, 99u);
-        EXPECT_EQ(hid.CloseHandle(foreign), 0);
-        EXPECT_EQ(Error(), std::uint32_t(EBADF));
-    }
+    for (const Handle foreign : {device, Handle(0), event + 1}) EXPECT_EQ(hid.CloseHandle(foreign), 0) << foreign;
     EXPECT_EQ(hid.CloseOfClosedHandle(), 1) << "only the handle once open counts as a second close";
     EXPECT_TRUE(hid.Reports().empty());
 }
@@ -191,15 +169,6 @@ TEST_F(SimulatedHidTest, WritesAreKeptAndHandedToTheHook) {
     hid.Interfaces()[1].WriteError = 0;
     EXPECT_EQ(hid.WriteFile(overlapped, report, 4, &written, nullptr), 0);
     EXPECT_EQ(Error(), std::uint32_t(EINVAL));
-}
-
-TEST_F(SimulatedHidTest, FormatMessageGivesTheLinuxTextWithItsLineEnd) {
-    char buffer[129] = {};
-    EXPECT_EQ(hid.FormatMessageA(0x1200, nullptr, EACCES, 0, buffer, 128, nullptr), 19u);
-    EXPECT_STREQ(buffer, "Permission denied\r\n");
-    EXPECT_EQ(Error(), 0u);
-    EXPECT_EQ(hid.FormatMessageA(0x1200, nullptr, 5000, 0, buffer, 128, nullptr), 0u);
-    EXPECT_EQ(Error(), std::uint32_t(ENOENT));
 }
 
 TEST_F(SimulatedHidTest, OpenDeniedOnlyForARefusedInterfaceWithThoseIds) {

@@ -6,7 +6,7 @@
 #include "app/qt/QtWindow.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/simulated/SimulatedHid.h"
-#include "platform/virtual/VirtualController.h"
+#include "platform/virtual/VirtualControllerPlatform.h"
 
 #include <QApplication>
 #include <QImage>

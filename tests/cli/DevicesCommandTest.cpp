@@ -1,5 +1,5 @@
 // qelt devices on a fake sysfs tree and on the virtual controller.
-#include "FakeHidTree.h"
+#include "tests/platform/hidraw/FakeHidTree.h"
 
 #include "cli/Cli.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ErrorText.h"
+#include "platform/emulation/ErrorText.h"
 
 #include <cstring>
 #include <string>

@@ -175,7 +175,8 @@ TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
 
 TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsWhiteOnBlack) {
     const auto png = dir_ / "lcd.png";
-    VirtualController controller({"", png.string()});
+    platform::ControllerFiles files({"", png.string()});
+    VirtualController controller(&files);
     const Bytes eprom = Image(7);
     SendImage(controller, {0x2A, 0x32, 0, 0}, eprom);
     EXPECT_FALSE(std::filesystem::exists(png)) << "only LCD images are shown";
@@ -201,7 +202,8 @@ TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsWhiteOnBlack) {
 
 TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
     const auto missing = dir_ / "no such folder";
-    VirtualController controller({(missing / "reports.txt").string(), (missing / "lcd.png").string()});
+    platform::ControllerFiles files({(missing / "reports.txt").string(), (missing / "lcd.png").string()});
+    VirtualController controller(&files);
     const Bytes image = Image(10);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();

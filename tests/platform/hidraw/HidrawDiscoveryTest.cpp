@@ -1,5 +1,5 @@
 // The device link over the Linux backend on a fake sysfs tree: finding the controller and sending to it.
-#include "FakeHidTree.h"
+#include "tests/platform/hidraw/FakeHidTree.h"
 
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"

@@ -1,5 +1,5 @@
 // The Linux backend on a fake sysfs tree: enumeration, opening, attributes, capabilities, writing, handles.
-#include "FakeHidTree.h"
+#include "tests/platform/hidraw/FakeHidTree.h"
 
 #include "platform/hidraw/HidrawPlatform.h"
 #include "protocol/ControllerProtocol.h"
@@ -98,41 +98,6 @@ TEST_F(HidrawPlatformTest, InformationSetIsASnapshot) {
 TEST_F(HidrawPlatformTest, NoHidrawClassMeansNoInterfaces) {
     std::filesystem::remove(tree.Sys() / "class/hidraw");
     EXPECT_TRUE(EnumeratedPaths().empty());
-}
-
-TEST_F(HidrawPlatformTest, DetailCallsCheckTheirRecordsAndSizes) {
-    tree.Add(Controller(7));
-    Guid guid = HidInterfaceClassGuid;
-    const Handle set = Hid().SetupDiGetClassDevsA(guid, nullptr, 0, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    DeviceInterfaceData data;
-    data.cbSize = 28;  // the 32-bit record is refused
-    EXPECT_EQ(Hid().SetupDiEnumDeviceInterfaces(set, nullptr, guid, 0, data), 0);
-    EXPECT_EQ(Hid().GetLastError(), std::uint32_t(EINVAL));
-    data.cbSize = sizeof data;
-    ASSERT_EQ(Hid().SetupDiEnumDeviceInterfaces(set, nullptr, guid, 0, data), 1);
-
-    const std::string path = tree.NodePath(7);
-    const std::uint32_t needed = std::uint32_t(4 + path.size() + 1);
-    std::uint32_t size = 0;
-    EXPECT_EQ(Hid().SetupDiGetDeviceInterfaceDetailA(set, data, nullptr, 0, &size, nullptr), 0);
-    EXPECT_EQ(size, needed);
-
-    std::vector<std::uint8_t> detail(needed + 1, 0xEE);
-    detail[0] = 5, detail[1] = detail[2] = detail[3] = 0;  // the 32-bit header size
-    EXPECT_EQ(Hid().SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), needed, &size, nullptr), 0);
-    EXPECT_EQ(Hid().GetLastError(), std::uint32_t(EINVAL));
-    detail[0] = 8;
-    EXPECT_EQ(Hid().SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), needed - 1, &size, nullptr), 0);
-    EXPECT_EQ(Hid().GetLastError(), std::uint32_t(ENOBUFS));
-    EXPECT_EQ(detail[4], 0xEE) << "nothing written into a buffer too small";
-    EXPECT_EQ(Hid().SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), needed, &size, nullptr), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(detail.data() + 4)), path);
-    EXPECT_EQ(detail[needed], 0xEE) << "not a byte beyond the size given";
-
-    EXPECT_EQ(Hid().SetupDiDestroyDeviceInfoList(set), 1);
-    EXPECT_EQ(Hid().SetupDiDestroyDeviceInfoList(set), 0);
-    EXPECT_EQ(Hid().GetLastError(), std::uint32_t(EBADF));
-    EXPECT_EQ(Hid().SetupDiEnumDeviceInterfaces(set, nullptr, guid, 0, data), 0) << "a destroyed set";
 }
 
 TEST_F(HidrawPlatformTest, AttributesComeFromUeventAndBcdDevice) {

@@ -4,7 +4,7 @@
 #include "image/PictureOpen.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "platform/simulated/SimulatedHid.h"
-#include "platform/virtual/VirtualController.h"
+#include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/GifFile.h"
 
 #include <QImage>
@@ -101,7 +101,7 @@ TEST_F(SendTest, LcdSendsThePictureAsConvertDigitizesItAndStreamsTheWholeLog) {
         ASSERT_EQ(Run(hid, args), cli::ExitOk) << err_;
 
         EXPECT_EQ(Shown(hid), PageImage(picture, inverse)) << "inverse " << inverse;
-        EXPECT_EQ(hid.Reports().size(), 33u);
+        EXPECT_EQ(hid.Controller().ReportsReceived().size(), 33u);
         const Lines lines = SplitLines(out_);
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), (Lines{"", "GetHidGuid", "  Result = Success"}));
@@ -142,15 +142,15 @@ TEST_F(SendTest, EpromStoresTheTypedSlotAndShowSendsOneReport) {
     const std::string picture = Picture();
     platform::VirtualControllerPlatform hid;
     ASSERT_EQ(Run(hid, {"eprom", "2", picture}), cli::ExitOk) << err_;
-    ASSERT_EQ(hid.Reports().size(), 33u);
-    EXPECT_EQ(hid.Reports()[0].Bytes[4], 8);
+    ASSERT_EQ(hid.Controller().ReportsReceived().size(), 33u);
+    EXPECT_EQ(hid.Controller().ReportsReceived()[0][4], 8);
     const Bytes& eeprom = hid.Controller().Eeprom();
     EXPECT_EQ(Bytes(eeprom.begin() + 2048, eeprom.begin() + 3072), PageImage(picture, false));
     EXPECT_EQ(err_, "qelt send: slot 2: " + picture + " (1 of 1)\n");
 
     platform::VirtualControllerPlatform fresh;
     ASSERT_EQ(Run(fresh, {"show"}), cli::ExitOk) << err_;
-    ASSERT_EQ(fresh.Reports().size(), 1u);
+    ASSERT_EQ(fresh.Controller().ReportsReceived().size(), 1u);
     EXPECT_EQ(fresh.Controller().LastCommand().Kind, platform::VirtualController::CommandKind::ShowEprom);
     EXPECT_EQ(Tail(SplitLines(out_), 6), CloseEntries("Success", "Success"));
 }
@@ -159,7 +159,7 @@ TEST_F(SendTest, SlotOutOfRangeSendsNothingAndSaysWhy) {
     const std::string picture = Picture();
     // Only whole slot numbers: "abc" would write slot 0 and "1.5" the slot byte 6, across two slots.
     for (const char* slot : {"64", " 100", "-1", "1e400", "abc", "1.5", "2.5", " 1", "+1", "0x3", ""}) {
-        platform::VirtualControllerPlatform hid;
+        platform::SimulatedHid hid({platform::VirtualControllerInterface()});
         EXPECT_EQ(Run(hid, {"eprom", slot, picture}), cli::ExitUsage) << slot;
         EXPECT_TRUE(hid.Calls().empty()) << slot;
         EXPECT_EQ(out_, "") << slot;
@@ -172,7 +172,7 @@ TEST_F(SendTest, UnloadablePictureSendsNothing) {
     { std::ofstream(notAPicture) << "not a picture"; }
     for (const std::string& path : {notAPicture.string(), (dir_ / "missing.bmp").string()}) {
         for (const cli::Args& args : {cli::Args{"lcd", path}, cli::Args{"eprom", "5", path}}) {
-            platform::VirtualControllerPlatform hid;
+            platform::SimulatedHid hid({platform::VirtualControllerInterface()});
             EXPECT_EQ(Run(hid, args), cli::ExitUsage) << path;
             EXPECT_TRUE(hid.Calls().empty());
             EXPECT_EQ(out_, "");
@@ -198,7 +198,7 @@ TEST_F(SendTest, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"show", "--inverse"}, "send show takes no picture and no options but --quiet"},
         {{"flash", picture}, "unknown target 'flash': use lcd, eprom or show"}};
     for (const auto& [args, complaint] : cases) {
-        platform::VirtualControllerPlatform hid;
+        platform::SimulatedHid hid({platform::VirtualControllerInterface()});
         EXPECT_EQ(Run(hid, args), cli::ExitUsage) << ::testing::PrintToString(args);
         EXPECT_TRUE(hid.Calls().empty());
         EXPECT_EQ(out_, "");
@@ -228,7 +228,7 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
 
     platform::VirtualControllerPlatform hid;
     ASSERT_EQ(Run(hid, {"eprom", "60", picture, gif, "--all-frames"}), cli::ExitOk) << err_;
-    EXPECT_EQ(hid.Reports().size(), 4u * 33u);
+    EXPECT_EQ(hid.Controller().ReportsReceived().size(), 4u * 33u);
     EXPECT_EQ(slotBytes(hid, 60), PageImage(picture, false));
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(columnByte(hid, 61 + k, 10 * k), 0xFF) << k;
@@ -241,13 +241,13 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
     // Without --all-frames a picture is one slot; with --frame the frame chosen.
     platform::VirtualControllerPlatform one;
     ASSERT_EQ(Run(one, {"eprom", "7", gif, "--frame", "2", "--quiet"}), cli::ExitOk) << err_;
-    EXPECT_EQ(one.Reports().size(), 33u);
+    EXPECT_EQ(one.Controller().ReportsReceived().size(), 33u);
     EXPECT_EQ(columnByte(one, 7, 20), 0xFF);
     EXPECT_EQ(out_, "Stored in slot 7.\n");
     EXPECT_EQ(err_, "");
 
     // What would not fit is refused before anything is sent.
-    platform::VirtualControllerPlatform full;
+    platform::SimulatedHid full({platform::VirtualControllerInterface()});
     EXPECT_EQ(Run(full, {"eprom", "62", gif, "--all-frames"}), cli::ExitUsage);
     EXPECT_TRUE(full.Calls().empty());
     EXPECT_EQ(out_, "");

@@ -2,18 +2,22 @@
 #pragma once
 
 #include "platform/HidPlatform.h"
+#include "platform/InterfaceSurvey.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace qelt::platform {
+namespace qelt::backends {
 
 // The name given by QELT_HID, or "hidraw" when it is unset or empty.
 std::string SelectedBackendName();
 
 // "hidraw" (the Linux kernel's hidraw devices) or "virtual" (a simulated controller).
 // Returns null and sets `error` to a message for the user on an unknown name.
-std::unique_ptr<HidPlatform> CreatePlatform(std::string_view name, std::string& error);
+std::unique_ptr<platform::HidPlatform> CreatePlatform(std::string_view name, std::string& error);
 
-}  // namespace qelt::platform
+// What lists the interfaces of the backend `name`; null and `error` set as above.
+std::unique_ptr<platform::InterfaceLister> CreateLister(std::string_view name, std::string& error);
+
+}  // namespace qelt::backends

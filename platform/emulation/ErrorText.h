@@ -1,4 +1,4 @@
-// The system's error texts, shared by every backend so that logs read the same.
+// The system's error texts for errno codes, shared by the Linux-side backends so that their logs read the same.
 #pragma once
 
 #include <cstdint>
