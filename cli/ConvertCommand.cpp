@@ -5,12 +5,12 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/PictureOptions.h"
+#include "cli/SystemPictureDecoder.h"
 #include "image/Bitmaps.h"
 #include "image/Digitizer.h"
 #include "image/DotPicture.h"
 #include "image/FirmwareText.h"
 #include "image/png/PngEncoder.h"
-#include "image/qt/QtPictureDecoder.h"
 
 #include <array>
 #include <ostream>
@@ -123,9 +123,9 @@ int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
         return ExitOk;
     }
 
-    image::QtPictureDecoder decoder;
+    const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
     const int frame = options.Choice.Frame.value_or(0);
-    const PageImageResult made = MakePageImage(decoder, options.Picture, frame, options.Choice);
+    const PageImageResult made = MakePageImage(*decoder, options.Picture, frame, options.Choice);
     const std::string shownName = options.Picture == "-" ? "on standard input" : options.Picture;
     if (made.NoSuchFrame) return UsageError("--frame " + std::to_string(frame) + ": " + made.Error, err);
     if (!made.Loaded) {

@@ -7,7 +7,7 @@
 #include "device/DiagnosticLog.h"
 #include "cli/Options.h"
 #include "cli/PictureOptions.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "cli/SystemPictureDecoder.h"
 #include "backends/Backends.h"
 
 #include <exception>
@@ -101,12 +101,12 @@ struct Page {
 // Every picture (and with --all-frames every frame) made into its page image before anything is
 // sent. Empty with `error` set, and `usage` when the fault is the command line's.
 std::vector<Page> MakePages(const SendRequest& request, std::string& error, bool& usage) {
-    image::QtPictureDecoder decoder;
+    const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
     std::vector<Page> pages;
     for (const std::string& picture : request.Pictures) {
         const int first = request.Choice.Frame.value_or(0);
         for (int frame = first;; ++frame) {
-            const PageImageResult made = MakePageImage(decoder, picture, frame, request.Choice);
+            const PageImageResult made = MakePageImage(*decoder, picture, frame, request.Choice);
             if (!made.Loaded) {
                 usage = true;
                 error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error

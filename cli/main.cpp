@@ -1,5 +1,5 @@
 // qelt: no arguments opens the window; a subcommand works without a display.
-#include "app/qt/WindowMain.h"
+#include "app/WindowMain.h"
 #include "cli/Cli.h"
 
 #include <iostream>

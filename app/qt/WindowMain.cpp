@@ -1,4 +1,4 @@
-#include "app/qt/WindowMain.h"
+#include "app/WindowMain.h"
 
 #include "app/qt/DisplayStart.h"
 #include "app/qt/QtWindow.h"

@@ -1,4 +1,4 @@
-// Starting the window: the program's desktop mode.
+// Starting the window, the program's desktop mode: each toolkit's front end has its own.
 #pragma once
 
 namespace qelt::app {

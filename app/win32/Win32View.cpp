@@ -1,0 +1,322 @@
+#include "app/win32/Win32View.h"
+
+#include "app/win32/PictureBox.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace qelt::app::win32 {
+
+namespace {
+
+constexpr const char* MainClassName = "QeltMainWindow";
+constexpr UINT_PTR TextTabSubclass = 1;
+// Child window ids: the control's number from 100 on, clear of IDOK and IDCANCEL that
+// IsDialogMessage sends for Enter and Escape.
+constexpr int FirstControlId = 100;
+// The combo box's height on creation is its dropped-down list's too.
+constexpr double DroppedListTwips = 3000;
+// Style of the frame: a fixed-size window, since the controls stand where the twips put them.
+constexpr DWORD FrameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+int IdOf(Control control) { return FirstControlId + static_cast<int>(control); }
+
+// Tab moves the focus out of the multi-line text box, as in a dialog; Enter still breaks lines.
+LRESULT CALLBACK TextProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE) {
+        LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        const MSG* pending = reinterpret_cast<const MSG*>(lParam);
+        if (pending != nullptr && pending->message == WM_KEYDOWN && pending->wParam == VK_TAB)
+            code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+        return code;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &TextProcedure, TextTabSubclass);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The system's message font (Segoe UI on current Windows) at the screen's density; a fixed-pitch
+// one of the same height for the hex digits.
+HFONT MessageFont(bool fixedPitch) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+    LOGFONTA font = metrics.lfMessageFont;
+    if (fixedPitch) {
+        font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        lstrcpynA(font.lfFaceName, "Consolas", LF_FACESIZE);
+    }
+    return CreateFontIndirectA(&font);
+}
+
+// The text box breaks lines at CR LF only.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialog) {
+    INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&common);
+    PictureBox::Register(instance);
+    WNDCLASSEXA c{};
+    c.cbSize = sizeof c;
+    c.lpfnWndProc = &Win32View::Procedure;
+    c.hInstance = instance;
+    c.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    c.hIcon = LoadIcon(instance, MAKEINTRESOURCE(1));
+    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    c.lpszClassName = MainClassName;
+    RegisterClassExA(&c);
+
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi_ <= 0) dpi_ = 96;
+
+    // The client area at its design position; the frame goes around it.
+    RECT frame{Pixels(DesignLeftTwips), Pixels(DesignTopTwips), Pixels(DesignLeftTwips + ClientWidthTwips),
+               Pixels(DesignTopTwips + ClientHeightTwips)};
+    AdjustWindowRectEx(&frame, FrameStyle, FALSE, 0);
+    window_ = CreateWindowExA(WS_EX_CONTROLPARENT, MainClassName, WindowCaption, FrameStyle, frame.left, frame.top,
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    font_ = MessageFont(false);
+    fixedFont_ = MessageFont(true);
+    CreateControls(instance);
+}
+
+Win32View::~Win32View() {
+    if (window_ != nullptr) {
+        SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (font_ != nullptr) DeleteObject(font_);
+    if (fixedFont_ != nullptr) DeleteObject(fixedFont_);
+}
+
+int Win32View::Pixels(double twips) const { return MulDiv(static_cast<int>(twips), dpi_, 1440); }
+int Win32View::Logical(int pixels) const { return MulDiv(pixels, 96, dpi_); }
+int Win32View::Physical(int logical) const { return MulDiv(logical, dpi_, 96); }
+
+void Win32View::CreateControls(HINSTANCE instance) {
+    // Created in tab order: the order of creation is the order Tab walks.
+    for (const ControlPlace& place : Controls) {
+        const char* windowClass = "BUTTON";
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        DWORD extended = 0;
+        double height = place.Twips.Height;
+        const char* text = place.Caption ? place.Caption : "";
+        switch (place.Id) {
+            case Control::chInv:
+                style |= BS_AUTOCHECKBOX;
+                break;
+            case Control::Combo1:
+                windowClass = "COMBOBOX";
+                style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+                height += DroppedListTwips;
+                text = Combo1StartText;
+                break;
+            case Control::Picture1:
+                windowClass = PictureBox::ClassName;
+                extended = WS_EX_CLIENTEDGE;
+                break;
+            case Control::Text1:
+                windowClass = "EDIT";
+                style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
+                extended = WS_EX_CLIENTEDGE;
+                break;
+            case Control::lstResults:
+                windowClass = "LISTBOX";
+                style |= LBS_NOINTEGRALHEIGHT | WS_VSCROLL;
+                extended = WS_EX_CLIENTEDGE;
+                break;
+            default:
+                style |= BS_PUSHBUTTON;
+                break;
+        }
+        HWND control = CreateWindowExA(extended, windowClass, text, style, Pixels(place.Twips.Left), Pixels(place.Twips.Top),
+                                       Pixels(place.Twips.Width), Pixels(height), window_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(place.Id))), instance, nullptr);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(place.Id == Control::Text1 ? fixedFont_ : font_), FALSE);
+        controls_[static_cast<std::size_t>(place.Id)] = control;
+    }
+    HWND text = ControlWindow(Control::Text1);
+    SetWindowSubclass(text, &TextProcedure, TextTabSubclass, 0);
+    SendMessageA(text, EM_SETLIMITTEXT, 0, 0);  // the largest the box can hold
+}
+
+LRESULT CALLBACK Win32View::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<Win32View*>(create->lpCreateParams);
+        self->window_ = window;  // messages come before CreateWindowExA returns
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* view = reinterpret_cast<Win32View*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (view == nullptr) {
+        if (message == WM_DESTROY) PostQuitMessage(0);
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return view->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId && id < FirstControlId + static_cast<int>(controls_.size())) {
+                const auto control = static_cast<Control>(id - FirstControlId);
+                if (control != Control::Combo1 && control != Control::Text1 && control != Control::lstResults &&
+                    control != Control::Picture1 && events_.Clicked)
+                    events_.Clicked(control);
+            }
+            return 0;
+        }
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX: {
+            // Text1 and lstResults take the scroll bar colour; the combo box keeps the system's.
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (control == ControlWindow(Control::Text1) || control == ControlWindow(Control::lstResults)) {
+                auto dc = reinterpret_cast<HDC>(wParam);
+                SetBkColor(dc, GetSysColor(COLOR_SCROLLBAR));
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+            }
+            break;
+        }
+        case WM_CLOSE:
+            // Closing is never refused.
+            if (events_.Closing) events_.Closing();
+            DestroyWindow(window_);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            window_ = nullptr;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window_, message, wParam, lParam);
+}
+
+int Win32View::RunMessageLoop(HWND window) {
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
+        if (got == -1) return 1;
+        if (IsWindow(window) && IsDialogMessageA(window, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+void Win32View::SetEnabled(Control control, bool enabled) { EnableWindow(ControlWindow(control), enabled ? TRUE : FALSE); }
+
+bool Win32View::InverseChecked() const {
+    return SendMessageA(ControlWindow(Control::chInv), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void Win32View::ShowText(const std::string& text) { SetWindowTextA(ControlWindow(Control::Text1), WithCrLf(text).c_str()); }
+
+void Win32View::ShowPreview(const image::Preview& preview) { PictureBox::Show(ControlWindow(Control::Picture1), preview); }
+
+std::optional<std::string> Win32View::ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) {
+    return dialog_.Show(window_, filters, filterIndex);
+}
+
+void Win32View::AddSlotItem(const std::string& text) {
+    SendMessageA(ControlWindow(Control::Combo1), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string Win32View::SlotText() const {
+    HWND combo = ControlWindow(Control::Combo1);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(combo)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(combo, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int Win32View::SlotListIndex() const {
+    HWND combo = ControlWindow(Control::Combo1);
+    const auto index = static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    if (index < 0) return -1;
+    // A text typed over the selection stands in the field: no item is selected then.
+    const auto length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return -1;
+    std::string item(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item.data()));
+    item.resize(static_cast<std::size_t>(length));
+    return item == SlotText() ? index : -1;
+}
+
+void Win32View::SetSlotListIndex(int index) {
+    HWND combo = ControlWindow(Control::Combo1);
+    if (index < 0 || index >= static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0))) return;
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void Win32View::AddLogLine(const std::string& text) {
+    SendMessageA(ControlWindow(Control::lstResults), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Win32View::RemoveLogLine(int index) {
+    SendMessageA(ControlWindow(Control::lstResults), LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+}
+
+void Win32View::SelectLogLine(int index) {
+    // Selecting a line scrolls it into view.
+    SendMessageA(ControlWindow(Control::lstResults), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+PixelRect Win32View::FrameRect() const {
+    RECT r{};
+    GetWindowRect(window_, &r);
+    return {Logical(r.left), Logical(r.top), Logical(r.right - r.left), Logical(r.bottom - r.top)};
+}
+
+PixelRect Win32View::ClientRect() const {
+    RECT r{};
+    GetClientRect(window_, &r);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    return {Logical(origin.x), Logical(origin.y), Logical(r.right), Logical(r.bottom)};
+}
+
+void Win32View::MoveFrameTo(int left, int top) {
+    SetWindowPos(window_, nullptr, Physical(left), Physical(top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<PixelRect> Win32View::ScreenAreas() const {
+    std::vector<RECT> work;  // the primary screen first
+    EnumDisplayMonitors(nullptr, nullptr, &Win32View::CollectWorkArea, reinterpret_cast<LPARAM>(&work));
+    std::vector<PixelRect> areas;
+    for (const RECT& w : work) areas.push_back({Logical(w.left), Logical(w.top), Logical(w.right - w.left), Logical(w.bottom - w.top)});
+    return areas;
+}
+
+BOOL CALLBACK Win32View::CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    auto* work = reinterpret_cast<std::vector<RECT>*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    if (info.dwFlags & MONITORINFOF_PRIMARY) work->insert(work->begin(), info.rcWork);
+    else work->push_back(info.rcWork);
+    return TRUE;
+}
+
+void Win32View::Show() {
+    ShowWindow(window_, SW_SHOW);
+    UpdateWindow(window_);
+    SetFocus(ControlWindow(Controls[0].Id));
+}
+
+}  // namespace qelt::app::win32

@@ -1,0 +1,48 @@
+#include "app/WindowMain.h"
+
+#include "app/win32/NativeWindow.h"
+#include "image/wic/WicPictureDecoder.h"
+#include "backends/Backends.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <cstdlib>  // __argc
+
+#include <string>
+
+namespace qelt::app {
+
+namespace {
+
+// qelt.exe has no console of its own. Run with a command from a console (rather than through its
+// twin qelt.com), it prints into that console, unless its output already goes somewhere.
+const bool ConsoleForCommands = [] {
+    if (__argc < 2 || GetStdHandle(STD_OUTPUT_HANDLE) != nullptr || !AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+    return std::freopen("CONOUT$", "w", stdout) != nullptr && std::freopen("CONOUT$", "w", stderr) != nullptr;
+}();
+
+}  // namespace
+
+int RunWindow(int, char**) {
+    // The file dialog and the picture loader use COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    std::string error;
+    std::unique_ptr<platform::HidPlatform> platform = platform::CreatePlatform(platform::SelectedBackendName(), error);
+    if (!platform) {
+        MessageBoxA(nullptr, ("The device access cannot start: " + error).c_str(), "Qelt", MB_ICONERROR | MB_OK);
+        return 2;
+    }
+    int code = 0;
+    {
+        image::WicPictureDecoder decoder;
+        win32::SystemFileOpenDialog dialog;
+        win32::NativeWindow window(GetModuleHandleA(nullptr), *platform, decoder, dialog);
+        window.Form.Load();
+        code = win32::Win32View::RunMessageLoop(window.View.Window());
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return code;
+}
+
+}  // namespace qelt::app

@@ -1,0 +1,308 @@
+// The native window under Wine: its controls as the table places them, the tab order, the colours,
+// a picture opened and digitized, the buttons' states, and the settings file written on close.
+#include "app/win32/NativeWindow.h"
+#include "image/Digitizer.h"
+#include "image/wic/WicPictureDecoder.h"
+#include "platform/simulated/SimulatedHid.h"
+#include "tests/image/ParityCheck.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qelt::app::win32 {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The Open dialog's stand-in: answers with the next canned path and remembers what it was asked.
+class CannedDialog final : public FileOpenDialog {
+public:
+    std::optional<std::string> Answer;
+    std::vector<FileFilter> Filters;
+    int FilterIndex = 0;
+    int Shown = 0;
+    std::optional<std::string> Show(HWND, const std::vector<FileFilter>& filters, int filterIndex) override {
+        ++Shown;
+        Filters = filters;
+        FilterIndex = filterIndex;
+        return Answer;
+    }
+};
+
+std::string TextOf(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Each test runs in a directory of its own, which is the current directory while the window lives.
+class NativeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Wine draws windows on an X display; without one there is no window to test.
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display for Wine (DISPLAY is unset)";
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        dir_ = fs::temp_directory_path() / ("qelt-window-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        if (previous_.empty()) return;
+        window_.reset();
+        fs::current_path(previous_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        CoUninitialize();
+    }
+    NativeWindow& Open() {
+        window_ = std::make_unique<NativeWindow>(GetModuleHandleA(nullptr), platform_, decoder_, dialog_);
+        window_->Form.Load();
+        Pump();
+        return *window_;
+    }
+    HWND Control(app::Control control) const { return window_->View.ControlWindow(control); }
+    void Click(app::Control control) {
+        SendMessageA(Control(control), BM_CLICK, 0, 0);
+        Pump();
+    }
+    static void Pump() {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    std::string WriteParityPicture(const std::string& name) {
+        for (const image::testing::ParityPicture& p : image::testing::ParityPictures()) {
+            if (p.Name != name) continue;
+            std::ofstream(dir_ / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(p.Bytes.data()), static_cast<std::streamsize>(p.Bytes.size()));
+            return (dir_ / name).string();
+        }
+        return {};
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+    platform::SimulatedHid platform_;
+    image::WicPictureDecoder decoder_;
+    CannedDialog dialog_;
+    std::unique_ptr<NativeWindow> window_;
+};
+
+TEST_F(NativeWindowTest, ControlsStandWhereTheTwipsPutThemWithTheirStartStates) {
+    NativeWindow& w = Open();
+    EXPECT_EQ(TextOf(w.View.Window()), "Qelt");
+    RECT client{};
+    GetClientRect(w.View.Window(), &client);
+    const int dpi = w.View.Dpi();
+    const auto px = [dpi](double twips) { return MulDiv(static_cast<int>(twips), dpi, 1440); };
+    EXPECT_EQ(client.right, px(ClientWidthTwips));
+    EXPECT_EQ(client.bottom, px(ClientHeightTwips));
+
+    const struct {
+        app::Control control;
+        const char* windowClass;
+        const char* text;
+    } expected[] = {
+        {Control::btOpen, "Button", "Open"},      {Control::btData, "Button", "Data"},
+        {Control::btLCD, "Button", "LCD"},        {Control::btShow, "Button", "Show Eprom"},
+        {Control::chInv, "Button", "Inverse"},    {Control::Combo1, "ComboBox", " 0"},
+        {Control::btEprom, "Button", "Eprom"},    {Control::Picture1, "QeltPictureBox", ""},
+        {Control::Text1, "Edit", ""},             {Control::lstResults, "ListBox", ""},
+    };
+    for (const auto& e : expected) {
+        const ControlPlace& place = PlaceOf(e.control);
+        SCOPED_TRACE(place.Name);
+        HWND control = Control(e.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(GetParent(control), w.View.Window());
+        EXPECT_STRCASEEQ(ClassOf(control).c_str(), e.windowClass);
+        EXPECT_EQ(TextOf(control), e.text);
+        EXPECT_EQ(IsWindowEnabled(control) != FALSE, place.EnabledAtStart);
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, w.View.Window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, px(place.Twips.Left));
+        EXPECT_EQ(r.top, px(place.Twips.Top));
+        EXPECT_EQ(r.right - r.left, px(place.Twips.Width));
+        if (e.control != Control::Combo1) {
+            EXPECT_EQ(r.bottom - r.top, px(place.Twips.Height));
+        }
+    }
+    // The preview's inner area is the raster's 337 x 167 pixels at 96 dots per inch.
+    RECT inner{};
+    GetClientRect(Control(Control::Picture1), &inner);
+    EXPECT_EQ(inner.right, MulDiv(image::Preview::PixelWidth, dpi, 96));
+    EXPECT_EQ(inner.bottom, MulDiv(image::Preview::PixelHeight, dpi, 96));
+
+    HWND combo = Control(Control::Combo1);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 101);
+    char item[8] = {};
+    SendMessageA(combo, CB_GETLBTEXT, 100, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, " 100");
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(GetWindowLongA(combo, GWL_STYLE) & CBS_DROPDOWN);
+    EXPECT_FALSE(GetWindowLongA(combo, GWL_STYLE) & CBS_SORT);
+    EXPECT_FALSE(GetWindowLongA(Control(Control::lstResults), GWL_STYLE) & LBS_SORT);
+    const LONG textStyle = GetWindowLongA(Control(Control::Text1), GWL_STYLE);
+    EXPECT_TRUE(textStyle & ES_MULTILINE);
+    EXPECT_TRUE(textStyle & WS_VSCROLL);
+    EXPECT_FALSE(textStyle & WS_HSCROLL);
+    EXPECT_FALSE(textStyle & ES_AUTOHSCROLL);  // long lines wrap
+}
+
+TEST_F(NativeWindowTest, TabWalksTheTableOrderAndLeavesTheTextBox) {
+    NativeWindow& w = Open();
+    HWND window = w.View.Window();
+    // Every control is a tab stop, in the order of the table, round to the first again (Tab skips
+    // disabled controls, so all are enabled for the walk).
+    for (const ControlPlace& c : Controls) w.View.SetEnabled(c.Id, true);
+    HWND at = Control(Controls[0].Id);
+    for (std::size_t i = 1; i <= std::size(Controls); ++i) {
+        at = GetNextDlgTabItem(window, at, FALSE);
+        EXPECT_EQ(at, Control(Controls[i % std::size(Controls)].Id)) << "after " << Controls[i - 1].Name;
+    }
+    // Tab pressed in the multi-line text box moves on instead of typing a tab.
+    SetFocus(Control(Control::Text1));
+    MSG tab{Control(Control::Text1), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(window, &tab));
+    Pump();
+    EXPECT_EQ(GetFocus(), Control(Control::chInv));
+    EXPECT_EQ(TextOf(Control(Control::Text1)), "");
+}
+
+TEST_F(NativeWindowTest, BackgroundsAreTheSystemColoursTheTableNames) {
+    NativeWindow& w = Open();
+    EXPECT_EQ(w.Form.Preview.BackColor(), GetSysColor(COLOR_INACTIVECAPTION));
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (app::Control control : {Control::Text1, Control::lstResults}) {
+        const UINT message = control == Control::Text1 ? WM_CTLCOLOREDIT : WM_CTLCOLORLISTBOX;
+        SetBkColor(dc, RGB(1, 2, 3));
+        const LRESULT brush = SendMessageA(w.View.Window(), message, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(Control(control)));
+        EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_SCROLLBAR)) << PlaceOf(control).Name;
+        EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_SCROLLBAR)) << PlaceOf(control).Name;
+    }
+    DeleteDC(dc);
+}
+
+// The preview as Picture1 paints it, read back pixel by pixel (96 dots per inch: one to one).
+std::vector<COLORREF> Painted(HWND box) {
+    const int w = image::Preview::PixelWidth, h = image::Preview::PixelHeight;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(box, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+TEST_F(NativeWindowTest, OpenDigitizesThePictureAndEnablesTheButtons) {
+    NativeWindow& w = Open();
+    const std::string name = "bmp-24-bottom-up-173x59.bmp";
+    dialog_.Answer = WriteParityPicture(name);
+    Click(Control::btOpen);
+
+    EXPECT_EQ(dialog_.Filters, (std::vector<FileFilter>{{"All Files (*.*)", "*.*"}, {"BMP Files(*.bmp)", "*.bmp"}}));
+    EXPECT_EQ(dialog_.FilterIndex, 2);
+    EXPECT_EQ(FilterText(dialog_.Filters), std::string("All Files (*.*)\0*.*\0BMP Files(*.bmp)\0*.bmp\0\0", 44));
+    // The same page image as the Linux build's, through the window's own preview.
+    EXPECT_EQ(TextOf(Control(Control::Text1)), image::testing::ReadParityPages(QELT_PARITY_PAGES)[name]);
+    for (app::Control control : {Control::btData, Control::btLCD, Control::btEprom})
+        EXPECT_TRUE(IsWindowEnabled(Control(control))) << PlaceOf(control).Name;
+
+    // Picture1 paints exactly the preview's raster.
+    const std::vector<COLORREF> painted = Painted(Control(Control::Picture1));
+    const std::vector<image::Colour>& raster = w.Form.Preview.Pixels();
+    ASSERT_EQ(painted.size(), raster.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < raster.size(); ++i) differing += painted[i] != raster[i];
+    EXPECT_EQ(differing, 0u);
+
+    Click(Control::btData);
+    EXPECT_EQ(TextOf(Control(Control::Text1)), image::BuildListing(w.Form.Image.Buffer));
+
+    Click(Control::chInv);
+    image::DisplayBuffer inverse{};
+    image::Digitize(w.Form.Preview, true, inverse);
+    EXPECT_EQ(TextOf(Control(Control::Text1)), image::BuildHexView(inverse));
+}
+
+TEST_F(NativeWindowTest, CancelOrAFileThatIsNoPictureChangesNothingVisible) {
+    NativeWindow& w = Open();
+    const struct {
+        const char* what;
+        std::optional<std::string> answer;
+    } cases[] = {{"cancelled", std::nullopt}, {"not a picture", (dir_ / "notes.txt").string()}, {"missing", (dir_ / "gone.bmp").string()}};
+    std::ofstream(dir_ / "notes.txt") << "just text\n";
+    SetWindowTextA(Control(Control::Text1), "typed by the user");
+    for (const auto& c : cases) {
+        dialog_.Answer = c.answer;
+        Click(Control::btOpen);
+        EXPECT_EQ(TextOf(Control(Control::Text1)), "typed by the user") << c.what;
+        EXPECT_FALSE(IsWindowEnabled(Control(Control::btData))) << c.what;
+    }
+    EXPECT_EQ(dialog_.Shown, 3);
+    EXPECT_EQ(w.Form.Image.PictureFileName, (dir_ / "gone.bmp").string());
+}
+
+TEST_F(NativeWindowTest, ClosingWritesTheSettingsFileInTheStartDirectory) {
+    // The example file: Top 7965, Left 19410, an empty third value, 23 bytes.
+    const std::string example("\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n", 23);
+    std::ofstream(dir_ / "Qelt.INI", std::ios::binary) << example;
+    NativeWindow& w = Open();
+    const PixelRect frame = w.View.FrameRect();
+    std::vector<PixelRect> screens = w.View.ScreenAreas();
+    ASSERT_FALSE(screens.empty());
+    const bool fits = screens[0].Left + screens[0].Width >= frame.Left + frame.Width &&
+                      screens[0].Top + screens[0].Height >= frame.Top + frame.Height;
+    if (fits) {
+        EXPECT_EQ(frame.Left, 19410 / 15);
+        EXPECT_EQ(frame.Top, 7965 / 15);
+    }
+    const fs::path start = fs::current_path();
+    fs::create_directories(dir_ / "elsewhere");
+    fs::current_path(dir_ / "elsewhere");  // the file still goes where the program started
+    SendMessageA(w.View.Window(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(w.View.Window()));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "Qelt.INI"));
+    if (fits) {
+        EXPECT_EQ(Read(start / "Qelt.INI"), example);
+    } else {
+        // A screen too small for the design position: the window was brought onto it, and the
+        // file holds where it stood.
+        const std::string written = Read(start / "Qelt.INI");
+        EXPECT_EQ(written.substr(written.size() - 4), "\"\"\r\n");
+        GTEST_SKIP() << "the screen is too small to keep the design position; run under a large Xvfb screen";
+    }
+}
+
+}  // namespace
+}  // namespace qelt::app::win32
