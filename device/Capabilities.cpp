@@ -15,17 +15,15 @@ constexpr std::uint16_t ValueCapsRoom = ValueCapsBufferSize / HidpValueCapsSize;
 
 void DeviceLink::ReadDeviceCapabilities() {
     DeviceState& s = state_;
-    s.ApiResult = platform_.HidD_GetPreparsedData(s.HIDHandle, s.PreparsedData);
-    KeepLastError();
-    LogApiResult("HidD_GetPreparsedData");
+    LoggedCall(s.ApiResult, "HidD_GetPreparsedData", [&] {
+        return platform_.HidD_GetPreparsedData(s.HIDHandle, s.PreparsedData);
+    });
     // Without preparsed data the parser calls and the release are skipped, so no call is handed a
     // reference the system did not give; the capability lines still show the (zero) record.
     const bool havePreparsedData = s.ApiResult != 0;
 
     if (havePreparsedData) {
-        s.ApiResult = platform_.HidP_GetCaps(s.PreparsedData, s.DeviceCaps);
-        KeepLastError();
-        LogApiResult("HidP_GetCaps");
+        LoggedCall(s.ApiResult, "HidP_GetCaps", [&] { return platform_.HidP_GetCaps(s.PreparsedData, s.DeviceCaps); });
     }
 
     const HidpCaps& caps = s.DeviceCaps;
@@ -51,24 +49,23 @@ void DeviceLink::ReadDeviceCapabilities() {
     // The records are never read; asking for no more than the buffer holds keeps the call in bounds.
     std::array<std::uint8_t, ValueCapsBufferSize> valueCapsBuffer{};
     std::uint16_t valueCapsLength = std::min(s.DeviceCaps.NumberInputValueCaps, ValueCapsRoom);
-    s.ApiResult = platform_.HidP_GetValueCaps(HidP_Input, valueCapsBuffer.data(), valueCapsLength, s.PreparsedData);
-    KeepLastError();
+    LoggedCall(s.ApiResult, "HidP_GetValueCaps", [&] {
+        return platform_.HidP_GetValueCaps(HidP_Input, valueCapsBuffer.data(), valueCapsLength, s.PreparsedData);
+    });
     s.DeviceCaps.NumberInputValueCaps = valueCapsLength;
-    LogApiResult("HidP_GetValueCaps");
 
-    s.ApiResult = platform_.HidD_FreePreparsedData(s.PreparsedData);
-    KeepLastError();
-    LogApiResult("HidD_FreePreparsedData");
+    LoggedCall(s.ApiResult, "HidD_FreePreparsedData", [&] {
+        return platform_.HidD_FreePreparsedData(s.PreparsedData);
+    });
 }
 
 void DeviceLink::PrepareReadOverlap() {
     DeviceState& s = state_;
     // Created once: a later call keeps the event and logs the code held from the call before.
-    if (s.ReadEvent == 0) {
-        s.ReadEvent = platform_.CreateEventA(&s.HandleSecurity, 1, 1, "");
-        KeepLastError();
-    }
-    LogApiResult("CreateEvent");
+    if (s.ReadEvent == 0)
+        LoggedCall(s.ReadEvent, "CreateEvent", [&] { return platform_.CreateEventA(&s.HandleSecurity, 1, 1, ""); });
+    else
+        LogApiResult("CreateEvent");
     s.ReadOverlapped.Offset = 0;
     s.ReadOverlapped.OffsetHigh = 0;
     s.ReadOverlapped.hEvent = s.ReadEvent;

@@ -12,7 +12,7 @@ namespace qelt::device {
 
 class DeviceLink {
 public:
-    DeviceLink(platform::HidPlatform& platform, DiagnosticLog& log);
+    DeviceLink(platform::HidPlatform& platform, DiagnosticLog& log) : platform_(platform), log_(log) {}
 
     DeviceState& State() { return state_; }
     const DeviceState& State() const { return state_; }
@@ -44,7 +44,20 @@ private:
     void ExamineCandidate(std::int32_t memberIndex);
     void ReadInterfaceDetail();
     void AddLine(const std::string& text) { log_.AddItem(text); }
-    // Keeps the last-error code of the platform call just made.
+    // Makes one platform call, keeps its result and its last-error code, and logs it under `name`:
+    // in that order and with no other call between, for every device call the link makes.
+    template <typename Result, typename Call>
+    void LoggedCall(Result& result, const std::string& name, Call call) {
+        result = call();
+        KeepLastError();
+        LogApiResult(name);
+    }
+    template <typename Call>
+    void LoggedCall(const std::string& name, Call call) {
+        call();
+        KeepLastError();
+        LogApiResult(name);
+    }
     void KeepLastError() { state_.LastOsError = platform_.GetLastError(); }
 
     platform::HidPlatform& platform_;

@@ -26,22 +26,20 @@ bool DeviceLink::FindTheHid() {
     accessDenied_ = false;
 
     Guid hidGuid;
-    platform_.HidD_GetHidGuid(hidGuid);
-    KeepLastError();
-    LogApiResult("GetHidGuid");
+    LoggedCall("GetHidGuid", [&] { platform_.HidD_GetHidGuid(hidGuid); });
     AddLine("  GUID for system HIDs: " + GuidText(hidGuid));
 
-    s.DeviceInfoSet = platform_.SetupDiGetClassDevsA(hidGuid, nullptr, 0, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    KeepLastError();
-    LogApiResult("SetupDiClassDevs");
+    LoggedCall(s.DeviceInfoSet, "SetupDiClassDevs", [&] {
+        return platform_.SetupDiGetClassDevsA(hidGuid, nullptr, 0, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    });
 
     std::int32_t memberIndex = 0;
     do {
         s.DeviceInterface.cbSize = sizeof(DeviceInterfaceData);
-        s.ApiResult = platform_.SetupDiEnumDeviceInterfaces(s.DeviceInfoSet, nullptr, hidGuid,
-                                                            static_cast<std::uint32_t>(memberIndex), s.DeviceInterface);
-        KeepLastError();
-        LogApiResult("SetupDiEnumDeviceInterfaces");
+        LoggedCall(s.ApiResult, "SetupDiEnumDeviceInterfaces", [&] {
+            return platform_.SetupDiEnumDeviceInterfaces(s.DeviceInfoSet, nullptr, hidGuid,
+                                                         static_cast<std::uint32_t>(memberIndex), s.DeviceInterface);
+        });
         // The end of the list and any other failure end the search alike.
         if (s.ApiResult == 0)
             s.LastDeviceReached = true;
@@ -50,9 +48,9 @@ bool DeviceLink::FindTheHid() {
         ++memberIndex;
     } while (!s.LastDeviceReached && !s.DeviceDetected);
 
-    s.ApiResult = platform_.SetupDiDestroyDeviceInfoList(s.DeviceInfoSet);
-    KeepLastError();
-    LogApiResult("DestroyDeviceInfoList");
+    LoggedCall(s.ApiResult, "DestroyDeviceInfoList", [&] {
+        return platform_.SetupDiDestroyDeviceInfoList(s.DeviceInfoSet);
+    });
 
     if (!s.DeviceDetected) {
         AddLine(" Device not found.");
@@ -63,10 +61,10 @@ bool DeviceLink::FindTheHid() {
     }
     accessDenied_ = false;  // a refused interface before the one that opened is no news
     ReadDeviceCapabilities();
-    s.ReadHandle = platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity,
-                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, 0);
-    KeepLastError();
-    LogApiResult("CreateFile, ReadHandle");
+    LoggedCall(s.ReadHandle, "CreateFile, ReadHandle", [&] {
+        return platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity, OPEN_EXISTING,
+                                     FILE_FLAG_OVERLAPPED, 0);
+    });
     AddLine("  Returned handle: " + HandleHex(s.ReadHandle) + "h");
     PrepareReadOverlap();
     return true;
@@ -84,10 +82,10 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
 
     // The size query fails by design ("too small") while it stores the size; a failure that stores
     // nothing leaves the previous candidate's size in place.
-    s.ApiResult = platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface, nullptr, 0,
-                                                             &s.InterfaceDetailSize, nullptr);
-    KeepLastError();
-    LogApiResult("SetupDiGetDeviceInterfaceDetail");
+    LoggedCall(s.ApiResult, "SetupDiGetDeviceInterfaceDetail", [&] {
+        return platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface, nullptr, 0,
+                                                          &s.InterfaceDetailSize, nullptr);
+    });
     AddLine("  (OK to say too small)");
     AddLine("  Required buffer size for the data: " + Decimal(s.InterfaceDetailSize));
 
@@ -95,10 +93,10 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
     AddLine("  Device pathname: ");
     AddLine("    " + s.DevicePath);
 
-    s.HIDHandle = platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity,
-                                        OPEN_EXISTING, 0, 0);
-    KeepLastError();
-    LogApiResult("CreateFile");
+    LoggedCall(s.HIDHandle, "CreateFile", [&] {
+        return platform_.CreateFileA(s.DevicePath.c_str(), ReadWrite, ShareReadWrite, &s.HandleSecurity, OPEN_EXISTING,
+                                     0, 0);
+    });
     AddLine("  Returned handle: " + HandleHex(s.HIDHandle) + "h");
     if (s.HIDHandle == InvalidHandleValue &&
         platform_.OpenDeniedFor(s.DevicePath.c_str(), TargetVendorId, TargetProductId))
@@ -106,9 +104,9 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
 
     // The record is not cleared: after a failed read it still shows what it held before.
     s.DeviceAttributes.Size = sizeof(DeviceAttributes);
-    s.ApiResult = platform_.HidD_GetAttributes(s.HIDHandle, s.DeviceAttributes);
-    KeepLastError();
-    LogApiResult("HidD_GetAttributes");
+    LoggedCall(s.ApiResult, "HidD_GetAttributes", [&] {
+        return platform_.HidD_GetAttributes(s.HIDHandle, s.DeviceAttributes);
+    });
     AddLine(s.ApiResult != 0 ? "  HIDD_ATTRIBUTES structure filled without error."
                              : "  Error in filling HIDD_ATTRIBUTES structure.");
     AddLine("  Structure size: " + Decimal(s.DeviceAttributes.Size));
@@ -123,9 +121,7 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
     }
     // Closed even when the open failed; the value left behind is never used again.
     s.DeviceDetected = false;
-    s.ApiResult = platform_.CloseHandle(s.HIDHandle);
-    KeepLastError();
-    LogApiResult("CloseHandle");
+    LoggedCall(s.ApiResult, "CloseHandle", [&] { return platform_.CloseHandle(s.HIDHandle); });
 }
 
 // Reads the candidate's path into DevicePath through a buffer one byte larger than the size reported.
@@ -143,11 +139,11 @@ void DeviceLink::ReadInterfaceDetail() {
         const std::uint32_t cbSize = s.MyDeviceInterfaceDetailData.cbSize;
         for (std::uint32_t i = 0; i < DetailHeaderBytes; ++i)
             s.InterfaceDetailBytes[i] = static_cast<std::uint8_t>(cbSize >> (8 * i));
-        s.ApiResult = platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface,
-                                                                 s.InterfaceDetailBytes.data(), s.InterfaceDetailSize,
-                                                                 &s.InterfaceDetailSize, nullptr);
-        KeepLastError();
-        LogApiResult(" Result of second call: ");
+        LoggedCall(s.ApiResult, " Result of second call: ", [&] {
+            return platform_.SetupDiGetDeviceInterfaceDetailA(s.DeviceInfoSet, s.DeviceInterface,
+                                                              s.InterfaceDetailBytes.data(), s.InterfaceDetailSize,
+                                                              &s.InterfaceDetailSize, nullptr);
+        });
         const auto pathStart = s.InterfaceDetailBytes.begin() + DetailHeaderBytes;
         s.DevicePath.assign(pathStart, std::find(pathStart, s.InterfaceDetailBytes.end(), 0));
     }

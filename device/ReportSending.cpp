@@ -26,9 +26,9 @@ void DeviceLink::WriteOutputReport() {
     for (std::uint32_t i = 1; i < length && i - 1 < s.ReportPayload.size(); ++i) SendBuffer[i] = s.ReportPayload[i - 1];
 
     std::uint32_t NumberOfBytesWritten = 0;
-    s.ApiResult = platform_.WriteFile(s.HIDHandle, SendBuffer.data(), length, &NumberOfBytesWritten, nullptr);
-    KeepLastError();
-    LogApiResult("WriteFile");
+    LoggedCall(s.ApiResult, "WriteFile", [&] {
+        return platform_.WriteFile(s.HIDHandle, SendBuffer.data(), length, &NumberOfBytesWritten, nullptr);
+    });
     AddLine(" NumberOfBytesWritten = " + Decimal(NumberOfBytesWritten));
     if (s.ApiResult == 0 || NumberOfBytesWritten < length) allWritesComplete_ = false;
 }
@@ -36,12 +36,10 @@ void DeviceLink::WriteOutputReport() {
 void DeviceLink::CloseDeviceHandles() {
     DeviceState& s = state_;
     // Without a controller HIDHandle holds a value discovery already closed: 0 is passed instead.
-    s.ApiResult = platform_.CloseHandle(s.DeviceDetected ? s.HIDHandle : 0);
-    KeepLastError();
-    LogApiResult("CloseHandle (HIDHandle)");
-    s.ApiResult = platform_.CloseHandle(s.ReadHandle);
-    KeepLastError();
-    LogApiResult("CloseHandle (ReadHandle)");
+    LoggedCall(s.ApiResult, "CloseHandle (HIDHandle)", [&] {
+        return platform_.CloseHandle(s.DeviceDetected ? s.HIDHandle : 0);
+    });
+    LoggedCall(s.ApiResult, "CloseHandle (ReadHandle)", [&] { return platform_.CloseHandle(s.ReadHandle); });
 }
 
 }  // namespace qelt::device

@@ -5,8 +5,6 @@
 namespace qelt::device {
 
 namespace {
-constexpr int KeptLines = 300;
-constexpr int TrimmedLines = 100;
 constexpr std::uint32_t MessageBufferSize = 128;
 }  // namespace
 
@@ -28,13 +26,6 @@ std::string DeviceLink::SystemErrorText(std::uint32_t code) {
     // Drops the CR LF that ends every system message; a count beyond the buffer cannot be trusted.
     const std::size_t length = n - 2 < MessageBufferSize ? n - 2 : MessageBufferSize;
     return std::string(buffer.data(), length);
-}
-
-void DeviceLink::TidyLog() {
-    log_.SetListIndex(log_.ListCount() - 1);
-    if (log_.ListCount() <= KeptLines) return;
-    // Each removal shifts the rest, so this takes every other line of the oldest 200 after the first.
-    for (int index = 1; index <= TrimmedLines; ++index) log_.RemoveItem(index);
 }
 
 }  // namespace qelt::device
