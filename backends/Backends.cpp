@@ -3,8 +3,7 @@
 #include "platform/hidraw/HidrawPlatform.h"
 #include "platform/hidraw/HidrawSurvey.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
-
-#include <cstdlib>
+#include "support/Environment.h"
 
 namespace qelt::backends {
 
@@ -27,8 +26,7 @@ private:
 }  // namespace
 
 std::string SelectedBackendName() {
-    const char* name = std::getenv("QELT_HID");
-    return (name && *name) ? std::string(name) : std::string("hidraw");
+    return support::EnvironmentText("QELT_HID", "hidraw");
 }
 
 std::unique_ptr<platform::HidPlatform> CreatePlatform(std::string_view name, std::string& error) {

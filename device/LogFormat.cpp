@@ -1,15 +1,13 @@
 #include "device/LogFormat.h"
 
-namespace qelt::device {
+#include "support/HexText.h"
 
-namespace {
-constexpr char Digits[] = "0123456789ABCDEF";
-}
+namespace qelt::device {
 
 std::string Hex(std::uint32_t value) {
     std::string text;
     do {
-        text.insert(text.begin(), Digits[value & 0xF]);
+        text.insert(text.begin(), support::HexDigit(value));
         value >>= 4;
     } while (value != 0);
     return text;
@@ -24,8 +22,7 @@ std::string Decimal(std::int64_t value) { return std::to_string(value); }
 std::string GuidText(const platform::Guid& guid) {
     std::string text = Hex(guid.Data1) + "-" + Hex(guid.Data2) + "-" + Hex(guid.Data3) + "-";
     for (std::uint8_t byte : guid.Data4) {
-        text += Digits[byte >> 4];
-        text += Digits[byte & 0xF];
+        support::AppendHexByte(text, byte);
         text += ' ';
     }
     return text;

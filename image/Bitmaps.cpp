@@ -1,6 +1,7 @@
 #include "image/Bitmaps.h"
 
 #include "image/Digitizer.h"
+#include "support/HexText.h"
 
 namespace qelt::image {
 
@@ -29,7 +30,7 @@ std::string XBitmap(const Dots& dots, const std::string& name) {
     int n = 0;
     for (int y = 0; y < DisplayHeight; ++y)
         for (int x = 0; x < DisplayWidth; x += 8) {
-            file += (n % 16 == 0 ? "   " : "") + std::string(" 0x") + HexByte(EightDots(dots, x, y, false));
+            file += (n % 16 == 0 ? "   " : "") + std::string(" 0x") + support::HexByte(EightDots(dots, x, y, false));
             file += ++n == DotCount / 8 ? "};\n" : (n % 16 == 0 ? ",\n" : ",");
         }
     return file;

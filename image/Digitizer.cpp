@@ -1,5 +1,7 @@
 #include "image/Digitizer.h"
 
+#include "support/HexText.h"
+
 #include <array>
 
 namespace qelt::image {
@@ -35,15 +37,10 @@ void Digitize(const Preview& preview, bool inverse, DisplayBuffer& buffer) {
     }
 }
 
-std::string HexByte(std::uint8_t value) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    return {Digits[value >> 4], Digits[value & 0x0F]};
-}
-
 std::string BuildHexView(const DisplayBuffer& buffer) {
     std::string text;
     text.reserve(2 * ImageBytes);
-    for (int i = 1; i <= ImageBytes; ++i) text += HexByte(buffer[i]);
+    for (int i = 1; i <= ImageBytes; ++i) support::AppendHexByte(text, buffer[i]);
     return text;
 }
 
@@ -55,7 +52,7 @@ std::string BuildListing(const DisplayBuffer& buffer) {
         text += "        DB ";
         for (int j = 0; j < BytesPerLine; ++j) {
             text += ",0x";
-            text += HexByte(buffer[i + j]);
+            support::AppendHexByte(text, buffer[i + j]);
         }
         text += "\r\n";
     }

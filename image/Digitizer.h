@@ -14,9 +14,6 @@ constexpr Colour Threshold = 10000;
 // threshold, inverse mode a dot above it.
 void Digitize(const Preview& preview, bool inverse, DisplayBuffer& buffer);
 
-// The two-digit upper-case hex form of a byte ("00", "0A", "FF").
-std::string HexByte(std::uint8_t value);
-
 // 2048 hex digits of DisplayBuffer(1..1024), no separators.
 std::string BuildHexView(const DisplayBuffer& buffer);
 

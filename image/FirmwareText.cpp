@@ -1,6 +1,7 @@
 #include "image/FirmwareText.h"
 
 #include "image/Digitizer.h"
+#include "support/HexText.h"
 
 #include <cctype>
 
@@ -11,7 +12,7 @@ std::string AssemblerLines(const DisplayBuffer& buffer, const std::string& direc
     std::string text;
     for (int i = 1; i <= ImageBytes; i += PerLine) {
         text += "        " + directive + " ";
-        for (int j = 0; j < PerLine; ++j) text += (j == 0 ? "0x" : ",0x") + HexByte(buffer[static_cast<std::size_t>(i + j)]);
+        for (int j = 0; j < PerLine; ++j) text += (j == 0 ? "0x" : ",0x") + support::HexByte(buffer[static_cast<std::size_t>(i + j)]);
         text += '\n';
     }
     return text;
@@ -33,7 +34,7 @@ std::string CArray(const DisplayBuffer& buffer, const std::string& name, bool pr
     constexpr int PerLine = 16;
     for (int i = 1; i <= ImageBytes; i += PerLine) {
         text += "   ";
-        for (int j = 0; j < PerLine; ++j) text += " 0x" + HexByte(buffer[static_cast<std::size_t>(i + j)]) + ",";
+        for (int j = 0; j < PerLine; ++j) text += " 0x" + support::HexByte(buffer[static_cast<std::size_t>(i + j)]) + ",";
         text += '\n';
     }
     text += "};\n\n#endif\n";

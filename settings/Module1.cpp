@@ -2,16 +2,13 @@
 
 #include "app/NumberText.h"
 #include "settings/SettingsFields.h"
+#include "support/WholeFileWrite.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
-#include <random>
-#include <system_error>
 
 namespace qelt::settings {
 
@@ -24,16 +21,6 @@ std::optional<float> ToSingle(std::optional<double> value) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\"\r\n"; }
-
-std::string RandomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
-    static const char* const hex = "0123456789abcdef";
-    std::string suffix;
-    for (std::uint32_t bits = static_cast<std::uint32_t>(generator()), i = 0; i < 8; ++i, bits >>= 4) suffix += hex[bits & 0xF];
-    return suffix;
-}
-
-std::string ErrnoText(int code) { return std::generic_category().message(code); }
 
 }  // namespace
 
@@ -73,40 +60,10 @@ bool Module1::SaveSettings(const WindowPlacement& window, std::string& error) {
     }
     const std::string content = Quoted(NumberToText(window.Top())) + Quoted(NumberToText(window.Left())) +
                                 Quoted(SettingsExtra);
-    auto fail = [&](const std::string& reason) {
-        error = "cannot write " + path + ": " + reason;
+    // A file that may not be written keeps its old contents; a link updates the file it leads to.
+    if (const support::WriteResult written = support::WriteWholeFile(path, content); !written) {
+        error = "cannot write " + path + ": " + written.Reason;
         return false;
-    };
-
-    // Write beside the old file and rename over it, so a failed write never costs the old settings.
-    std::string temporary;
-    std::FILE* out = nullptr;
-    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-        temporary = path + ".tmp-" + RandomSuffix();
-        errno = 0;
-        out = std::fopen(temporary.c_str(), "wbx");
-        if (!out && errno != EEXIST) return fail(ErrnoText(errno));
-    }
-    if (!out) return fail(ErrnoText(EEXIST));
-
-    errno = 0;
-    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-    written = std::fflush(out) == 0 && written;
-    int writeError = errno;
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    std::error_code ec;
-    if (!written) {
-        std::filesystem::remove(temporary, ec);
-        return fail(ErrnoText(writeError ? writeError : EIO));
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return fail(ec.message());
     }
     return true;
 }

@@ -26,8 +26,9 @@ public:
     // Reads the file in the current directory; any failure just ends the read (values read so far stay).
     void LoadSettings(WindowPlacement& window);
 
-    // Replaces the file atomically (temporary file, then rename). Returns false and sets `error`
-    // when the file could not be written; the old file is then left as it was.
+    // Replaces the file at once, through the file a link leads to; a FIFO or device is written, never
+    // replaced. Returns false and sets `error` when the file could not be written (also when this
+    // user may not write it); the old file is then left as it was.
     bool SaveSettings(const WindowPlacement& window, std::string& error);
 
     std::string SettingsPath() const;

@@ -1,5 +1,7 @@
 #include "app/qt/DisplayStart.h"
 
+#include "support/Environment.h"
+
 #include <QString>
 
 #include <cstdlib>
@@ -20,18 +22,14 @@ struct HeldMessage {
 // message; replayed as they came when the start succeeds.
 std::vector<HeldMessage> held;
 
-const char* Value(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
 }  // namespace
 
 std::string NamedDisplay() {
-    if (const char* platform = Value("QT_QPA_PLATFORM")) return std::string("QT_QPA_PLATFORM=") + platform;
+    using support::EnvironmentText;
+    if (const std::string platform = EnvironmentText("QT_QPA_PLATFORM"); !platform.empty()) return "QT_QPA_PLATFORM=" + platform;
     std::string named;
-    if (const char* display = Value("DISPLAY")) named = std::string("DISPLAY=") + display;
-    if (const char* wayland = Value("WAYLAND_DISPLAY"))
+    if (const std::string display = EnvironmentText("DISPLAY"); !display.empty()) named = "DISPLAY=" + display;
+    if (const std::string wayland = EnvironmentText("WAYLAND_DISPLAY"); !wayland.empty())
         named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
     return named;
 }

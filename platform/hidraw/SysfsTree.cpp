@@ -1,6 +1,7 @@
 #include "platform/hidraw/SysfsTree.h"
 
 #include "platform/hidraw/ReportDescriptor.h"
+#include "support/Environment.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +15,6 @@
 namespace qelt::platform::hidraw {
 
 namespace {
-
-std::string EnvOr(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return (value && *value) ? std::string(value) : std::string(fallback);
-}
 
 // Hex digits only, at most maxDigits of them.
 std::optional<std::uint32_t> ParseHex(std::string_view text, std::size_t maxDigits) {
@@ -43,7 +39,7 @@ std::string_view TrimEnd(std::string_view text) {
 }  // namespace
 
 HidrawRoots RootsFromEnvironment() {
-    return HidrawRoots{EnvOr("QELT_SYSFS_ROOT", "/sys"), EnvOr("QELT_DEV_ROOT", "/dev")};
+    return HidrawRoots{support::EnvironmentText("QELT_SYSFS_ROOT", "/sys"), support::EnvironmentText("QELT_DEV_ROOT", "/dev")};
 }
 
 std::optional<unsigned> HidrawNumber(std::string_view name) {

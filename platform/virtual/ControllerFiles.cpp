@@ -1,6 +1,7 @@
 #include "platform/virtual/ControllerFiles.h"
 
 #include "platform/virtual/PngWriter.h"
+#include "support/HexText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,17 +13,7 @@ namespace {
 
 using namespace protocol;
 
-std::string HexLine(std::span<const std::uint8_t> bytes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string line;
-    line.reserve(bytes.size() * 2 + 1);
-    for (std::uint8_t b : bytes) {
-        line += Digits[b >> 4];
-        line += Digits[b & 0xF];
-    }
-    line += '\n';
-    return line;
-}
+std::string HexLine(std::span<const std::uint8_t> bytes) { return support::HexBytes(bytes) + '\n'; }
 
 // Writes beside the target and renames, so a reader never sees half a picture.
 bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {

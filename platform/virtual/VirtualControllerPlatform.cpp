@@ -1,9 +1,9 @@
 #include "platform/virtual/VirtualControllerPlatform.h"
 
 #include "protocol/ControllerProtocol.h"
+#include "support/Environment.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace qelt::platform {
@@ -11,11 +11,6 @@ namespace qelt::platform {
 namespace {
 
 using namespace protocol;
-
-std::string EnvironmentText(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 }  // namespace
 
@@ -41,7 +36,7 @@ EmulatedInterface VirtualControllerInterface() {
 
 std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform() {
     return std::make_unique<VirtualControllerPlatform>(
-        ControllerFiles::Paths{EnvironmentText("QELT_VIRTUAL_LOG"), EnvironmentText("QELT_VIRTUAL_DISPLAY")});
+        ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"), support::EnvironmentText("QELT_VIRTUAL_DISPLAY")});
 }
 
 VirtualControllerPlatform::VirtualControllerPlatform(ControllerFiles::Paths files) : files_(std::move(files)) {}

@@ -98,5 +98,22 @@ TEST_F(ConvertBinary, OutputFileInsteadOfStandardOutput) {
     EXPECT_TRUE(Entries() == (std::vector<std::string>{"dots.png", "out.bin"}));
 }
 
+TEST_F(ConvertBinary, OutputNamesKeepWhatTheyStandFor) {
+    // /dev/fd/1 is this run's standard output, a pipe: written through, not replaced.
+    const Outcome piped = Qelt({Picture(), "--format", "bin", "-o", "/dev/fd/1"});
+    EXPECT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out, DotsBytes());
+
+    // A link is kept, and the file it leads to gets the output.
+    std::filesystem::create_directory(dir_ / "real");
+    WriteFile(Path("real/out.bin"), "old");
+    std::filesystem::create_symlink("real/out.bin", dir_ / "link.bin");
+    const Outcome linked = Qelt({Picture(), "--format", "bin", "-o", "link.bin"});
+    EXPECT_EQ(linked.code, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bin"));
+    EXPECT_EQ(ReadFile(Path("real/out.bin")), DotsBytes());
+    EXPECT_TRUE(Entries() == (std::vector<std::string>{"dots.png", "link.bin", "real"}));
+}
+
 }  // namespace
 }  // namespace qelt::cli

@@ -1,6 +1,7 @@
 // qelt convert run in-process: output formats, options, exit codes and the output file.
 #include "cli/Cli.h"
 #include "cli/Options.h"
+#include "support/HexText.h"
 #include "tests/cli/ConvertFixture.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 namespace qelt::cli {
 namespace {
 
+using support::HexBytes;
 using testing::DotsBytes;
 
 struct Result {
@@ -24,13 +26,6 @@ Result Convert(const Args& args) {
     return {code, out.str(), err.str()};
 }
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char b : bytes) text += {Digits[b >> 4], Digits[b & 15]};
-    return text;
-}
-
 class ConvertCommand : public testing::ConvertFixture {};
 
 TEST_F(ConvertCommand, BinIsTheRawPageImageInBothModes) {
@@ -40,7 +35,7 @@ TEST_F(ConvertCommand, BinIsTheRawPageImageInBothModes) {
         const Result run = Convert(args);
         EXPECT_EQ(run.code, ExitOk) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(Hex(run.out), Hex(DotsBytes(inverse))) << (inverse ? "inverse" : "normal");
+        EXPECT_EQ(HexBytes(run.out), HexBytes(DotsBytes(inverse))) << (inverse ? "inverse" : "normal");
     }
 }
 
@@ -129,7 +124,7 @@ TEST_F(ConvertCommand, OptionsComeInAnyOrder) {
     for (const Args& args : orders) {
         const Result run = Convert(args);
         EXPECT_EQ(run.code, ExitOk) << run.err;
-        EXPECT_EQ(Hex(run.out), Hex(DotsBytes(true))) << ::testing::PrintToString(args);
+        EXPECT_EQ(HexBytes(run.out), HexBytes(DotsBytes(true))) << ::testing::PrintToString(args);
     }
 }
 
@@ -213,7 +208,7 @@ TEST_F(ConvertCommand, OutputFileGetsTheBytesAndNothingElseIsLeft) {
     EXPECT_EQ(run.code, ExitOk) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Hex(ReadFile(Path("out.bin"))), Hex(DotsBytes()));
+    EXPECT_EQ(HexBytes(ReadFile(Path("out.bin"))), HexBytes(DotsBytes()));
 
     EXPECT_EQ(Convert({picture_, "--output=" + Path("out.txt")}).code, ExitOk);
     EXPECT_EQ(ReadFile(Path("out.txt")), Convert({picture_}).out);

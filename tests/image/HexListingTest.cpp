@@ -29,12 +29,6 @@ std::vector<std::string> Lines(const std::string& listing) {
     return lines;
 }
 
-TEST(HexByte, TwoUpperCaseDigits) {
-    const std::pair<std::uint8_t, const char*> cases[] = {
-        {0, "00"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {0x80, "80"}, {0xAB, "AB"}, {255, "FF"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(HexByte(value), text) << int(value);
-}
-
 TEST(HexView, TwoDigitsPerImageByteInIndexOrder) {
     DisplayBuffer buffer = WithNoise();
     EXPECT_EQ(BuildHexView(buffer), std::string(2048, '0'));

@@ -1,6 +1,14 @@
 #include "tests/settings/SettingsFixture.h"
+#include "tests/support/ChildProcess.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace qelt::settings::test {
 namespace {
@@ -72,20 +80,115 @@ TEST_F(SettingsFixture, WritesIntoTheStartDirectory) {
     EXPECT_FALSE(std::filesystem::exists(elsewhere / SettingsFileName));
 }
 
-TEST_F(SettingsFixture, ReadOnlyDirectoryKeepsTheOldFile) {
-    WriteFile("old");
-    module_.LoadSettings(window_);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (std::ofstream(dir_ / "probe")) {
-        std::filesystem::remove(dir_ / "probe");
-        GTEST_SKIP() << "permissions are not enforced for this user (root)";
-    }
+// Runs SaveSettings as a user whom file permissions bind; the test's own user unless that is root.
+bool SaveAsOtherUser(Module1& module, const FakeWindow& window, std::string& error) {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    const auto end = qelt::testing::RunInChild([&] {
+        ::close(ends[0]);
+        if (!qelt::testing::BecomeOtherUser()) return qelt::testing::ChildSkipped;
+        std::string reason;
+        const bool saved = module.SaveSettings(window, reason);
+        (void)!::write(ends[1], reason.data(), reason.size());
+        return saved ? 0 : 1;
+    });
+    ::close(ends[1]);
+    char buffer[512];
+    error.clear();
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, std::size_t(n));
+    ::close(ends[0]);
+    EXPECT_NE(end.code, qelt::testing::ChildSkipped) << "cannot become another user";
+    return end.code == 0;
+}
 
+TEST_F(SettingsFixture, FileThatCannotBeWrittenKeepsItsOldContents) {
+    WriteFile("\" 1\"\r\n\" 2\"\r\n\"old\"\r\n");
+    module_.LoadSettings(window_);
+    window_.top = 3;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        mode_t directoryMode, fileMode;
+        bool foreign;  // owned by root while the save runs as another user
+    };
+    const Case cases[] = {
+        {"read-only file in a folder anyone may write", 0777, 0444, false},
+        {"foreign file", 0777, 0644, true},
+        {"read-only folder", 0555, 0644, false},
+    };
+    for (const Case& c : cases) {
+        if (c.foreign && !root) continue;
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(File().c_str(), c.fileMode), 0);
+        if (root) {
+            ASSERT_EQ(::chown(File().c_str(), c.foreign ? 0 : qelt::testing::OtherUser, 0), 0);
+        }
+        ASSERT_EQ(::chmod(dir_.c_str(), c.directoryMode), 0);
+        std::string error;
+        EXPECT_FALSE(SaveAsOtherUser(module_, window_, error));
+        EXPECT_EQ(error, "cannot write " + File().string() + ": Permission denied");
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+        EXPECT_EQ(ReadFile(), "\" 1\"\r\n\" 2\"\r\n\"old\"\r\n");
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
+TEST_F(SettingsFixture, LinkedFileIsUpdatedWhereTheLinkLeads) {
+    std::filesystem::create_directory(dir_ / "kept");
+    std::ofstream(dir_ / "kept" / "Qelt.INI") << "1,2,linked";
+    std::filesystem::create_symlink("kept/Qelt.INI", File());
+    module_.LoadSettings(window_);
+    EXPECT_EQ(module_.SettingsExtra, "linked");
+    std::string error;
+    ASSERT_TRUE(module_.SaveSettings(window_, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_EQ(ReadAll(dir_ / "kept" / "Qelt.INI"), "\" 1\"\r\n\" 2\"\r\n\"linked\"\r\n");
+}
+
+TEST_F(SettingsFixture, FifoIsNeverReplaced) {
+    ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    module_.LoadSettings(window_);  // not read: it could block the start
+
+    // No reader: the save fails at once and leaves the FIFO.
     std::string error;
     EXPECT_FALSE(module_.SaveSettings(window_, error));
-    EXPECT_EQ(error, "cannot write " + File().string() + ": Permission denied");
-    EXPECT_EQ(ReadFile(), "old");
+    EXPECT_EQ(error, "cannot write " + File().string() + ": No such device or address");
+    EXPECT_TRUE(std::filesystem::is_fifo(File()));
+
+    // A reader gets the three lines through it.
+    const int reader = ::open(File().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(module_.SaveSettings(window_, error)) << error;
+    char buffer[64] = {};
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer - 1), 23);
+    ::close(reader);
+    EXPECT_STREQ(buffer, kExample);
+    EXPECT_TRUE(std::filesystem::is_fifo(File()));
     EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SettingsFixture, SaveKilledHalfWayLeavesTheOldFileAndNoLookalike) {
+    WriteFile("\" 1\"\r\n\" 2\"\r\n\"old\"\r\n");
+    module_.LoadSettings(window_);
+    // The file size limit makes the system end the child in the middle of writing the 23 bytes.
+    const auto end = qelt::testing::RunInChild([&] {
+        const rlimit noCore{0, 0}, tenBytes{10, 10};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &tenBytes);
+        std::string error;
+        return module_.SaveSettings(window_, error) ? 0 : 1;
+    });
+    EXPECT_EQ(end.signal, SIGXFSZ);
+    EXPECT_EQ(ReadFile(), "\" 1\"\r\n\" 2\"\r\n\"old\"\r\n");
+    for (const std::string& name : Leftovers()) {
+        EXPECT_FALSE(name.starts_with(SettingsFileName)) << name;
+        EXPECT_EQ(name.front(), '.') << name;  // hidden, and marked as temporary
+        EXPECT_TRUE(name.ends_with(".tmp")) << name;
+    }
+    Module1 next;
+    FakeWindow window;
+    next.LoadSettings(window);
+    EXPECT_EQ(next.SettingsExtra, "old");
 }
 
 TEST_F(SettingsFixture, StartDirectoryGoneFailsWithTheReason) {

@@ -1,0 +1,28 @@
+// Writing a file's whole content so that it is never left half written, and what the name stands for is kept.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qelt::support {
+
+struct WriteResult {
+    int Code = 0;        // 0 when written; else the system's error number
+    std::string Reason;  // the system's text for Code ("Permission denied"); empty when written
+    explicit operator bool() const { return Code == 0; }
+};
+
+// Makes `bytes` the whole content of the file `path` names.
+// - A regular file (also one reached through symbolic links) is replaced at once: the new content
+//   goes to a temporary file beside it, is flushed to the disk and then renamed over the old one,
+//   which keeps its mode and, where this process may keep it, its owner. Readers see the old bytes
+//   or the new, and a failure leaves the old file as it was.
+// - A missing file is created the same way (through a dangling link, where that link points).
+// - Anything else (a device such as /dev/null, /dev/stdout, a FIFO, a socket) is written directly
+//   and never replaced; a FIFO that no process reads fails at once instead of waiting.
+// - A file this user may not write is not replaced either: the write fails with the system's reason.
+// No temporary file is left after a failure; one left by a killed run has a hidden name that says
+// it is temporary, and readers of the real name never see it.
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace qelt::support

@@ -1,0 +1,221 @@
+#include "support/posix/WholeFileWritePosix.h"
+
+#include "support/HexText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <random>
+#include <system_error>
+
+namespace qelt::support {
+
+namespace posix {
+
+namespace {
+
+constexpr std::size_t NameMax = 255;  // bytes in one name on the common file systems
+constexpr int MaxLinks = 40;          // the kernel's own limit on links in one lookup
+
+WriteResult Failure(int code) { return {code, std::generic_category().message(code)}; }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now, so that an error of the close (a late write error on some file systems) is seen.
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Where a name that does not exist yet is created: at the end of the links it is, if any.
+int CreationName(std::string& path) {
+    for (int links = 0; links < MaxLinks; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(status.st_mode)) return 0;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return errno;
+        target.resize(static_cast<std::size_t>(length));
+        path = (!target.empty() && target[0] == '/') ? target : DirectoryOf(path) + "/" + target;
+    }
+    return ELOOP;
+}
+
+// The name under which the open regular file `status` can be replaced; false when there is none
+// (a file already deleted, reached only through a process's open files).
+bool NameHolding(const std::string& path, const struct stat& status, std::string& real) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    real = resolved;
+    std::free(resolved);
+    struct stat named {};
+    return ::stat(real.c_str(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino;
+}
+
+// A hidden name beside `name`, marked as temporary, within the name limit: ".<name>.<8 digits>.tmp".
+std::string TemporaryName(const std::string& name) {
+    static std::mt19937 generator{std::random_device{}()};
+    std::string suffix = ".";
+    for (auto bits = static_cast<std::uint32_t>(generator()), i = 0u; i < 8; ++i, bits >>= 4) suffix += HexDigit(bits);
+    suffix += ".tmp";
+    const std::size_t room = NameMax - 1 - suffix.size();
+    return "." + name.substr(0, room) + suffix;
+}
+
+int WriteInto(Descriptor& fd, std::string_view bytes) {
+    if (const int error = WriteAll(fd.Get(), bytes)) return error;
+    if (::fsync(fd.Get()) != 0) return errno;
+    return 0;
+}
+
+// The old file's mode, and its owner where this process may set it (else the group, if it may).
+int TakeOver(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not ours to give away: the file becomes this user's, as any new file would.
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+// Writes `bytes` into a new file in `directory` and gives it the name `temporary` only when complete.
+// ENOTSUP when the file system (or a missing /proc) allows no unnamed file.
+int WriteUnnamed(const std::string& directory, const struct stat* old, std::string_view bytes, std::string& temporary,
+                 const std::string& name) {
+#ifdef O_TMPFILE
+    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666));
+    if (!fd) return (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) ? ENOTSUP : errno;
+    if (old != nullptr)
+        if (const int error = TakeOver(fd.Get(), *old)) return error;
+    if (const int error = WriteInto(fd, bytes)) return error;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
+    for (int attempt = 0;; ++attempt) {
+        temporary = directory + "/" + TemporaryName(name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        const int error = errno;
+        temporary.clear();
+        if (error == EEXIST && attempt < 16) continue;
+        return error == ENOENT ? ENOTSUP : error;
+    }
+    if (const int error = fd.Close()) return error;
+    return 0;
+#else
+    (void)directory, (void)old, (void)bytes, (void)temporary, (void)name;
+    return ENOTSUP;
+#endif
+}
+
+int WriteNamed(const std::string& directory, const struct stat* old, std::string_view bytes, std::string& temporary,
+               const std::string& name) {
+    int created = -1;
+    for (int attempt = 0; created < 0; ++attempt) {
+        temporary = directory + "/" + TemporaryName(name);
+        created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666);
+        if (created >= 0) break;
+        const int error = errno;
+        temporary.clear();
+        if (error != EEXIST || attempt >= 16) return error;
+    }
+    Descriptor fd(created);
+    int error = old != nullptr ? TakeOver(fd.Get(), *old) : 0;
+    if (!error) error = WriteInto(fd, bytes);
+    const int closeError = fd.Close();
+    return error ? error : closeError;
+}
+
+// Replaces (or creates) the regular file `target` through a temporary file beside it.
+WriteResult Replace(const std::string& target, const struct stat* old, std::string_view bytes, Temporary kind) {
+    const std::string directory = DirectoryOf(target);
+    const std::string name = NameOf(target);
+    if (name.empty()) return Failure(EISDIR);
+    std::string temporary;
+    int error = kind == Temporary::Unnamed ? WriteUnnamed(directory, old, bytes, temporary, name) : ENOTSUP;
+    if (error == ENOTSUP) error = WriteNamed(directory, old, bytes, temporary, name);
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) {
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return Failure(error);
+    }
+    // The rename itself reaches the disk with the folder; a folder that cannot be synced changes nothing.
+    Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) ::fsync(folder.Get());
+    return {};
+}
+
+// A device, FIFO or socket is written as it is; so is a regular file that has no name to replace.
+WriteResult WriteDirectly(Descriptor& fd, bool truncate, std::string_view bytes) {
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(fd.Get(), 0) != 0) return Failure(errno);
+    if (const int error = WriteAll(fd.Get(), bytes)) return Failure(error);
+    if (const int error = fd.Close()) return Failure(error);
+    return {};
+}
+
+}  // namespace
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary) {
+    if (path.empty()) return Failure(ENOENT);
+    // Opening it first asks the system whether this user may write the file at all; non-blocking,
+    // so that a FIFO nobody reads fails at once instead of waiting for a reader that never comes.
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        if (errno != ENOENT) return Failure(errno);
+        std::string target = path;
+        if (const int error = CreationName(target)) return Failure(error);
+        return Replace(target, nullptr, bytes, temporary);
+    }
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0) return Failure(errno);
+    if (!S_ISREG(status.st_mode)) return WriteDirectly(fd, false, bytes);
+    std::string real;
+    if (!NameHolding(path, status, real)) return WriteDirectly(fd, true, bytes);
+    fd.Close();
+    return Replace(real, &status, bytes, temporary);
+}
+
+}  // namespace posix
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
+    return posix::WriteWholeFile(path, bytes, posix::Temporary::Unnamed);
+}
+
+}  // namespace qelt::support
