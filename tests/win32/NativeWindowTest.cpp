@@ -287,6 +287,7 @@ TEST_F(NativeWindowTest, ClosingWritesTheSettingsFileInTheStartDirectory) {
         EXPECT_EQ(frame.Top, 7965 / 15);
     }
     const fs::path start = fs::current_path();
+    EXPECT_EQ(w.Form.Module1.SettingsPath(), start.string() + "\\Qelt.INI");
     fs::create_directories(dir_ / "elsewhere");
     fs::current_path(dir_ / "elsewhere");  // the file still goes where the program started
     SendMessageA(w.View.Window(), WM_CLOSE, 0, 0);

@@ -1,0 +1,130 @@
+#include "support/WholeFileWrite.h"
+
+#include "support/HexText.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <random>
+
+namespace qelt::support {
+
+namespace {
+
+// The system's text for a last-error code, without its line end.
+WriteResult Failure(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length ? std::string(text, length) : "error " + std::to_string(code);
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
+    return {code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code), reason};
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (*this) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    BOOL Close() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle);
+    }
+
+private:
+    HANDLE handle_;
+};
+
+DWORD WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(written);
+    }
+    return 0;
+}
+
+std::string DirectoryPartOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NamePartOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A device (NUL, CON, a serial port) is written where it is; it cannot be replaced.
+WriteResult WriteInPlace(const std::string& path, std::string_view bytes) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Failure(GetLastError());
+    if (const DWORD error = WriteAll(file.Get(), bytes)) return Failure(error);
+    if (!file.Close()) return Failure(GetLastError());
+    return {};
+}
+
+}  // namespace
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            // Device names have no attributes on every system; anything else is a real failure.
+            Handle probe(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (probe && GetFileType(probe.Get()) != FILE_TYPE_DISK) return WriteInPlace(path, bytes);
+            return Failure(error);
+        }
+    } else {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(ERROR_ACCESS_DENIED);  // a folder is no file to write
+        if (attributes & FILE_ATTRIBUTE_READONLY) return Failure(ERROR_ACCESS_DENIED);
+        // Only a file this user may write is replaced (the rename alone would need less).
+        Handle probe(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!probe) return Failure(GetLastError());
+        if (GetFileType(probe.Get()) != FILE_TYPE_DISK) return WriteInPlace(path, bytes);
+    }
+
+    // The new content goes to a hidden temporary file beside the old one, reaches the disk, and
+    // then takes the name in one rename: readers see the old bytes or the new, never a part.
+    static std::mt19937 random{std::random_device{}()};
+    const DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes;
+    std::string temporary;
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        temporary = DirectoryPartOf(path) + "~" + NamePartOf(path) + "." + HexByte(static_cast<std::uint8_t>(bits)) +
+                    HexByte(static_cast<std::uint8_t>(bits >> 8)) + HexByte(static_cast<std::uint8_t>(bits >> 16)) +
+                    ".tmp";
+        created = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return Failure(GetLastError());
+    }
+    Handle file(created);
+    if (!file) return Failure(ERROR_FILE_EXISTS);
+    DWORD error = WriteAll(file.Get(), bytes);
+    if (error == 0 && !FlushFileBuffers(file.Get())) error = GetLastError();
+    if (!file.Close() && error == 0) error = GetLastError();
+    if (error == 0 && !SetFileAttributesA(temporary.c_str(), kept & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY)))
+        error = GetLastError();
+    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (error != 0) {
+        DeleteFileA(temporary.c_str());
+        return Failure(error);
+    }
+    return {};
+}
+
+}  // namespace qelt::support
