@@ -1,6 +1,7 @@
 #include "platform/hidraw/HidrawPlatform.h"
 
 #include "platform/emulation/EmulatedInterfaceSet.h"
+#include "platform/hidraw/BoundedWrite.h"
 #include "platform/hidraw/ReportDescriptor.h"
 #include "platform/hidraw/SysfsTree.h"
 #include "platform/hidraw/ValueCapsRecord.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -37,7 +39,7 @@ int AwayFromStandardStreams(int fd) {
 
 class HidrawPlatform final : public EmulatedInterfaceSet {
 public:
-    HidrawPlatform() : roots_(RootsFromEnvironment()) {}
+    explicit HidrawPlatform(WriteLimits limits) : roots_(RootsFromEnvironment()), limits_(limits) {}
     ~HidrawPlatform() override {
         for (const auto& [fd, path] : openFds_) close(static_cast<int>(fd));
     }
@@ -65,6 +67,7 @@ public:
         auto open = openFds_.find(handle);
         if (open == openFds_.end()) return Fail(EBADF);
         openFds_.erase(open);
+        stalledUntil_.erase(handle);
         // The descriptor is released even when close reports an error.
         return close(static_cast<int>(handle)) == 0 ? Succeed() : Fail(errno);
     }
@@ -134,11 +137,20 @@ public:
         if (openFds_.find(file) == openFds_.end()) return Fail(EBADF);
         if (bytesWritten) *bytesWritten = 0;
         if (buffer == nullptr && length != 0) return Fail(EFAULT);
-        ssize_t written;
-        do {
-            written = write(static_cast<int>(file), buffer, length);
-        } while (written < 0 && errno == EINTR);
-        if (written < 0) return Fail(errno);
+        const auto now = std::chrono::steady_clock::now();
+        if (auto stalled = stalledUntil_.find(file); stalled != stalledUntil_.end()) {
+            if (now < stalled->second) {
+                stalled->second = now + limits_.Quiet;
+                return Fail(ETIMEDOUT);
+            }
+            stalledUntil_.erase(stalled);
+        }
+        const ssize_t written = WriteWithin(static_cast<int>(file), buffer, length, limits_.Wait);
+        if (written < 0) {
+            const int error = errno;
+            if (error == ETIMEDOUT) stalledUntil_[file] = std::chrono::steady_clock::now() + limits_.Quiet;
+            return Fail(error);
+        }
         if (bytesWritten) *bytesWritten = static_cast<std::uint32_t>(written);
         return Succeed();
     }
@@ -182,11 +194,15 @@ private:
     std::map<Handle, std::string> openFds_;  // fd -> the path it was opened by ("" for events)
     std::map<PreparsedDataHandle, ParsedDescriptor> preparsed_;
     std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
+    WriteLimits limits_;
+    std::map<Handle, std::chrono::steady_clock::time_point> stalledUntil_;  // handles whose last write timed out
     Handle nextOwnHandle_ = FirstOwnHandle;
 };
 
 }  // namespace
 
-std::unique_ptr<HidPlatform> CreateHidrawPlatform() { return std::make_unique<HidrawPlatform>(); }
+std::unique_ptr<HidPlatform> CreateHidrawPlatform(hidraw::WriteLimits limits) {
+    return std::make_unique<HidrawPlatform>(limits);
+}
 
 }  // namespace qelt::platform

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "platform/HidPlatform.h"
+#include "platform/hidraw/BoundedWrite.h"
 
 #include <memory>
 
 namespace qelt::platform {
 
-// Roots from QELT_SYSFS_ROOT (default /sys) and QELT_DEV_ROOT (default /dev).
-std::unique_ptr<HidPlatform> CreateHidrawPlatform();
+// Roots from QELT_SYSFS_ROOT (default /sys) and QELT_DEV_ROOT (default /dev); report writes wait
+// no longer than `limits` say.
+std::unique_ptr<HidPlatform> CreateHidrawPlatform(hidraw::WriteLimits limits = {});
 
 }  // namespace qelt::platform

@@ -84,7 +84,8 @@ std::string HidrawNameOfNode(std::string_view path) {
 
 FileBytes ReadSmallFile(const std::string& path, std::size_t limit) {
     FileBytes file;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device in the tree is read for what it holds now and never waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         file.Error = errno;
         return file;

@@ -37,7 +37,8 @@ std::string HidDeviceDir(const HidrawRoots& roots, const std::string& name);
 // The hidrawN name of a node path ("/dev/hidraw3" gives "hidraw3"), empty when it is none.
 std::string HidrawNameOfNode(std::string_view path);
 
-// A whole file of at most `limit` bytes; Error holds errno, EFBIG when the file is longer.
+// A whole file of at most `limit` bytes, read without waiting; Error holds errno, EFBIG when the
+// file is longer, EAGAIN when it has nothing to give yet.
 struct FileBytes {
     std::string Bytes;
     int Error = 0;

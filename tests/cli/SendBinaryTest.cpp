@@ -1,3 +1,5 @@
+#include "tests/platform/hidraw/FakeHidTree.h"
+
 #include <QImage>
 #include <QProcess>
 
@@ -144,6 +146,22 @@ TEST_F(SendEndToEnd, AnEmptySystemHasNoControllerAndExitsOne) {
     EXPECT_EQ(lines[lines.size() - 5], "CloseHandle (HIDHandle)");
     EXPECT_EQ(lines[lines.size() - 2], "CloseHandle (ReadHandle)");
     EXPECT_NE(sent.err.find("no controller"), std::string::npos) << sent.err;
+}
+
+// The kernel's own hidraw write gives up after about 5 s; a node nobody reads is given no longer,
+// and the click's other reports fail at once.
+TEST_F(SendEndToEnd, ANodeThatTakesNothingEndsTheSendAsAFailedWrite) {
+    FakeHidTree tree;
+    const int filler = FakeHidTree::FillFifo(tree.Add(Controller(0)));
+    const Outcome sent = Qelt({"send", "lcd", QString::fromStdString(picture_)}, {{"QELT_HID", "hidraw"}});
+    close(filler);
+    EXPECT_EQ(sent.code, 1) << sent.err;
+    const std::vector<std::string> lines = SplitLines(sent.out);
+    int timedOut = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        timedOut += lines[i] == "WriteFile" && lines[i + 1] == "  Result = Connection timed out";
+    EXPECT_EQ(timedOut, 33);
+    EXPECT_NE(sent.err.find("not written in full"), std::string::npos) << sent.err;
 }
 
 }  // namespace

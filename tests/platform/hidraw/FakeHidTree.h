@@ -116,6 +116,29 @@ public:
         return node;
     }
 
+    // The HID device directory of hidrawN, which holds uevent and report_descriptor; bcdDevice is two above.
+    std::filesystem::path HidDir(unsigned number) const {
+        return std::filesystem::canonical(Sys() / "class/hidraw" / Name(number) / "device");
+    }
+
+    // Puts a FIFO nobody writes in the place of a file.
+    static void ReplaceByFifo(const std::filesystem::path& path) {
+        std::filesystem::remove(path);
+        EXPECT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+    }
+
+    // Fills a FIFO node so that it takes nothing more, as a node nobody reads; the descriptor returned
+    // keeps it full until it is read from or closed.
+    static int FillFifo(const std::string& node) {
+        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << node;
+        fcntl(fd, F_SETPIPE_SZ, 4096);
+        const char byte = 'x';
+        while (write(fd, &byte, 1) == 1) {
+        }
+        return fd;
+    }
+
     // Everything written to the node so far; only while some writer still holds it open.
     static Bytes ReadBack(const std::string& node) {
         Bytes bytes;

@@ -2,6 +2,7 @@
 #include "tests/platform/hidraw/FakeHidTree.h"
 
 #include "platform/hidraw/HidrawPlatform.h"
+#include "platform/hidraw/HidrawSurvey.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <sys/eventfd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace qelt::testing {
 namespace {
@@ -286,6 +289,54 @@ TEST_F(HidrawPlatformTest, UnusableDescriptorsFailPreparsedData) {
         EXPECT_EQ(Hid().GetLastError(), c.error) << c.device.Number;
         EXPECT_EQ(preparsed, 0) << "no handle handed out";
     }
+}
+
+// A FIFO where sysfs has a file used to hold every reader forever; the child's alarm ends a hang.
+TEST_F(HidrawPlatformTest, FifosInTheTreeAreReadWithoutWaiting) {
+    for (const char* file : {"uevent", "report_descriptor", "../../bcdDevice"}) {
+        SCOPED_TRACE(file);
+        FakeHidTree fresh;
+        const std::string node = fresh.Add(Controller(0));
+        FakeHidTree::ReplaceByFifo(fresh.HidDir(0) / file);
+        auto reads = [&]() -> int {
+            alarm(10);
+            std::unique_ptr<HidPlatform> hid = CreateHidrawPlatform();
+            const Handle h = hid->CreateFileA(node.c_str(), ReadWrite, ShareBoth, nullptr, OPEN_EXISTING, 0, 0);
+            DeviceAttributes attributes{12};
+            PreparsedDataHandle preparsed = 0;
+            hid->HidD_GetAttributes(h, attributes);
+            hid->HidD_GetPreparsedData(h, preparsed);
+            hidraw::SurveyHidrawInterfaces(hidraw::RootsFromEnvironment());
+            return 0;
+        };
+        EXPECT_EXIT(_exit(reads()), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// The rest of a click fails at once after one write timed out, until the handle has been left alone.
+TEST_F(HidrawPlatformTest, WritesToANodeThatTakesNothingGiveUpInTime) {
+    const std::string node = tree.Add(Controller(0));
+    const int filler = FakeHidTree::FillFifo(node);
+    auto writes = [&]() -> int {
+        alarm(10);
+        std::unique_ptr<HidPlatform> hid = CreateHidrawPlatform({std::chrono::milliseconds(50), std::chrono::seconds(1)});
+        const Handle h = hid->CreateFileA(node.c_str(), ReadWrite, ShareBoth, nullptr, OPEN_EXISTING, 0, 0);
+        const Bytes report(33, 0x5A);
+        std::uint32_t written = 99;
+        auto write = [&] { return hid->WriteFile(h, report.data(), 33, &written, nullptr); };
+        if (write() != 0 || hid->GetLastError() != ETIMEDOUT || written != 0) return 1;
+        char drained[4096];
+        while (read(filler, drained, sizeof drained) > 0) {
+        }
+        if (write() != 0 || hid->GetLastError() != ETIMEDOUT) return 2;  // room now, but within the quiet time
+        if (read(filler, drained, sizeof drained) != -1) return 3;       // so nothing was written
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        if (write() != 1 || written != 33 || hid->GetLastError() != 0) return 4;
+        if ((fcntl(int(h), F_GETFL) & O_NONBLOCK) != 0) return 5;  // the handle is left as it was opened
+        return 0;
+    };
+    EXPECT_EXIT(_exit(writes()), ::testing::ExitedWithCode(0), "");
+    close(filler);
 }
 
 TEST_F(HidrawPlatformTest, EventIsAnEventfdCreatedSignalled) {
