@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process timings with hyperfine: `qelt convert` against ImageMagick doing the same job and
-# against the floor program, on the benchmark pictures; the row-skipping JPEG decode beside them;
+# against the floor program, on the benchmark pictures; the preparation options against the
+# default conversion; the row-skipping JPEG decode beside them;
 # then the window's start against a bare Qt window. Each comparison runs in several rounds, the
 # commands of a round side by side, and every ratio is the median of the rounds' ratios, so that
 # a machine that slows down half-way spoils no figure.
@@ -106,6 +107,24 @@ while read -r name file; do
         version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$(seconds "$name" qelt)") |"
         version_row+=" $(ms "$(seconds "$name" version)") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
     fi
+done <"$work/pictures.txt"
+
+# The preparation options against the default conversion of the same file, side by side.
+echo
+echo "qelt convert with preparation options against the default conversion of the same picture"
+echo
+echo "| picture | options | default | with the options | ratio |"
+echo "|---|---|---:|---:|---:|"
+while read -r name file; do
+    case "$name" in jpeg-8000x6000 | png-1920x1080) ;; *) continue ;; esac
+    for options in "--dither floyd-steinberg" "--threshold auto --fit contain --rotate 90"; do
+        group="$name-prepare-${options// /}"
+        measure "$group" default "$qelt convert $file" prepared "$qelt convert $file $options"
+        pr="$(ratio_of "$group" prepared default)"
+        goal=""
+        [ "$name" = jpeg-8000x6000 ] && [ "$options" = "--dither floyd-steinberg" ] && goal=" $(verdict "$pr" 1.25) (goal <= 1.25)"
+        echo "| $name | \`$options\` | $(ms "$(seconds "$group" default)") | $(ms "$(seconds "$group" prepared)") | $pr$goal |"
+    done
 done <"$work/pictures.txt"
 
 # What a decoder that skips the rows the preview never reads would give: the dots of a full decode,

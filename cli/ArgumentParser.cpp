@@ -1,6 +1,6 @@
 #include "cli/Options.h"
 
-#include "image/DotPicture.h"
+#include "support/png/DotGrid.h"
 
 #include <cctype>
 #include <charconv>
@@ -35,8 +35,8 @@ std::string ReadZoom(const ParsedArgs& parsed, int& zoom) {
     if (value == nullptr) return {};
     int read = 0;
     const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), read);
-    if (ec != std::errc() || end != value->data() + value->size() || read < 1 || read > image::MaxZoom)
-        return "--zoom takes a whole number from 1 to " + std::to_string(image::MaxZoom) + ", not '" + *value + "'";
+    if (ec != std::errc() || end != value->data() + value->size() || read < 1 || read > support::MaxZoom)
+        return "--zoom takes a whole number from 1 to " + std::to_string(support::MaxZoom) + ", not '" + *value + "'";
     zoom = read;
     return {};
 }

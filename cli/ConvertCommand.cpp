@@ -1,6 +1,7 @@
 // qelt convert: the page image of a picture, digitized as the window's Open does unless
 // preparation options ask otherwise, in the format firmware or image tools want.
 #include "cli/ArrayName.h"
+#include "cli/DotsPng.h"
 #include "cli/Cli.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
@@ -8,9 +9,7 @@
 #include "cli/SystemPictureDecoder.h"
 #include "image/Bitmaps.h"
 #include "image/Digitizer.h"
-#include "image/DotPicture.h"
 #include "image/FirmwareText.h"
-#include "image/png/PngEncoder.h"
 
 #include <array>
 #include <ostream>
@@ -109,7 +108,7 @@ std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& opt
     case Format::Png:
         break;
     }
-    return image::EncodePng(image::DrawDots(image::UnpackDots(buffer), options.Zoom), error);
+    return DotsPng(image::UnpackDots(buffer), options.Zoom, error);
 }
 
 }  // namespace

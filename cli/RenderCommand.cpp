@@ -1,12 +1,11 @@
 // qelt render: a page image (1024 raw bytes or 2048 hex digits) drawn as a PNG, to look at bytes
 // found in firmware.
 #include "cli/Cli.h"
+#include "cli/DotsPng.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
-#include "image/DotPicture.h"
 #include "image/Dots.h"
 #include "image/PageImageText.h"
-#include "image/png/PngEncoder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -87,7 +86,7 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
         err << "qelt render: " << shownName << " " << error << '\n';
         return ExitFailure;
     }
-    const std::string png = image::EncodePng(image::DrawDots(image::UnpackDots(buffer), zoom), error);
+    const std::string png = DotsPng(image::UnpackDots(buffer), zoom, error);
     if (png.empty()) {
         err << "qelt render: cannot make the PNG file: " << error << '\n';
         return ExitFailure;

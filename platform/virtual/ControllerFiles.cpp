@@ -1,7 +1,7 @@
 #include "platform/virtual/ControllerFiles.h"
 
-#include "platform/virtual/PngWriter.h"
 #include "support/HexText.h"
+#include "support/png/PngFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,12 +16,12 @@ using namespace protocol;
 std::string HexLine(std::span<const std::uint8_t> bytes) { return support::HexBytes(bytes) + '\n'; }
 
 // Writes beside the target and renames, so a reader never sees half a picture.
-bool WriteFileWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteFileWhole(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".part";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::error_code ignored;
@@ -49,19 +49,19 @@ void ControllerFiles::ReportReceived(std::span<const std::uint8_t> report) {
 
 void ControllerFiles::DisplayShown(std::span<const std::uint8_t, DisplayBytes> display) {
     if (paths_.DisplayImage.empty()) return;
-    if (WriteFileWhole(paths_.DisplayImage, DisplayPng(display)) || displayImageFailed_) return;
+    std::string error;
+    const std::string png = DisplayPng(display, error);
+    if ((!png.empty() && WriteFileWhole(paths_.DisplayImage, png)) || displayImageFailed_) return;
     displayImageFailed_ = true;
-    std::cerr << "qelt: the virtual controller cannot write " << paths_.DisplayImage << "\n";
+    std::cerr << "qelt: the virtual controller cannot write " << paths_.DisplayImage << (error.empty() ? "" : ": ")
+              << error << "\n";
 }
 
-std::vector<std::uint8_t> DisplayPng(std::span<const std::uint8_t, DisplayBytes> display) {
-    std::vector<std::uint8_t> grey(std::size_t(DisplayWidth) * DisplayHeight, 0);
-    for (int y = 0; y < DisplayHeight; ++y)
-        for (int x = 0; x < DisplayWidth; ++x) {
-            const std::uint8_t column = display[std::size_t(DisplayWidth) * std::size_t(y / 8) + std::size_t(x)];
-            if ((column >> (y % 8)) & 1) grey[std::size_t(y) * DisplayWidth + std::size_t(x)] = 255;
-        }
-    return EncodeGreyPng(DisplayWidth, DisplayHeight, grey);
+std::string DisplayPng(std::span<const std::uint8_t, DisplayBytes> display, std::string& error) {
+    const auto lit = [&](int x, int y) {
+        return ((display[static_cast<std::size_t>(DisplayWidth * (y / 8) + x)] >> (y % 8)) & 1) != 0;
+    };
+    return support::EncodePng(support::DrawDotGrid(DisplayWidth, DisplayHeight, DisplayPictureZoom, lit), error);
 }
 
 }  // namespace qelt::platform

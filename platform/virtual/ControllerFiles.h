@@ -30,7 +30,9 @@ private:
     bool displayImageFailed_ = false;
 };
 
-// The display as a 128 x 64 greyscale PNG, lit dots white on black.
-std::vector<std::uint8_t> DisplayPng(std::span<const std::uint8_t, protocol::DisplayBytes> display);
+// The display as the glass shows it: each dot 4 x 4 pixels with a thin gap, lit dots dark on a
+// light ground; empty with `error` set when no PNG can be made.
+constexpr int DisplayPictureZoom = 4;
+std::string DisplayPng(std::span<const std::uint8_t, protocol::DisplayBytes> display, std::string& error);
 
 }  // namespace qelt::platform

@@ -3,6 +3,7 @@
 #include "cli/Options.h"
 #include "support/HexText.h"
 #include "tests/cli/ConvertFixture.h"
+#include "tests/image/GifFile.h"
 
 #include <algorithm>
 #include <sstream>
@@ -241,18 +242,44 @@ TEST_F(ConvertCommand, FailingStandardOutputIsAFailure) {
     EXPECT_EQ(err.str(), "qelt convert: cannot write to standard output\n");
 }
 
-TEST_F(ConvertCommand, HelpGoesToStandardOutput) {
-    const Result run = Convert({"--help"});
-    EXPECT_EQ(run.code, ExitOk);
-    EXPECT_EQ(run.out, CommandUsage(CommandConvert));
-    EXPECT_EQ(run.err, "");
-    // One line an option, each named in the help.
-    for (const OptionInfo& option : Options()) {
-        if ((option.Commands & CommandConvert) == 0) continue;
-        EXPECT_NE(run.out.find(std::string("  ") + (*option.Short ? std::string(option.Short) + ", " : "") + option.Name),
-                  std::string::npos)
-            << option.Name;
+TEST_F(ConvertCommand, EachCommandsHelpListsItsOptionsOneALine) {
+    const struct {
+        int (*run)(const Args&, std::ostream&, std::ostream&);
+        Command command;
+    } commands[] = {{RunConvert, CommandConvert}, {RunSend, CommandSend}, {RunRender, CommandRender}};
+    for (const auto& c : commands) {
+        std::ostringstream out, err;
+        EXPECT_EQ(c.run({"--help"}, out, err), ExitOk);
+        EXPECT_EQ(out.str(), CommandUsage(c.command));
+        EXPECT_EQ(err.str(), "");
+        for (const OptionInfo& option : Options()) {
+            const std::string start = std::string("  ") + (*option.Short ? std::string(option.Short) + ", " : "") + option.Name;
+            const bool listed = out.str().find("\n" + start + " ") != std::string::npos;
+            EXPECT_EQ(listed, (option.Commands & c.command) != 0) << option.Name << " in " << c.command;
+            EXPECT_NE(UsageText().find("\n" + start + " "), std::string::npos) << option.Name;
+        }
     }
+}
+
+TEST_F(ConvertCommand, AnAnimationConvertsFrameZeroAndSaysHowManyFramesItHas) {
+    QImage black = testing::DotsPicture();
+    black.fill(Qt::black);
+    const std::string gif = Path("two.gif");
+    WriteFile(gif, image::testing::GifFile(std::vector<QImage>{testing::DotsPicture(), black}));
+
+    const Result first = Convert({gif, "--format", "bin"});
+    EXPECT_EQ(first.code, ExitOk) << first.err;
+    EXPECT_EQ(Hex(first.out), Hex(DotsBytes()));
+    EXPECT_EQ(first.err, "qelt convert: the picture " + gif + " has 2 frames; frame 0 was converted (--frame N takes another)\n");
+
+    const Result second = Convert({gif, "--format", "bin", "--frame", "1"});
+    EXPECT_EQ(second.code, ExitOk) << second.err;
+    EXPECT_EQ(second.out, std::string(1024, '\xFF'));
+    EXPECT_EQ(second.err, "");
+
+    const Result past = Convert({gif, "--frame", "2"});
+    EXPECT_EQ(past.code, ExitUsage);
+    EXPECT_EQ(past.err, "qelt convert: --frame 2: there is no frame 2: the picture has 2 frames, 0 to 1\n");
 }
 
 }  // namespace

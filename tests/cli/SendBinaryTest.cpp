@@ -107,12 +107,12 @@ TEST_F(SendEndToEnd, VirtualLcdShowsWhatConvertMakesOfThePicture) {
     EXPECT_EQ(ReadFile(dir_ / "reports.txt"), expectedLog);
 
     QImage shown(Path("lcd.png"));
-    ASSERT_EQ(shown.size(), QSize(128, 64));
+    ASSERT_EQ(shown.size(), QSize(512, 256));  // 4 x 4 pixels a dot, lit dots dark as on the glass
     int mismatches = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x) {
             const bool lit = (static_cast<unsigned char>(convert.out[128 * (y / 8) + x]) >> (y % 8)) & 1;
-            mismatches += qGray(shown.pixel(x, y)) != (lit ? 255 : 0);
+            mismatches += qGray(shown.pixel(4 * x, 4 * y)) != (lit ? 0 : 255);
         }
     EXPECT_EQ(mismatches, 0);
 }

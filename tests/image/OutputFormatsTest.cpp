@@ -1,8 +1,7 @@
-// The dots as picture files, read back by Qt's own readers, and page images read back from text.
+// The dots as picture files (PBM, XBM, PNG through libpng), read back by Qt's own readers, and page images read back from text.
 #include "image/Bitmaps.h"
-#include "image/DotPicture.h"
 #include "image/PageImageText.h"
-#include "image/png/PngEncoder.h"
+#include "support/png/PngFile.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -25,6 +24,11 @@ Dots SomeDots() {
     return dots;
 }
 
+// The PNG of the dots, each `zoom` x `zoom` pixels.
+std::string Png(const Dots& dots, int zoom, std::string& error) {
+    return support::EncodePng(support::DrawDotGrid(128, 64, zoom, [&](int x, int y) { return DotAt(dots, x, y) != 0; }), error);
+}
+
 QImage Read(const std::string& bytes, const char* format) {
     return QImage::fromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), format);
 }
@@ -45,7 +49,7 @@ TEST(OutputFormats, PbmXbmAndPngReadBackAsTheSameDots) {
         std::string bytes;
     } files[] = {{"PBM", PortableBitmap(dots)},
                  {"XBM", XBitmap(dots, "logo")},
-                 {"PNG", EncodePng(DrawDots(dots, 1), error)}};
+                 {"PNG", Png(dots, 1, error)}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.format);
         const QImage picture = Read(f.bytes, f.format);
@@ -61,7 +65,7 @@ TEST(OutputFormats, ZoomedPngHasSquareDotsAndFromFourAGapOfGround) {
     for (const int zoom : {2, 4, 32}) {
         SCOPED_TRACE(zoom);
         std::string error;
-        const QImage picture = Read(EncodePng(DrawDots(dots, zoom), error), "PNG");
+        const QImage picture = Read(Png(dots, zoom, error), "PNG");
         ASSERT_FALSE(picture.isNull()) << error;
         EXPECT_EQ(picture.size(), QSize(128 * zoom, 64 * zoom));
         EXPECT_TRUE(DotsOf(picture, zoom) == dots);

@@ -1,7 +1,7 @@
 // BMP and PNG pictures made byte by byte, whose page images every picture decoder must agree on.
 #pragma once
 
-#include "platform/virtual/PngWriter.h"
+#include "tests/image/PngChunks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -138,11 +138,11 @@ inline Bytes Png(int width, int height, std::uint8_t colourType, int channels, c
     Be(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, colourType, 0, 0, 0});
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    platform::PutPngChunk(png, "IHDR", header);
-    if (!palette.empty()) platform::PutPngChunk(png, "PLTE", palette);
-    if (!transparency.empty()) platform::PutPngChunk(png, "tRNS", transparency);
-    platform::PutPngChunk(png, "IDAT", platform::ZlibStored(raw));
-    platform::PutPngChunk(png, "IEND", {});
+    pngtest::PutPngChunk(png, "IHDR", header);
+    if (!palette.empty()) pngtest::PutPngChunk(png, "PLTE", palette);
+    if (!transparency.empty()) pngtest::PutPngChunk(png, "tRNS", transparency);
+    pngtest::PutPngChunk(png, "IDAT", pngtest::ZlibStored(raw));
+    pngtest::PutPngChunk(png, "IEND", {});
     return png;
 }
 

@@ -198,7 +198,7 @@ std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
     const auto chunk = [](const std::string& type, const std::string& data) {
         const std::string body = type + data;
         const std::uint32_t crc =
-            platform::Crc32({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+            pngtest::Crc32({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
         return Be32(static_cast<std::uint32_t>(data.size())) + body + Be32(crc);
     };
     return std::string("\x89PNG\r\n\x1a\n", 8) +

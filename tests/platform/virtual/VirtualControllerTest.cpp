@@ -1,7 +1,5 @@
 #include "tests/commands/CommandsFixture.h"
 
-#include "platform/virtual/PngWriter.h"
-
 #include <QImage>
 
 #include <filesystem>
@@ -173,7 +171,7 @@ TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
     EXPECT_EQ(expected.substr(8, 8), "002A3300");
 }
 
-TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsWhiteOnBlack) {
+TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsDarkOnLightAsTheGlassDoes) {
     const auto png = dir_ / "lcd.png";
     platform::ControllerFiles files({"", png.string()});
     VirtualController controller(&files);
@@ -186,12 +184,14 @@ TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsWhiteOnBlack) {
         SendImage(controller, {0x2A, 0x31}, image);
         QImage picture(QString::fromStdString(png.string()));
         ASSERT_FALSE(picture.isNull());
-        ASSERT_EQ(picture.size(), QSize(128, 64));
+        ASSERT_EQ(picture.size(), QSize(512, 256));
         int mismatches = 0;
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 128; ++x) {
-                const bool lit = (image[128 * (y / 8) + x] >> (y % 8)) & 1;
-                mismatches += picture.pixel(x, y) != (lit ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 512; ++x) {
+                // 4 x 4 pixels a dot, the last column and row of each the ground between dots.
+                const bool lit = (image[128 * (y / 32) + x / 4] >> (y / 4 % 8)) & 1;
+                const bool gap = x % 4 == 3 || y % 4 == 3;
+                mismatches += picture.pixel(x, y) != (lit && !gap ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             }
         EXPECT_EQ(mismatches, 0) << "image " << seed;
     }
@@ -215,27 +215,6 @@ TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << "at most one line for each file";
     EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
     EXPECT_FALSE(std::filesystem::exists(missing));
-}
-
-TEST(PngWriter, ChecksumsMatchTheirReferenceValues) {
-    const std::string_view check = "123456789", wiki = "Wikipedia";
-    EXPECT_EQ(platform::Crc32({reinterpret_cast<const std::uint8_t*>(check.data()), check.size()}), 0xCBF43926u);
-    EXPECT_EQ(platform::Adler32({reinterpret_cast<const std::uint8_t*>(wiki.data()), wiki.size()}), 0x11E60398u);
-    EXPECT_EQ(platform::Adler32({}), 1u);
-}
-
-TEST(PngWriter, PicturesBeyondOneStoredBlockDecode) {
-    const int width = 300, height = 250;  // 75 250 bytes of rows: two stored blocks
-    Bytes grey(std::size_t(width) * height);
-    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i % 251);
-    const Bytes png = platform::EncodeGreyPng(width, height, grey);
-    QImage picture;
-    ASSERT_TRUE(picture.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
-    ASSERT_EQ(picture.size(), QSize(width, height));
-    int mismatches = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) mismatches += qGray(picture.pixel(x, y)) != grey[std::size_t(y) * width + x];
-    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "image/png/PngEncoder.h"
+#include "support/png/PngFile.h"
 
 #include <png.h>
 
 #include <csetjmp>
 
-namespace qelt::image {
+namespace qelt::support {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string EncodePng(const GreyPicture& picture, std::string& error) {
     return std::move(sink.Bytes);
 }
 
-}  // namespace qelt::image
+}  // namespace qelt::support

@@ -1,13 +1,13 @@
 // Grey pictures encoded as PNG files by libpng.
 #pragma once
 
-#include "image/DotPicture.h"
+#include "support/png/DotGrid.h"
 
 #include <string>
 
-namespace qelt::image {
+namespace qelt::support {
 
 // The PNG file of `picture`, 8-bit grey; empty when libpng refuses (with `error` saying why).
 std::string EncodePng(const GreyPicture& picture, std::string& error);
 
-}  // namespace qelt::image
+}  // namespace qelt::support
