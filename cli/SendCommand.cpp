@@ -98,22 +98,38 @@ struct Page {
     int Frames = 1;
 };
 
+// The refusal of `count` pictures from `slot` that do not fit; empty when they do.
+std::string Overflow(std::size_t count, int slot) {
+    const int last = slot + static_cast<int>(count) - 1;
+    if (last <= protocol::HighestSlot) return {};
+    return std::to_string(count) + " pictures from slot " + std::to_string(slot) + " would need slots up to " +
+           std::to_string(last) + ", past the last slot " + std::to_string(protocol::HighestSlot);
+}
+
 // Every picture (and with --all-frames every frame) made into its page image before anything is
-// sent. Empty with `error` set, and `usage` when the fault is the command line's.
-std::vector<Page> MakePages(const SendRequest& request, std::string& error, bool& usage) {
+// sent; empty with `error` set. `notes` hears of pictures with frames left out.
+std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std::string& error) {
     const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
     std::vector<Page> pages;
-    for (const std::string& picture : request.Pictures) {
+    for (std::size_t p = 0; p < request.Pictures.size(); ++p) {
+        const std::string& picture = request.Pictures[p];
         const int first = request.Choice.Frame.value_or(0);
         for (int frame = first;; ++frame) {
             const PageImageResult made = MakePageImage(*decoder, picture, frame, request.Choice);
             if (!made.Loaded) {
-                usage = true;
                 error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error
                                          : "cannot load the picture " + picture + ": " + made.Error;
                 return {};
             }
             pages.push_back({made.Buffer, picture, frame, made.Frames});
+            if (made.Frames > 1 && !request.AllFrames && !request.Choice.Frame && !request.Quiet)
+                notes << "qelt send: the picture " << picture << " has " << made.Frames
+                      << " frames; frame 0 is sent (--frame N takes another, --all-frames all for eprom)\n";
+            // What is known to be needed: this picture's frames and one slot for each picture left.
+            const std::size_t frames = request.AllFrames ? static_cast<std::size_t>(made.Frames - frame) : 1;
+            const std::size_t needed = pages.size() - 1 + frames + (request.Pictures.size() - p - 1);
+            if (request.Target == Button::Eprom) error = Overflow(needed, request.Slot);
+            if (!error.empty()) return {};
             if (!request.AllFrames || frame + 1 >= made.Frames) break;
         }
     }
@@ -170,18 +186,11 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
     std::vector<Page> pages(1);
     if (request.Target != Button::Show) {
         std::string error;
-        bool usage = false;
-        pages = MakePages(request, error, usage);
+        pages = MakePages(request, err, error);
         if (pages.empty()) {
             err << "qelt send: " << error << "; nothing was sent.\n";
             return ExitUsage;
         }
-    }
-    const int lastSlot = request.Slot + static_cast<int>(pages.size()) - 1;
-    if (request.Target == Button::Eprom && lastSlot > protocol::HighestSlot) {
-        err << "qelt send: " << pages.size() << " pictures from slot " << request.Slot << " would need slots up to "
-            << lastSlot << ", past the last slot " << protocol::HighestSlot << "; nothing was sent.\n";
-        return ExitUsage;
     }
 
     device::DiagnosticLog log;

@@ -82,8 +82,9 @@ std::vector<AreaReduction::Span> AreaReduction::SpansOf(int size, bool vertical,
         const int shown = reversed ? size - 1 - i : i;
         const double start = origin + shown * scale;
         const double end = start + scale;
-        const int first = std::max(0, static_cast<int>(std::floor(start)));
-        const int last = std::min(dots, static_cast<int>(std::ceil(end)));
+        // Pinned to the display before converting: a cropped picture can reach far beyond it.
+        const int first = static_cast<int>(std::floor(std::clamp(start, 0.0, static_cast<double>(dots))));
+        const int last = static_cast<int>(std::ceil(std::clamp(end, 0.0, static_cast<double>(dots))));
         Span& span = spans[static_cast<std::size_t>(i)];
         span.First = first;
         span.Weights = weights_.size();

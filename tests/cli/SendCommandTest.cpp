@@ -246,6 +246,13 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
     EXPECT_EQ(out_, "Stored in slot 7.\n");
     EXPECT_EQ(err_, "");
 
+    // Without either, frame 0 goes, and stderr says there are more.
+    platform::VirtualControllerPlatform lcd;
+    ASSERT_EQ(Run(lcd, {"lcd", gif}), cli::ExitOk) << err_;
+    EXPECT_EQ(Shown(lcd)[0], 0xFF);
+    EXPECT_EQ(err_, "qelt send: the picture " + gif +
+                        " has 3 frames; frame 0 is sent (--frame N takes another, --all-frames all for eprom)\n");
+
     // What would not fit is refused before anything is sent.
     platform::SimulatedHid full({platform::VirtualControllerInterface()});
     EXPECT_EQ(Run(full, {"eprom", "62", gif, "--all-frames"}), cli::ExitUsage);
