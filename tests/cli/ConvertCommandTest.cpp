@@ -269,7 +269,7 @@ TEST_F(ConvertCommand, AnAnimationConvertsFrameZeroAndSaysHowManyFramesItHas) {
 
     const Result first = Convert({gif, "--format", "bin"});
     EXPECT_EQ(first.code, ExitOk) << first.err;
-    EXPECT_EQ(Hex(first.out), Hex(DotsBytes()));
+    EXPECT_EQ(HexBytes(first.out), HexBytes(DotsBytes()));
     EXPECT_EQ(first.err, "qelt convert: the picture " + gif + " has 2 frames; frame 0 was converted (--frame N takes another)\n");
 
     const Result second = Convert({gif, "--format", "bin", "--frame", "1"});
