@@ -2,8 +2,10 @@
 
 #include "image/FileStructure.h"
 #include "image/PictureLimits.h"
+#include "image/qt/StderrCapture.h"
 
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -12,8 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <streambuf>
 #include <string_view>
 #include <system_error>
 
@@ -130,29 +135,42 @@ void RequestReducedDecode(QImageReader& reader, QSize stored) {
     if (stored.width() % d != 0 || stored.height() % d != 0) reader.setQuality(0);
 }
 
-}  // namespace
+// The bytes in memory as a stream with seeking, for the structure checks.
+class MemoryStreamBuffer final : public std::streambuf {
+public:
+    explicit MemoryStreamBuffer(QByteArray& bytes) { setg(bytes.data(), bytes.data(), bytes.data() + bytes.size()); }
 
-DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
-    if (path.empty()) return Failure("no file name given");
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return Failure("No such file or directory");
-    if (ec) return Failure(ec.message());
-    if (status.type() == std::filesystem::file_type::directory) return Failure("is a directory, not a picture file");
-    // A pipe or device could block or never end.
-    if (status.type() != std::filesystem::file_type::regular) return Failure("is not a regular file");
-
-    QFile file(QFile::decodeName(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) return Failure(file.errorString().toStdString());
-    if (file.size() == 0) return Failure("the file is empty");
-    const char* builtInFormat = nullptr;
-    {
-        std::ifstream stream(path, std::ios::binary);
-        std::string problem = StructureProblemOf(stream, static_cast<std::uint64_t>(file.size()));
-        if (!problem.empty()) return Failure(std::move(problem));
-        builtInFormat = BuiltInFormatOf(stream);
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override {
+        const off_type size = egptr() - eback();
+        const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? gptr() - eback() : size;
+        if (!(which & std::ios_base::in) || offset < -base || offset > size - base) return pos_type(off_type(-1));
+        setg(eback(), eback() + base + offset, egptr());
+        return pos_type(base + offset);
     }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
 
+// The whole file into `bytes`; empty on success, else the system's reason.
+std::string ReadWhole(const std::string& path, QByteArray& bytes) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return errno != 0 ? std::generic_category().message(errno) : "the file cannot be opened";
+    constexpr qsizetype Chunk = qsizetype{1} << 20;
+    for (;;) {
+        const qsizetype have = bytes.size();
+        bytes.resize(have + Chunk);
+        file.read(bytes.data() + have, Chunk);
+        bytes.resize(have + static_cast<qsizetype>(file.gcount()));
+        if (file.eof()) return {};
+        if (!file) return "the file cannot be read";
+    }
+}
+
+// Reads frame `frame` of the picture in `file` with the tool's limits.
+DecodeResult Decode(QIODevice& file, const char* builtInFormat, int frame) {
     DecodeWarnings warnings;
     AllocationLimit limit;
     QImageReader reader(&file);
@@ -166,7 +184,7 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     const QSize claimed = reader.size();
     if (claimed.isValid()) {
         if (claimed.isEmpty()) return Failure("the picture claims a size of " + PictureSizeText(claimed.width(), claimed.height()));
-        if (static_cast<std::int64_t>(claimed.width()) * claimed.height() > MaxPixels)
+        if (static_cast<std::int64_t>(claimed.width()) * claimed.height() > QtPictureDecoder::MaxPixels)
             return Failure(TooManyPixelsText(claimed.width(), claimed.height()));
     } else if (!reader.canRead()) {
         return Failure(NotAPicture);
@@ -191,7 +209,7 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
     if (!warnings.First().isEmpty())
         return Failure("the file is truncated or corrupt (" + warnings.First().trimmed().toStdString() + ")");
-    if (static_cast<std::int64_t>(image.width()) * image.height() > MaxPixels)
+    if (static_cast<std::int64_t>(image.width()) * image.height() > QtPictureDecoder::MaxPixels)
         return Failure(TooManyPixelsText(image.width(), image.height()));
 
     image.convertTo(QImage::Format_RGBA8888);
@@ -199,6 +217,42 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     DecodeResult result;
     result.Picture = std::make_unique<QtPicture>(std::move(image));
     result.Frames = frames;
+    return result;
+}
+
+}  // namespace
+
+DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
+    if (path.empty()) return Failure("no file name given");
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return Failure("No such file or directory");
+    if (ec) return Failure(ec.message());
+    if (status.type() == std::filesystem::file_type::directory) return Failure("is a directory, not a picture file");
+    // A pipe or device could block or never end.
+    if (status.type() != std::filesystem::file_type::regular) return Failure("is not a regular file");
+
+    // The name's bytes as they are (no text conversion could pick another file), read once: the
+    // bytes checked are the bytes decoded.
+    QByteArray bytes;
+    if (std::string error = ReadWhole(path, bytes); !error.empty()) return Failure(std::move(error));
+    if (bytes.isEmpty()) return Failure("the file is empty");
+    const char* builtInFormat = nullptr;
+    {
+        MemoryStreamBuffer buffer(bytes);
+        std::istream stream(&buffer);
+        std::string problem = StructureProblemOf(stream, static_cast<std::uint64_t>(bytes.size()));
+        if (!problem.empty()) return Failure(std::move(problem));
+        builtInFormat = BuiltInFormatOf(stream);
+    }
+
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    if (builtInFormat == nullptr || std::string_view(builtInFormat) != "png") return Decode(file, builtInFormat, frame);
+    StderrCapture libraryErrors;
+    DecodeResult result = Decode(file, builtInFormat, frame);
+    const std::string libpngError = libraryErrors.Finish();
+    if (!result.Picture && !libpngError.empty()) result.Error = "the file is truncated or corrupt (" + libpngError + ")";
     return result;
 }
 

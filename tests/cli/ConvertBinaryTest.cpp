@@ -1,5 +1,6 @@
 // The qelt binary's convert: bytes on a binary-safe stdout, exit codes, and no display needed.
 #include "tests/cli/ConvertFixture.h"
+#include "tests/support/RunProgram.h"
 
 #include <QProcess>
 
@@ -96,6 +97,30 @@ TEST_F(ConvertBinary, OutputFileInsteadOfStandardOutput) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(Path("out.bin")), DotsBytes());
     EXPECT_TRUE(Entries() == (std::vector<std::string>{"dots.png", "out.bin"}));
+}
+
+TEST_F(ConvertBinary, NamesThatAreNoUtf8AreTheirOwnBytes) {
+    // The picture and the output by Latin-1 names, with decoys named as a text conversion would
+    // make them (the first byte as U+FFFD) beside them.
+    const std::string picture = "\xe9latin1.png", decoy = "\xef\xbf\xbdlatin1.png";
+    std::filesystem::copy_file(picture_, Path(picture));
+    QImage black = testing::DotsPicture();
+    black.fill(Qt::black);
+    ASSERT_TRUE(black.save(QString::fromStdString(Path("black.png"))));
+    const std::vector<std::string> convert = {QELT_BINARY, "convert", picture, "--format", "bin"};
+
+    const qelt::testing::ProgramEnd alone = qelt::testing::RunProgram(convert, dir_.string());
+    EXPECT_EQ(alone.code, 0) << alone.err;
+    EXPECT_TRUE(alone.out == DotsBytes()) << "not the page image of the Latin-1 picture";
+
+    std::filesystem::copy_file(Path("black.png"), Path(decoy));
+    std::vector<std::string> toFile = convert;
+    toFile.insert(toFile.end(), {"-o", "\xe9out.bin"});
+    WriteFile(Path("\xef\xbf\xbdout.bin"), "decoy");
+    const qelt::testing::ProgramEnd beside = qelt::testing::RunProgram(toFile, dir_.string());
+    EXPECT_EQ(beside.code, 0) << beside.err;
+    EXPECT_TRUE(ReadFile(Path("\xe9out.bin")) == DotsBytes()) << "not the page image of the Latin-1 picture";
+    EXPECT_EQ(ReadFile(Path("\xef\xbf\xbdout.bin")), "decoy");
 }
 
 TEST_F(ConvertBinary, OutputNamesKeepWhatTheyStandFor) {

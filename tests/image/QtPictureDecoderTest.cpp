@@ -263,6 +263,38 @@ TEST_F(DecoderTest, PngComplaintsCountOnlyForPixelChunks) {
     }
 }
 
+TEST_F(DecoderTest, LibpngErrorsAreTheReasonAndStayOffStderr) {
+    // libpng prints these itself and gives up; the reason is its one line, stderr gets nothing.
+    const std::string rows = WhiteRows(8, 8);
+    std::string pixelsWithBadCrc = PngChunk("IDAT", Zlib(rows));
+    pixelsWithBadCrc.back() ^= 0x55;
+    std::string badZlibHeader = Zlib(rows);
+    badZlibHeader[1] = '\x02';
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    const std::string header = PngChunk("IHDR", Be32(8) + Be32(8) + std::string("\x08\x02\x00\x00\x00", 5));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"bad-crc.png", signature + header + pixelsWithBadCrc + PngChunk("IEND", ""), "IDAT: CRC error"},
+        {"bad-zlib.png", PngFile(8, 8, badZlibHeader), "IDAT: incorrect header check"},
+        {"bad-colour-type.png",
+         signature + PngChunk("IHDR", Be32(8) + Be32(8) + std::string("\x08\x07\x00\x00\x00", 5)) +
+             PngChunk("IDAT", Zlib(rows)) + PngChunk("IEND", ""),
+         "Invalid IHDR data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        ::testing::internal::CaptureStderr();
+        const DecodeResult result = decoder_.Load(path);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(result.Picture);
+        EXPECT_EQ(result.Error, std::string("the file is truncated or corrupt (libpng error: ") + c.reason + ")");
+    }
+}
+
 TEST_F(DecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
     std::string garbage(4096, '\0');
     std::mt19937 random(5);
@@ -287,6 +319,22 @@ TEST_F(DecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
         EXPECT_FALSE(result.Picture) << c.path;
         EXPECT_EQ(result.Error, c.reason) << c.path;
     }
+}
+
+TEST_F(DecoderTest, NamesAreOpenedByTheirBytes) {
+    // A Latin-1 name is no UTF-8: a text conversion would turn its first byte into U+FFFD.
+    const std::string latin1 = Save(Quadrants(), "\xe9latin1.png", "PNG");
+    const DecodeResult alone = decoder_.Load(latin1);
+    ASSERT_TRUE(alone.Picture) << alone.Error;
+    EXPECT_EQ(alone.Picture->Width(), 32);
+
+    // A file named like the converted text must not be the one opened.
+    QImage decoy(8, 8, QImage::Format_RGB32);
+    decoy.fill(Qt::white);
+    Save(decoy, "\xef\xbf\xbdlatin1.png", "PNG");
+    const DecodeResult beside = decoder_.Load(latin1);
+    ASSERT_TRUE(beside.Picture) << beside.Error;
+    EXPECT_EQ(beside.Picture->Width(), 32);
 }
 
 TEST_F(DecoderTest, UnreadableFileIsRefusedWithTheReason) {
