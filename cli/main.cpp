@@ -2,15 +2,17 @@
 #include "app/WindowMain.h"
 #include "cli/Cli.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <string>
+#include <system_error>
 
-int main(int argc, char** argv) {
-    using namespace qelt::cli;
-    if (argc < 2) return qelt::app::RunWindow(argc, argv);
+namespace {
 
-    const std::string command = argv[1];
-    const Args rest(argv + 2, argv + argc);
+using namespace qelt::cli;
+
+int RunCommand(const std::string& command, const Args& rest) {
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << UsageText();
         return ExitOk;
@@ -26,4 +28,26 @@ int main(int argc, char** argv) {
 
     std::cerr << "qelt: unknown command '" << command << "'\n\n" << UsageText();
     return ExitUsage;
+}
+
+// Output that never reached standard output (a full disk, a closed pipe, /dev/full) fails the run,
+// whichever command wrote it: checked once here, after the command, with what is still buffered.
+// A command that failed already has said why.
+int CheckedOutput(int code) {
+    errno = 0;
+    std::cout.flush();
+    int error = errno;
+    if (std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return code;
+    if (error == 0) error = errno;
+    if (code != ExitOk) return code;
+    std::cerr << "qelt: cannot write to standard output"
+              << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << '\n';
+    return ExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return qelt::app::RunWindow(argc, argv);
+    return CheckedOutput(RunCommand(argv[1], Args(argv + 2, argv + argc)));
 }
