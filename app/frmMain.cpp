@@ -14,8 +14,8 @@ namespace qelt::app {
 
 namespace {
 
-// Positions beyond this many twips are refused as a window position (far past any screen).
-constexpr float MaxPositionTwips = 1.0e7f;
+// Positions beyond this many pixels (1e7 twips, far past any screen) are refused as a window position.
+constexpr double MaxPositionPixels = 666667;
 
 // The Open dialog's filter text, "description|pattern|description|pattern".
 constexpr std::string_view OpenFilter = "All Files (*.*)|*.*|BMP Files(*.bmp)|*.bmp";
@@ -34,7 +34,11 @@ std::vector<FileFilter> FiltersOf(std::string_view text) {
     return filters;
 }
 
-bool UsablePosition(float twips) { return std::isfinite(twips) && std::fabs(twips) <= MaxPositionTwips; }
+// The window stands on whole pixels and reports that pixel in twips, so a position is judged by the
+// pixel it lands on: whatever the window reports is then accepted again at the next start.
+bool UsablePosition(float twips) {
+    return std::isfinite(twips) && std::fabs(std::trunc(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5))) <= MaxPositionPixels;
+}
 
 }  // namespace
 

@@ -133,6 +133,32 @@ TEST_F(Behaviour, LoadPlacesTheWindowFromTheSettingsAndWithinReach) {
     }
 }
 
+TEST_F(Behaviour, FarPositionsComeBackAtTheNextStartWithTheThirdValue) {
+    // The window stands on whole pixels of 15 twips, so it reports a far position rounded to one;
+    // what it reports must still be a position it takes at the next start.
+    const std::pair<const char*, const char*> positions[] = {
+        {"9999999", "-9999999"}, {"10000012", "-10000005"}, {"9999990", "10000004"}};
+    for (const auto& [top, left] : positions) {
+        SCOPED_TRACE(top);
+        ScratchDirectory own(top);
+        own.Write("Qelt.INI", std::string(top) + "," + left + ",kept");
+        FakeView first;
+        first.Screens = {{-1000000, -1000000, 2000000, 2000000}};  // large enough to keep any position
+        app::frmMain w(first, hid, decoder);
+        w.Load();
+        ASSERT_EQ(w.Module1.SettingsExtra, "kept");
+        w.Unload();
+
+        FakeView next;
+        next.Screens = first.Screens;
+        app::frmMain again(next, hid, decoder);
+        again.Load();
+        EXPECT_EQ(again.Module1.SettingsExtra, "kept") << own.Read("Qelt.INI");
+        EXPECT_EQ(again.Top(), w.Top());
+        EXPECT_EQ(again.Left(), w.Left());
+    }
+}
+
 TEST_F(Behaviour, DesignPositionOnASmallScreenMovesInsideIt) {
     view.Screens = {{0, 0, 1280, 800}};
     Loaded();
