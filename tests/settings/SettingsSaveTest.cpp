@@ -2,6 +2,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -143,6 +144,38 @@ TEST_F(SettingsFixture, LinkedFileIsUpdatedWhereTheLinkLeads) {
     ASSERT_TRUE(module_.SaveSettings(window_, error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(File()));
     EXPECT_EQ(ReadAll(dir_ / "kept" / "Qelt.INI"), "\" 1\"\r\n\" 2\"\r\n\"linked\"\r\n");
+}
+
+TEST_F(SettingsFixture, LinkToADeviceWritesTheDeviceAndStaysALink) {
+    std::filesystem::create_symlink("/dev/null", File());
+    module_.LoadSettings(window_);
+    std::string error;
+    EXPECT_TRUE(module_.SaveSettings(window_, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(File()));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SettingsFixture, FullFileSystemKeepsTheOldFile) {
+    const auto small = dir_ / "small";
+    std::filesystem::create_directory(small);
+    const auto end = qelt::testing::RunInChild([&] {
+        if (!qelt::testing::EnterPrivateMounts()) return qelt::testing::ChildSkipped;
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k,nr_inodes=3") != 0) return qelt::testing::ChildSkipped;
+        std::ofstream(small / SettingsFileName) << "1,2,old";
+        std::filesystem::current_path(small);
+        Module1 module;
+        FakeWindow window;
+        module.LoadSettings(window);
+        std::ofstream(small / "filler") << std::string(4096, 'f');  // the last block and the last inode
+        std::string error;
+        int failures = module.SaveSettings(window, error) ? 1 : 0;
+        if (error.find(": No space left on device") == std::string::npos) failures |= 2;
+        if (ReadAll(small / SettingsFileName) != "1,2,old") failures |= 4;
+        return failures;
+    });
+    if (end.code == qelt::testing::ChildSkipped) GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(end.code, 0) << "1: saved anyway, 2: not the system's reason, 4: the old file changed";
 }
 
 TEST_F(SettingsFixture, FifoIsNeverReplaced) {
