@@ -18,8 +18,9 @@ struct WriteResult {
 //   which keeps its mode and, where this process may keep it, its owner. Readers see the old bytes
 //   or the new, and a failure leaves the old file as it was.
 // - A missing file is created the same way (through a dangling link, where that link points).
-// - Anything else (a device such as /dev/null, /dev/stdout, a FIFO, a socket) is written directly
-//   and never replaced; a FIFO that no process reads fails at once instead of waiting.
+// - Anything else (a device such as /dev/null, a FIFO, a socket) is written directly and never
+//   replaced; a FIFO that no process reads fails at once instead of waiting. /dev/stdout, /dev/fd/N
+//   and the like are written through this process's descriptor, whatever it is open on.
 // - A file this user may not write is not replaced either: the write fails with the system's reason.
 // No temporary file is left after a failure; one left by a killed run has a hidden name that says
 // it is temporary, and readers of the real name never see it.

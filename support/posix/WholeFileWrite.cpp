@@ -190,10 +190,32 @@ WriteResult WriteDirectly(Descriptor& fd, bool truncate, std::string_view bytes)
     return {};
 }
 
+// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N names; -1 for other names.
+int OwnDescriptor(std::string_view path) {
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder) || path.size() == folder.size() || path.size() > folder.size() + 9) continue;
+        int fd = 0;
+        for (const char digit : path.substr(folder.size())) {
+            if (digit < '0' || digit > '9') return -1;
+            fd = fd * 10 + (digit - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary) {
     if (path.empty()) return Failure(ENOENT);
+    // This process's own open files are written through their descriptor, as a shell does: a file
+    // opened for appending is appended to, and nothing is replaced.
+    if (const int own = OwnDescriptor(path); own >= 0) {
+        if (const int error = WriteAll(own, bytes)) return Failure(error);
+        return {};
+    }
     // Opening it first asks the system whether this user may write the file at all; non-blocking,
     // so that a FIFO nobody reads fails at once instead of waiting for a reader that never comes.
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));

@@ -164,6 +164,25 @@ TEST_P(WholeFileWrite, OpenPipesByTheirProcessNamesAreWrittenDirectly) {
     }
 }
 
+TEST_P(WholeFileWrite, OwnDescriptorsAreWrittenWhereTheyStand) {
+    // Standard output sent to a log with >>: the bytes go after what the log holds, in the same file.
+    const fs::path log = dir_ / "log";
+    Put(log, "earlier\n");
+    const ino_t inode = StatOf(log).st_ino;
+    const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    for (const std::string& name : {"/dev/fd/" + std::to_string(appending), "/proc/self/fd/" + std::to_string(appending)}) {
+        const WriteResult result = Write(name, "more\n");
+        EXPECT_TRUE(result) << name << ": " << result.Reason;
+    }
+    ::close(appending);
+    EXPECT_EQ(ReadAll(log), "earlier\nmore\nmore\n");
+    EXPECT_EQ(StatOf(log).st_ino, inode);
+    EXPECT_TRUE(Others({"log"}).empty());
+
+    EXPECT_EQ(Write("/dev/fd/999999", "x").Reason, "Bad file descriptor");
+}
+
 TEST_P(WholeFileWrite, DevicesInPrivateMountsAreWrittenNeverReplaced) {
     // A /dev of the child's own, so that a fault replaces only that copy of /dev/null.
     const qelt::testing::ChildEnd end = RunInChild([] {
