@@ -137,6 +137,12 @@ for option in $(cat "$work/help"* | options_in -); do
     grep -qF -- "$option" "$work/man.txt" || fail "the man page does not mention $option"
     grep -qF -- "$option" "$completion" || fail "the completion does not know $option"
 done
+# Every QELT_ variable the program reads is in the man page's ENVIRONMENT.
+sed -n '/^ENVIRONMENT/,/^FILES/p' "$work/man.txt" > "$work/environment.txt"
+for variable in $(cd "$source_dir" && grep -rhoE '"QELT_[A-Z_]+"' --include='*.cpp' --include='*.h' \
+        --exclude-dir='build*' --exclude-dir=tests --exclude-dir=bench --exclude-dir=fuzz . | tr -d '"' | sort -u); do
+    grep -qw "$variable" "$work/environment.txt" || fail "the man page's ENVIRONMENT lacks $variable"
+done
 # "--format hex|asm|c": completing the option's value offers each; single capitals (N, N%) are placeholders.
 while read -r option values; do
     for value in ${values//|/ }; do
