@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace qelt::testing {
@@ -40,7 +41,8 @@ class SendEndToEnd : public ::testing::Test {
 protected:
     SendEndToEnd() {
         dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-send-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("qelt-send-e2e-" + std::to_string(std::random_device{}()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         // A diagonal band, so rows and columns that get mixed up show.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace qelt::testing {
@@ -38,7 +39,8 @@ class SendTest : public ::testing::Test {
 protected:
     SendTest() {
         dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-send-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("qelt-send-" + std::to_string(std::random_device{}()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

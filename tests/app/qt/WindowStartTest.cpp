@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,7 +34,8 @@ TEST(WindowStart, WithoutAReachableDisplayItSaysSoAndExitsWithTwo) {
         {"a display nobody serves", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + UnusedDisplay()},
         {"a Wayland socket that is not there", "-u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=qelt-no-such-socket"},
     };
-    const std::filesystem::path err = std::filesystem::temp_directory_path() / "qelt-no-display.err";
+    const std::filesystem::path err =
+        std::filesystem::temp_directory_path() / ("qelt-no-display-" + std::to_string(::getpid()) + ".err");
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string command =
