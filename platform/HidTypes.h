@@ -1,8 +1,9 @@
-// Records and constants that the HID platform calls exchange, laid out as a 64-bit process has them.
+// Records and constants that the HID platform calls exchange, laid out as this process's Windows records.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 namespace qelt::platform {
 
@@ -12,6 +13,9 @@ constexpr Handle InvalidHandleValue = -1;
 
 // Opaque reference to a device's parsed report descriptor.
 using PreparsedDataHandle = std::intptr_t;
+
+// The record sizes the system expects differ between 32-bit and 64-bit processes.
+constexpr bool Is64BitProcess = sizeof(void*) == 8;
 
 struct Guid {
     std::uint32_t Data1 = 0;
@@ -30,13 +34,22 @@ struct DeviceInterfaceData {  // SP_DEVICE_INTERFACE_DATA
     std::uint32_t Flags = 0;
     std::uintptr_t Reserved = 0;
 };
-static_assert(sizeof(DeviceInterfaceData) == 32);
+static_assert(sizeof(DeviceInterfaceData) == (Is64BitProcess ? 32 : 28));
 
-struct DeviceInterfaceDetailHeader {  // fixed head of SP_DEVICE_INTERFACE_DETAIL_DATA_A
+// The fixed head of SP_DEVICE_INTERFACE_DETAIL_DATA_A. SetupAPI packs its records to one byte in a
+// 32-bit process, which makes the head 5 bytes there and 8 in a 64-bit one.
+struct AlignedDetailHeader {
     std::uint32_t cbSize = 0;
     char DevicePath[1] = {0};
 };
-static_assert(sizeof(DeviceInterfaceDetailHeader) == 8);
+#pragma pack(push, 1)
+struct PackedDetailHeader {
+    std::uint32_t cbSize = 0;
+    char DevicePath[1] = {0};
+};
+#pragma pack(pop)
+using DeviceInterfaceDetailHeader = std::conditional_t<Is64BitProcess, AlignedDetailHeader, PackedDetailHeader>;
+static_assert(sizeof(DeviceInterfaceDetailHeader) == (Is64BitProcess ? 8 : 5));
 
 struct DeviceAttributes {  // HIDD_ATTRIBUTES
     std::uint32_t Size = 0;
@@ -51,7 +64,7 @@ struct SecurityAttributes {  // SECURITY_ATTRIBUTES
     void* lpSecurityDescriptor = nullptr;
     std::int32_t bInheritHandle = 0;
 };
-static_assert(sizeof(SecurityAttributes) == 24);
+static_assert(sizeof(SecurityAttributes) == (Is64BitProcess ? 24 : 12));
 
 struct Overlapped {  // OVERLAPPED
     std::uintptr_t Internal = 0;
@@ -60,7 +73,7 @@ struct Overlapped {  // OVERLAPPED
     std::uint32_t OffsetHigh = 0;
     Handle hEvent = 0;
 };
-static_assert(sizeof(Overlapped) == 32);
+static_assert(sizeof(Overlapped) == (Is64BitProcess ? 32 : 20));
 
 struct HidpCaps {  // HIDP_CAPS
     std::uint16_t Usage = 0;

@@ -11,6 +11,19 @@ qelt_clang_packages() {
     echo "clang-$version libclang-rt-$version-dev"
 }
 
+# The Windows cross compilers, Wine for both widths (wine32 is an i386 package), GoogleTest's
+# sources for the cross build.
+qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest"
+
+# Lets apt install packages of another architecture (qelt_install_missing then updates the lists).
+qelt_add_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+    echo "Adding the $1 architecture" >&2
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo dpkg --add-architecture "$1"
+}
+
 qelt_install_missing() {
     local missing=()
     for pkg in $qelt_packages "$@"; do

@@ -24,7 +24,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\"\r\n"; }
 
 }  // namespace
 
-std::string Module1::SettingsPath() const { return SettingsDir + "/" + SettingsFileName; }
+// The directory and the name joined by the system's own separator ("\" on Windows), even after a root.
+std::string Module1::SettingsPath() const {
+    return SettingsDir + char(std::filesystem::path::preferred_separator) + SettingsFileName;
+}
 
 void Module1::LoadSettings(WindowPlacement& window) {
     std::error_code ec;

@@ -64,7 +64,7 @@ TEST_F(DiscoveryTest, ControllerBehindTwoOthersIsFoundWithTheWholeLog) {
         EXPECT_EQ(open.Path, "/dev/hidraw2");
         EXPECT_EQ(open.DesiredAccess, 0xC0000000u);
         EXPECT_EQ(open.ShareMode, 3u);
-        EXPECT_EQ(open.SecurityLength, 24u);
+        EXPECT_EQ(open.SecurityLength, platform::Is64BitProcess ? 24u : 12u);
         EXPECT_EQ(open.CreationDisposition, 3u);
         EXPECT_EQ(open.FlagsAndAttributes, i == 3 ? 0x40000000u : 0u);
     }

@@ -63,13 +63,15 @@ struct CandidateShown {
 inline Lines CandidateLines(const CandidateShown& c) {
     const bool filled = c.AttributesResult == "Success";
     return Join({
-        {"  DeviceInfoSet for device #" + std::to_string(c.Member) + ": ", "  cbSize = 32",
+        {"  DeviceInfoSet for device #" + std::to_string(c.Member) + ": ",
+         platform::Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28",
          "  InterfaceClassGuid.Data1 = 4D1E55B2", "  InterfaceClassGuid.Data2 = F16F",
          "  InterfaceClassGuid.Data3 = 11CF", "  Flags = 1"},
         Entry("SetupDiGetDeviceInterfaceDetail", c.SizeQueryResult),
         {"  (OK to say too small)", "  Required buffer size for the data: " + std::to_string(c.RequiredSize)},
         c.Skipped.empty() ? Entry(" Result of second call: ", c.DetailResult) : Lines{c.Skipped},
-        {"  MyDeviceInterfaceDetailData.cbSize: 8", "  Device pathname: ", "    " + c.Path},
+        {platform::Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8" : "  MyDeviceInterfaceDetailData.cbSize: 5",
+         "  Device pathname: ", "    " + c.Path},
         Entry("CreateFile", c.OpenResult),
         {"  Returned handle: " + c.Handle + "h"},
         Entry("HidD_GetAttributes", c.AttributesResult),

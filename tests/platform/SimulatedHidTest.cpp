@@ -71,7 +71,7 @@ TEST_F(SimulatedHidTest, ScriptedDetailFailures) {
 
     hid.Interfaces()[1].DetailReadError = EPERM;
     std::vector<std::uint8_t> detail(64, 0xEE);
-    detail[0] = 8, detail[1] = detail[2] = detail[3] = 0;
+    detail[0] = sizeof(DeviceInterfaceDetailHeader), detail[1] = detail[2] = detail[3] = 0;
     EXPECT_EQ(hid.SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), 64, &required, nullptr), 0);
     EXPECT_EQ(Error(), std::uint32_t(EPERM));
     EXPECT_EQ(detail[4], 0xEE);

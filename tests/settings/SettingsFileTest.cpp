@@ -74,13 +74,16 @@ TEST_F(SettingsFixture, NoFileKeepsTheDesignPositionAndSaveCreatesIt) {
 
 TEST_F(SettingsFixture, SettingsPathJoinsTheStartDirectory) {
     module_.LoadSettings(window_);
-    EXPECT_EQ(module_.SettingsPath(), dir_.string() + "/Qelt.INI");
+    const std::string separator(1, std::filesystem::path::preferred_separator);
+    EXPECT_EQ(module_.SettingsPath(), dir_.string() + separator + "Qelt.INI");
 
-    std::filesystem::current_path("/");
+    // "/" on Linux, "C:\" on Windows: the separator follows the root's own.
+    const std::filesystem::path rootDir = dir_.root_path();
+    std::filesystem::current_path(rootDir);
     Module1 root;
     FakeWindow ignored;
     root.LoadSettings(ignored);
-    EXPECT_EQ(root.SettingsPath(), "//Qelt.INI");
+    EXPECT_EQ(root.SettingsPath(), rootDir.string() + separator + "Qelt.INI");
 }
 
 TEST_F(SettingsFixture, HugeFilesAreReadOnlyAsFarAsNeeded) {
