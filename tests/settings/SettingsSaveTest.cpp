@@ -241,11 +241,7 @@ TEST_F(SettingsFixture, CurrentDirectoryDeletedBeforeStart) {
     const auto gone = dir_ / "gone";
     std::filesystem::create_directory(gone);
     std::filesystem::current_path(gone);
-    std::error_code ec;
-    if (!std::filesystem::remove(gone, ec)) {
-        std::filesystem::current_path(dir_);
-        GTEST_SKIP() << "this system keeps the current directory from being removed";
-    }
+    std::filesystem::remove(gone);
     module_.LoadSettings(window_);
     EXPECT_EQ(window_.top, FakeWindow::kDesignTop);
 
