@@ -60,7 +60,8 @@ public:
     virtual void SelectLogLine(int index) = 0;  // -1 selects nothing
 
     // The window's outer rectangle (frame and title bar included, as far as the toolkit knows the frame)
-    // and its client area, in pixels.
+    // and its client area, in pixels. A toolkit that learns the frame only after showing the window
+    // calls frmMain::FrameKnown() once it does.
     virtual PixelRect FrameRect() const = 0;
     virtual PixelRect ClientRect() const = 0;
     // Moves the outer top-left corner to (left, top) pixels; the size stays.

@@ -76,6 +76,22 @@ void frmMain::Load() {
     view_.Show();
 }
 
+void frmMain::FrameKnown() {
+    const PixelRect frame = view_.FrameRect();
+    const PixelRect placed = PlacedFrame();
+    if (placed != frame) view_.MoveFrameTo(placed.Left, placed.Top);
+    KeepWithinReach();
+}
+
+PixelRect frmMain::PlacedFrame() const {
+    // The design position is that of the client area; the settings hold the outer corner.
+    PixelRect frame = view_.FrameRect();
+    const PixelRect client = view_.ClientRect();
+    frame.Left = settingsLeft_.value_or(TwipsToPixels(DesignLeftTwips) - (client.Left - frame.Left));
+    frame.Top = settingsTop_.value_or(TwipsToPixels(DesignTopTwips) - (client.Top - frame.Top));
+    return frame;
+}
+
 void frmMain::KeepWithinReach() {
     const PixelRect frame = view_.FrameRect();
     const PixelRect placed = VisiblePlacement(frame, view_.ClientRect().Top - frame.Top, view_.ScreenAreas());
@@ -95,13 +111,15 @@ float frmMain::Left() const { return static_cast<float>(view_.FrameRect().Left *
 
 bool frmMain::SetTop(float twips) {
     if (!UsablePosition(twips)) return false;
-    view_.MoveFrameTo(view_.FrameRect().Left, TwipsToPixels(twips));
+    settingsTop_ = TwipsToPixels(twips);
+    view_.MoveFrameTo(view_.FrameRect().Left, *settingsTop_);
     return true;
 }
 
 bool frmMain::SetLeft(float twips) {
     if (!UsablePosition(twips)) return false;
-    view_.MoveFrameTo(TwipsToPixels(twips), view_.FrameRect().Top);
+    settingsLeft_ = TwipsToPixels(twips);
+    view_.MoveFrameTo(*settingsLeft_, view_.FrameRect().Top);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "platform/HidPlatform.h"
 #include "settings/Module1.h"
 
+#include <optional>
+
 namespace qelt::app {
 
 class frmMain final : private settings::WindowPlacement {
@@ -26,6 +28,10 @@ public:
     // Lifecycle.
     void Load();    // reads the settings, fills the slot list, shows the window
     void Unload();  // closes the device handles and writes the settings; runs once
+
+    // From a view whose toolkit learns the window's frame only once the window is shown: the position
+    // from the settings (or the design position) is set again with the real frame and kept within reach.
+    void FrameKnown();
 
     // Handlers.
     void btOpen_Click();
@@ -52,6 +58,7 @@ private:
     bool SetTop(float twips) override;
     bool SetLeft(float twips) override;
     void KeepWithinReach();
+    PixelRect PlacedFrame() const;
     template <typename Handler> void Guarded(const char* what, Handler&& handler);
 
     MainView& view_;
@@ -61,6 +68,8 @@ private:
     ViewLogList logList_;
     ViewSlotField slotField_;
     commands::ControllerCommands commands_;
+    // The outer corner the settings gave, in pixels, per axis; an axis without one keeps the design position.
+    std::optional<int> settingsLeft_, settingsTop_;
     bool unloaded_ = false;
 };
 

@@ -87,9 +87,6 @@ MainWindow::MainWindow(CommonDialog* dialog)
     lstResults->setSortingEnabled(false);
     SetBackground(*lstResults, SystemColour(SystemColourIndex::ScrollBar));
     logView_ = std::make_unique<LogListView>(*lstResults);
-
-    // The native window now, so that its frame is known when the settings move it.
-    winId();
 }
 
 MainWindow::~MainWindow() = default;
@@ -103,6 +100,18 @@ void MainWindow::ForwardTo(frmMain& form) {
     connect(btShow, &QPushButton::clicked, this, [&form] { form.btShow_Click(); });
     // `clicked` comes after the box took its new state.
     connect(chInv, &QCheckBox::clicked, this, [&form] { form.chInv_Click(); });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Qt learns the frame once the window is shown (under X11 when the window manager has framed it);
+    // until then a move places the frame as if it had none.
+    if (form_ && !frameKnown_ && (event->type() == QEvent::Show || event->type() == QEvent::Move) &&
+        frameGeometry() != geometry()) {
+        frameKnown_ = true;
+        form_->FrameKnown();
+    }
+    return handled;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -60,6 +60,7 @@ public:
     void Show() override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<LogListView> logView_;
     frmMain* form_ = nullptr;
     bool fixedFontSet_ = false;
+    bool frameKnown_ = false;
 };
 
 }  // namespace qelt::app

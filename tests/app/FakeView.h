@@ -41,6 +41,23 @@ public:
     int BorderWidth = 4, TitleHeight = 23;
     std::vector<app::PixelRect> Screens{{0, 0, 1920, 1080}};
 
+    // A toolkit that learns the frame only once the window is shown (Qt under X11): until then the
+    // frame counts as none, a move places that frameless corner, and the client area stays where it
+    // was put (at the design position) until the first move.
+    void FrameUnknownUntilShown() {
+        frameKnown_ = false;
+        FrameLeft = 1294;
+        FrameTop = 531;
+        clientAnchored_ = true;
+    }
+    void LearnFrame() {
+        if (clientAnchored_) {
+            FrameLeft -= BorderWidth;
+            FrameTop -= TitleHeight;
+        }
+        frameKnown_ = true;
+    }
+
     void TypeSlotText(const std::string& text) {
         SlotField = text;
         SlotIndex = -1;
@@ -83,12 +100,17 @@ public:
     }
     void SelectLogLine(int index) override { SelectedLogLine = index; }
     app::PixelRect FrameRect() const override {
+        if (!frameKnown_) return {FrameLeft, FrameTop, 361, 461};
         return {FrameLeft, FrameTop, 361 + 2 * BorderWidth, 461 + TitleHeight + BorderWidth};
     }
-    app::PixelRect ClientRect() const override { return {FrameLeft + BorderWidth, FrameTop + TitleHeight, 361, 461}; }
+    app::PixelRect ClientRect() const override {
+        if (!frameKnown_) return FrameRect();
+        return {FrameLeft + BorderWidth, FrameTop + TitleHeight, 361, 461};
+    }
     void MoveFrameTo(int left, int top) override {
         FrameLeft = left;
         FrameTop = top;
+        clientAnchored_ = false;
         Calls.push_back("move " + std::to_string(left) + "," + std::to_string(top));
     }
     std::vector<app::PixelRect> ScreenAreas() const override { return Screens; }
@@ -96,6 +118,10 @@ public:
         Visible = true;
         Calls.push_back("show");
     }
+
+private:
+    bool frameKnown_ = true;
+    bool clientAnchored_ = false;
 };
 
 }  // namespace qelt::testing

@@ -105,18 +105,27 @@ TEST_F(Behaviour, LoadReadsTheSettingsFillsTheSlotsSelectsTheFirstAndThenShows) 
 struct PlacementCase {
     const char* name;
     const char* settings;  // nullptr: no settings file
-    int left, top;         // the frame's corner after Load
+    bool lateFrame;        // the frame becomes known only after the window is shown
+    app::PixelRect screen;
+    int left, top;  // the frame's corner once Load (and the frame's news) are through
 };
 
-// The design position puts the client area at 1294, 531: the frame's corner is a border and a title
-// bar above and left of it. Screen 1920 x 1080.
+// The design position puts the client area at 1294, 531; the frame (369 x 488) has a 4-pixel border
+// and a 23-pixel title bar.
+constexpr app::PixelRect Large{0, 0, 1920, 1080}, Small{0, 0, 1280, 800};
 const PlacementCase Placements[] = {
-    {"no file: the design position", nullptr, 1290, 508},
-    {"both values", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", 200, 100},
-    {"only Top: Left stays where the design put it", "1000", 1290, 67},
-    {"a Top the window refuses: nothing moves", "1e30,15", 1290, 508},
-    {"saved on a screen no longer there: back on the primary one", "\" 15000\"\r\n\" 45000\"\r\n\"\"\r\n",
-     1920 - 369, 1080 - 488},
+    {"no file: the design position", nullptr, false, Large, 1290, 508},
+    {"both values", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", false, Large, 200, 100},
+    {"only Top: Left stays where the design put it", "1000", false, Large, 1290, 67},
+    {"a Top the window refuses: nothing moves", "1e30,15", false, Large, 1290, 508},
+    {"saved on a screen no longer there: back on the primary one", "\" 15000\"\r\n\" 45000\"\r\n\"\"\r\n", false,
+     Large, 1920 - 369, 1080 - 488},
+    {"design position on a small screen: moved inside it", nullptr, false, Small, 1280 - 369, 800 - 488},
+    {"late frame, no file: the client area at the design position", nullptr, true, Large, 1290, 508},
+    {"late frame, only Top: Left is the design position's", "1000", true, Large, 1290, 67},
+    {"late frame, both values: the frame where they say", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", true, Large, 200,
+     100},
+    {"late frame, small screen: whole on it with the real frame", nullptr, true, Small, 1280 - 369, 800 - 488},
 };
 
 TEST_F(Behaviour, LoadPlacesTheWindowFromTheSettingsAndWithinReach) {
@@ -125,11 +134,17 @@ TEST_F(Behaviour, LoadPlacesTheWindowFromTheSettingsAndWithinReach) {
         ScratchDirectory own(c.name);
         if (c.settings) own.Write("Qelt.INI", c.settings);
         FakeView fresh;
+        if (c.lateFrame) fresh.FrameUnknownUntilShown();
+        fresh.Screens = {c.screen};
         app::frmMain w(fresh, hid, decoder);
         w.Load();
+        EXPECT_TRUE(fresh.Visible);
+        if (c.lateFrame) {
+            fresh.LearnFrame();
+            w.FrameKnown();
+        }
         EXPECT_EQ(fresh.FrameLeft, c.left);
         EXPECT_EQ(fresh.FrameTop, c.top);
-        EXPECT_TRUE(fresh.Visible);
     }
 }
 
@@ -157,13 +172,6 @@ TEST_F(Behaviour, FarPositionsComeBackAtTheNextStartWithTheThirdValue) {
         EXPECT_EQ(again.Top(), w.Top());
         EXPECT_EQ(again.Left(), w.Left());
     }
-}
-
-TEST_F(Behaviour, DesignPositionOnASmallScreenMovesInsideIt) {
-    view.Screens = {{0, 0, 1280, 800}};
-    Loaded();
-    EXPECT_EQ(view.FrameLeft, 1280 - 369);
-    EXPECT_EQ(view.FrameTop, 508 - (508 + 488 - 800));
 }
 
 TEST_F(Behaviour, UnloadClosesTheDeviceThenSavesWhereTheWindowStandsAndRunsOnce) {
