@@ -201,7 +201,8 @@ PageImageResult MakePageImage(image::PictureDecoder& decoder, const std::string&
     image::DecodeResult decoded = decoder.Load(file, frame);
     made.Frames = decoded.Frames;
     if (!decoded.Picture) {
-        made.NoSuchFrame = frame > 0 && frame >= decoded.Frames;
+        // Past the last frame only if the picture itself loads: a broken file stays unreadable.
+        made.NoSuchFrame = frame > 0 && frame >= decoded.Frames && decoder.Load(file, 0).Picture != nullptr;
         made.Error = decoded.Error.empty() ? "the picture cannot be loaded" : decoded.Error;
         return made;
     }

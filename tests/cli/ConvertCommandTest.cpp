@@ -190,8 +190,11 @@ TEST_F(ConvertCommand, PicturesThatCannotBeLoadedGiveOneLineAndNoOutput) {
         {Path("garbage.bmp"), ""},
     };
     for (const auto& [path, reason] : cases) {
-        for (const char* format : {"hex", "bin"}) {
-            const Result run = Convert({path, "--format", format, "-o", Path("out.bin")});
+        // A frame asked of a file that is no picture is still an unreadable picture.
+        for (const Args& extra : {Args{"--format", "hex"}, Args{"--format", "bin"}, Args{"--frame", "1"}}) {
+            Args args = {path, "-o", Path("out.bin")};
+            args.insert(args.end(), extra.begin(), extra.end());
+            const Result run = Convert(args);
             EXPECT_EQ(run.code, ExitFailure) << path;
             EXPECT_EQ(run.out, "");
             const std::string start = "qelt convert: the picture " + path + " cannot be loaded: ";
