@@ -99,7 +99,7 @@ complete_words() {
         . /usr/share/bash-completion/bash_completion
         __load_completion qelt && [ "$(complete -p qelt)" = "complete -F _qelt qelt" ] || exit 1
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-        "$(complete -p qelt | sed "s/.*-F \([^ ]*\) .*/\1/")" qelt "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+        _qelt qelt "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
         printf "%s\n" "${COMPREPLY[@]}"' _ $1 "$2" || fail "bash-completion does not load the completion for qelt"
 }
 offers() {  # offers "LINE" "CURRENT" WORD...: completing LINE + CURRENT offers every WORD
