@@ -25,6 +25,7 @@ namespace {
 
 constexpr int ReportsPerClick = 1 + protocol::ImageBlocks;
 constexpr double BudgetMicroseconds = 50;
+constexpr int LongSearchLines = 20000 * 30;
 
 class FirstSlot final : public commands::SlotField {
 public:
@@ -116,10 +117,19 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
         TimeClicks(state, rig, false);
     })->Unit(benchmark::kMicrosecond);
 
+    // The click after a search through 20 000 interfaces, whose 30 lines each the log still holds:
+    // each send trims 100 lines near the top. A hundred clicks leave it above 270 000 lines.
+    benchmark::RegisterBenchmark("LcdClick/long log", [](benchmark::State& state) {
+        ClickRig rig;
+        for (int line = 0; line < LongSearchLines; ++line) rig.Log.AddItem("  Vendor ID: 46D");
+        if (!rig.FindController(state)) return;
+        TimeClicks(state, rig, false);
+    })->Unit(benchmark::kMicrosecond)->Iterations(100);
+
     // The click as the window runs it: the log mirrored into the shown list box, then the repaint.
     RegisterWindowClick<app::LogListView>("LcdClick/window list");
 
-    for (const char* click : {"LcdClick/log only", "LcdClick/window list"}) {
+    for (const char* click : {"LcdClick/log only", "LcdClick/long log", "LcdClick/window list"}) {
         reporter.AddFigure({click, "LcdClick/bare writes", ReportsPerClick, ReportsPerClick, "us"});
         reporter.AddBudget({click, "write_s", ReportsPerClick, BudgetMicroseconds});
     }

@@ -1,6 +1,7 @@
 // The diagnostic list: lines in the order added, one selected line, and watchers that mirror it.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,20 @@ public:
 class DiagnosticLog {
 public:
     void AddItem(const std::string& text);
-    void RemoveItem(int index);     // ignores an index out of range
+    // Ignores an index out of range; takes time in proportion to the lines before `index`, so the
+    // trimming near the top stays cheap however long the log has grown.
+    void RemoveItem(int index);
     void SetListIndex(int index);   // -1 selects nothing
     int ListIndex() const { return listIndex_; }
     int ListCount() const { return static_cast<int>(lines_.size()); }
-    const std::vector<std::string>& Lines() const { return lines_; }
+    // A copy of every line, in order.
+    std::vector<std::string> Lines() const { return {lines_.begin(), lines_.end()}; }
 
     void AddObserver(LogObserver* observer);
     void RemoveObserver(LogObserver* observer);
 
 private:
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
     int listIndex_ = -1;
     std::vector<LogObserver*> observers_;
 };

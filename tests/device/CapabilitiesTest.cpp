@@ -24,7 +24,7 @@ TEST_F(CapabilitiesTest, ValueCapsAreAskedForAtMostFourteenAndTheCountIsWrittenB
         ASSERT_TRUE(search.FindTheHid());
 
         EXPECT_EQ(search.State().DeviceCaps.NumberInputValueCaps, c.After);
-        const Lines& all = lines.Lines();
+        const Lines all = lines.Lines();
         // The line shows the count from before the call; the entry the thread's code, whatever the status.
         EXPECT_NE(std::find(all.begin(), all.end(), "  Number of Input Value Caps: " + std::to_string(c.Reported)),
                   all.end());
@@ -40,7 +40,7 @@ TEST_F(CapabilitiesTest, MissingPreparsedDataSkipsTheParserCallsButShowsTheZeroC
     Plug(controller);
     link.SendToDevice();
 
-    const Lines& all = LogLines();
+    const Lines all = LogLines();
     const auto start = std::find(all.begin(), all.end(), "DestroyDeviceInfoList") + 2;
     const Lines expected = Join({
         Entry("HidD_GetPreparsedData", "Input/output error"),
@@ -71,7 +71,8 @@ TEST_F(CapabilitiesTest, ReadEventIsCreatedOnceAndTheEntryWrittenEachTime) {
     EXPECT_EQ(Count("CreateEventA"), 1);
     EXPECT_EQ(link.State().ReadEvent, event);
     EXPECT_EQ(link.State().ReadOverlapped.hEvent, event);
-    EXPECT_EQ(Lines(LogLines().end() - 6, LogLines().end()),
+    const Lines all = LogLines();
+    EXPECT_EQ(Lines(all.end() - 6, all.end()),
               Join({Entry("CreateEvent", "Success"), Entry("CreateEvent", "Success")}));
 }
 
@@ -82,7 +83,8 @@ TEST_F(CapabilitiesTest, FailedEventLeavesTheOverlappedRecordWithoutOne) {
 
     EXPECT_EQ(link.State().ReadEvent, 0);
     EXPECT_EQ(link.State().ReadOverlapped.hEvent, 0);
-    EXPECT_EQ(Lines(LogLines().end() - 3, LogLines().end()), Entry("CreateEvent", "Cannot allocate memory"));
+    const Lines all = LogLines();
+    EXPECT_EQ(Lines(all.end() - 3, all.end()), Entry("CreateEvent", "Cannot allocate memory"));
 }
 
 }  // namespace

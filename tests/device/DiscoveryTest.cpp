@@ -117,7 +117,8 @@ TEST_F(DiscoveryTest, OnlyTheFirstFullMatchIsKeptOpen) {
         if (c.Found) {
             EXPECT_EQ(search.State().DevicePath, c.OpenPath);
         }
-        EXPECT_EQ(std::count(lines.Lines().begin(), lines.Lines().end(), "CloseHandle"), c.CloseEntries);
+        const Lines all = lines.Lines();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "CloseHandle"), c.CloseEntries);
         EXPECT_EQ(lines.Lines().back(), c.Found ? "  Result = Success" : " Device not found.");
     }
 }
@@ -187,7 +188,7 @@ TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
         EXPECT_EQ(search.State().DevicePath, "/dev/hidraw2");
         EXPECT_EQ(backend.CloseOfClosedHandle(), 0);
 
-        const Lines& all = lines.Lines();
+        const Lines all = lines.Lines();
         const auto start = std::find(all.begin(), all.end(), "  DeviceInfoSet for device #1: ");
         const auto end = std::find(start, all.end(), "SetupDiEnumDeviceInterfaces");
         ASSERT_NE(end, all.end());
@@ -222,7 +223,7 @@ TEST_F(DiscoveryTest, GuidIsShownWithPairedData4AndUnpaddedParts) {
         device::DiagnosticLog lines;
         device::DeviceLink(backend, lines).FindTheHid();
 
-        const Lines& all = lines.Lines();
+        const Lines all = lines.Lines();
         EXPECT_NE(std::find(all.begin(), all.end(), c.GuidLine), all.end()) << c.GuidLine;
         EXPECT_NE(std::find(all.begin(), all.end(), c.Data3Line), all.end()) << c.Data3Line;
     }
@@ -260,7 +261,7 @@ TEST_F(DiscoveryTest, RefusedControllerGetsTheAccessHint) {
         const bool found = search.FindTheHid();
 
         EXPECT_EQ(search.AccessDenied(), c.Hint);
-        const Lines& all = lines.Lines();
+        const Lines all = lines.Lines();
         EXPECT_EQ(std::count(all.begin(), all.end(), hint), c.Hint ? 1 : 0);
         if (c.Hint) {
             EXPECT_EQ(Lines(all.end() - 2, all.end()), (Lines{" Device not found.", hint}));

@@ -95,10 +95,11 @@ inline Lines NotFoundEnd() {
 class LinkTest : public ::testing::Test {
 protected:
     void Plug(platform::SimulatedInterface device) { hid.Interfaces().push_back(std::move(device)); }
-    const Lines& LogLines() const { return log.Lines(); }
+    Lines LogLines() const { return log.Lines(); }
     // The lines added since `from`.
     Lines LinesFrom(std::size_t from) const {
-        return from >= log.Lines().size() ? Lines{} : Lines(log.Lines().begin() + from, log.Lines().end());
+        const Lines all = log.Lines();
+        return from >= all.size() ? Lines{} : Lines(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     }
     int Count(const std::string& call) const {
         int n = 0;

@@ -118,7 +118,8 @@ TEST_F(ReportSendingTest, FailedOrShortWriteIsLoggedAndRemembered) {
 
         sender.SendToDevice();
         const bool complete = c.Error == 0 && !c.Short;
-        EXPECT_EQ(Lines(lines.Lines().end() - 4, lines.Lines().end()), c.Shown);
+        const Lines all = lines.Lines();
+        EXPECT_EQ(Lines(all.end() - 4, all.end()), c.Shown);
         EXPECT_EQ(sender.AllWritesComplete(), complete);
 
         // A failed write changes nothing: the next one goes to the same handle, and the failure is not forgotten.
@@ -177,7 +178,7 @@ TEST_F(ReportSendingTest, RefusedReadHandleLeavesTheWriteHandleWorking) {
 
     EXPECT_TRUE(link.State().DeviceDetected);
     EXPECT_EQ(link.State().ReadHandle, platform::InvalidHandleValue);
-    const Lines& all = LogLines();
+    const Lines all = LogLines();
     const auto readOpen = std::find(all.begin(), all.end(), "CreateFile, ReadHandle");
     ASSERT_NE(readOpen, all.end());
     EXPECT_EQ(Lines(readOpen, readOpen + 3),
@@ -185,8 +186,8 @@ TEST_F(ReportSendingTest, RefusedReadHandleLeavesTheWriteHandleWorking) {
     EXPECT_EQ(hid.Reports().size(), 1u);
 
     link.CloseDeviceHandles();
-    EXPECT_EQ(Lines(all.end() - 6, all.end()), Join({Entry("CloseHandle (HIDHandle)", "Success"),
-                                                     Entry("CloseHandle (ReadHandle)", "Bad file descriptor")}));
+    EXPECT_EQ(LinesFrom(all.size()), Join({Entry("CloseHandle (HIDHandle)", "Success"),
+                                           Entry("CloseHandle (ReadHandle)", "Bad file descriptor")}));
     EXPECT_EQ(hid.OpenHandles(), 0);
 }
 

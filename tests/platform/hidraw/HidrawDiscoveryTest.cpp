@@ -23,10 +23,14 @@ protected:
         }
         return *link_;
     }
-    const std::vector<std::string>& Lines() const { return log_.Lines(); }
-    int Count(const std::string& line) const { return int(std::count(Lines().begin(), Lines().end(), line)); }
+    std::vector<std::string> Lines() const { return log_.Lines(); }
+    int Count(const std::string& line) const {
+        const std::vector<std::string> lines = Lines();
+        return int(std::count(lines.begin(), lines.end(), line));
+    }
     bool Mentions(const std::string& text) const {
-        return std::any_of(Lines().begin(), Lines().end(),
+        const std::vector<std::string> lines = Lines();
+        return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
     }
 

@@ -115,7 +115,8 @@ TEST_F(VirtualThroughTheLink, ButtonsReachTheDisplayAndTheEeprom) {
     EXPECT_EQ(Bytes(controller.Eeprom().begin() + 2048, controller.Eeprom().begin() + 3072), image);
     EXPECT_EQ(controller.LastCommand().Kind, Kind::ShowEprom);
     EXPECT_EQ(controller.ReportsReceived().size(), 67u);
-    EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), "    /dev/qelt-virtual"), log.Lines().end());
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "    /dev/qelt-virtual"), lines.end());
 }
 
 class TempDir : public ::testing::Test {
