@@ -3,6 +3,7 @@
 
 #include "image/Digitizer.h"
 #include "image/PictureOpen.h"
+#include "image/PreparePicture.h"
 #include "image/Preview.h"
 #include "image/qt/QtPictureDecoder.h"
 
@@ -47,6 +48,7 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
         const std::string toHex = "Open/" + picture.Name + "/open to hex";
         const std::string load = "Open/" + picture.Name + "/decoder Load";
         const std::string paint = "Open/" + picture.Name + "/clear and stretch";
+        const std::string prepare = "Open/" + picture.Name + "/area averaging and dither";
 
         // The floor: Qt reads the file into an image, nothing more.
         benchmark::RegisterBenchmark(decode.c_str(), [path](benchmark::State& state) {
@@ -103,11 +105,26 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
             }
         })->Unit(benchmark::kMillisecond);
 
+        // The preparation options' own work, in place of the stretch: every decoded pixel
+        // averaged into the dots, then Floyd-Steinberg on them.
+        benchmark::RegisterBenchmark(prepare.c_str(), [path](benchmark::State& state) {
+            image::QtPictureDecoder decoder;
+            image::DecodeResult result = decoder.Load(path);
+            if (!result.Picture) {
+                state.SkipWithError(result.Error.c_str());
+                return;
+            }
+            image::Preparation preparation;
+            preparation.Levels.Method = image::Dither::FloydSteinberg;
+            for (auto _ : state) benchmark::DoNotOptimize(image::PreparePicture(*result.Picture, preparation, false));
+        })->Unit(benchmark::kMillisecond);
+
         const double goal = picture.Name == "jpeg-8000x6000" ? 0.5 : 0;
         reporter.AddFigure({scaled, decode, 1, 1, "ms"});
         reporter.AddFigure({toHex, decode, 1, 1, "ms", goal});
         reporter.AddFigure({load, decode, 1, 1, "ms"});
         reporter.AddFigure({paint, decode, 1, 1, "ms"});
+        reporter.AddFigure({prepare, decode, 1, 1, "ms"});
     }
 }
 
