@@ -68,10 +68,12 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
         return ExitUsage;
     }
     const InterfaceSurvey survey = lister->Survey();
-    if (!survey.ListingError.empty()) err << "qelt devices: " << survey.ListingError << '\n';
-    const std::vector<InterfaceSummary>& summaries = survey.Interfaces;
+    if (!survey.ListingError.empty()) {
+        err << "qelt devices: " << survey.ListingError << '\n';
+        return ExitFailure;
+    }
     out << Header << '\n';
-    for (const InterfaceSummary& s : summaries) out << Row(s) << '\n';
+    for (const InterfaceSummary& s : survey.Interfaces) out << Row(s) << '\n';
     return ExitOk;
 }
 

@@ -235,6 +235,11 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
             err << "qelt send: no controller (vendor 2007, product 484F) was found; nothing was sent.\n";
         return ExitFailure;
     }
+    if (link.NoOutputReport()) {
+        err << "qelt send: the controller reports no output report, so nothing was written; the "
+               "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why.\n";
+        return ExitFailure;
+    }
     if (!link.AllWritesComplete()) {
         err << "qelt send: a report was not written in full; the WriteFile entries in the log say why.\n";
         return ExitFailure;

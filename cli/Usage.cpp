@@ -43,7 +43,8 @@ const char* const Environment =
 
 const char* const ExitStatus =
     "Exit status: 0 success; 1 picture or image not readable (convert, render), controller not found\n"
-    "or a write failed (send); 2 usage error, or for send an unloadable picture or a slot out of range.\n";
+    "or a write failed (send), no list of the interfaces (devices); 2 usage error, or for send an\n"
+    "unloadable picture or a slot out of range.\n";
 
 const char* const Luminance =
     "Tone options work on each dot's luminance, 0.299 R + 0.587 G + 0.114 B (0 black, 255 white),\n"

@@ -36,6 +36,8 @@ public:
 
     // False once a write failed, came short, or was skipped for want of an output report.
     bool AllWritesComplete() const { return allWritesComplete_; }
+    // True once a write was skipped because the controller's capabilities show no output report.
+    bool NoOutputReport() const { return noOutputReport_; }
 
     // True when the last search ended without a match and was refused access to a controller it saw.
     bool AccessDenied() const { return accessDenied_; }
@@ -64,6 +66,7 @@ private:
     DiagnosticLog& log_;
     DeviceState state_;
     bool allWritesComplete_ = true;
+    bool noOutputReport_ = false;
     bool accessDenied_ = false;
 };
 

@@ -18,6 +18,7 @@ void DeviceLink::WriteOutputReport() {
         // No room even for the report ID.
         AddLine("  The controller reports no output report; nothing was written.");
         allWritesComplete_ = false;
+        noOutputReport_ = true;
         return;
     }
     // Report ID 0, then the payload; a report longer than the payload is padded with zeros.

@@ -55,6 +55,13 @@ TEST_F(DevicesCommandTest, EmptyListIsJustTheHeader) {
     EXPECT_EQ(out.str(), Header);
 }
 
+TEST_F(DevicesCommandTest, ARootThatCannotBeListedIsAFailureWithTheReason) {
+    setenv("QELT_SYSFS_ROOT", "/etc/passwd", 1);  // a file, so class/hidraw below it is no folder
+    EXPECT_EQ(Run(), cli::ExitFailure);
+    EXPECT_EQ(out.str(), "") << "no header for a list that could not be made";
+    EXPECT_EQ(err.str(), "qelt devices: cannot list /etc/passwd/class/hidraw: Not a directory\n");
+}
+
 TEST_F(DevicesCommandTest, ArgumentsAndUnknownBackendsAreUsageErrors) {
     EXPECT_EQ(Run({"--all"}), cli::ExitUsage);
     EXPECT_EQ(out.str(), "");

@@ -166,5 +166,23 @@ TEST_F(SendEndToEnd, ANodeThatTakesNothingEndsTheSendAsAFailedWrite) {
     EXPECT_NE(sent.err.find("not written in full"), std::string::npos) << sent.err;
 }
 
+// A descriptor too long to read leaves no capabilities, so no report is written at all.
+TEST_F(SendEndToEnd, NoOutputReportSaysWhereTheLogTellsWhy) {
+    FakeHidTree tree;
+    FakeInterface huge = Controller(0);
+    huge.Descriptor = Bytes(4097, 0x34);
+    tree.Add(huge);
+    const Outcome sent = Qelt({"send", "show"}, {{"QELT_HID", "hidraw"}});
+    EXPECT_EQ(sent.code, 1) << sent.err;
+    const std::vector<std::string> lines = SplitLines(sent.out);
+    const auto entry = std::find(lines.begin(), lines.end(), "HidD_GetPreparsedData");
+    ASSERT_NE(entry, lines.end());
+    EXPECT_EQ(entry[1], "  Result = File too large");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  Output Report Byte Length: 0"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "WriteFile"), lines.end());
+    EXPECT_EQ(sent.err, "qelt send: the controller reports no output report, so nothing was written; the "
+                        "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why.\n");
+}
+
 }  // namespace
 }  // namespace qelt::testing
