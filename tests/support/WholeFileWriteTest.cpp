@@ -133,6 +133,10 @@ TEST_P(WholeFileWrite, FifoIsWrittenNeverReplaced) {
 
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    // Held open until the write is done: a FIFO without a writer reads as ended, and the drain
+    // would stop before the write has begun.
+    const int holder = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
     const std::string bytes(100000, 'f');  // more than a pipe holds: the write waits for the reader
     std::string received;
     std::thread drain([&] {
@@ -141,6 +145,7 @@ TEST_P(WholeFileWrite, FifoIsWrittenNeverReplaced) {
         for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) received.append(buffer, std::size_t(n));
     });
     const WriteResult result = Write(fifo, bytes);
+    ::close(holder);
     drain.join();
     ::close(reader);
     ASSERT_TRUE(result) << result.Reason;
