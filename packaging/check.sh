@@ -91,6 +91,7 @@ zcat "$man" | groff -man -Tascii -P-cbou -rLL=300n -rHY=0 2>/dev/null > "$work/m
 
 # Completion: loads, and completes subcommands, options and values.
 completion=$root/usr/share/bash-completion/completions/qelt
+export BASH_COMPLETION_USER_DIR=$work/none   # a qelt completion in the user's own folder would win
 bash -n "$completion" || fail "the completion script does not parse"
 # complete_words "WORD WORD ..." CURRENT: the candidates for CURRENT, one a line. bash-completion's
 # loader finds the script where the package puts it, as it does in a user's shell.
@@ -110,6 +111,11 @@ offers() {  # offers "LINE" "CURRENT" WORD...: completing LINE + CURRENT offers 
     done
 }
 offers "qelt" "con" convert
+# And as a user meets it: Tab in an interactive bash on a terminal, bash-completion loaded.
+for typed in "qelt con:qelt convert " "qelt send e:qelt send eprom "; do
+    became=$(python3 "$source_dir/packaging/interactive-completion.py" "$root/usr/share" "${typed%%:*}") || true
+    [ "$became" = "${typed#*:}" ] || fail "Tab after '${typed%%:*}' in an interactive bash gives '$became'"
+done
 offers "qelt send" "" lcd eprom show
 offers "qelt send eprom" "6" 6 60 63
 offers "qelt convert logo.png" "--dit" --dither
