@@ -10,11 +10,11 @@
 
 namespace qelt::backends {
 
-// The name given by QELT_HID, or "hidraw" when it is unset or empty.
+// The name given by QELT_HID, or the system's own backend ("hidraw" on Linux) when it is unset or empty.
 std::string SelectedBackendName();
 
-// "hidraw" (the Linux kernel's hidraw devices) or "virtual" (a simulated controller).
-// Returns null and sets `error` to a message for the user on an unknown name.
+// The system's own backend ("hidraw": the Linux kernel's hidraw devices) or "virtual" (a simulated
+// controller). Returns null and sets `error` to a message for the user on an unknown name.
 std::unique_ptr<platform::HidPlatform> CreatePlatform(std::string_view name, std::string& error);
 
 // What lists the interfaces of the backend `name`; null and `error` set as above.

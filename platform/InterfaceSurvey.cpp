@@ -57,7 +57,20 @@ InterfaceSummary Summarize(HidPlatform& hid, std::string path) {
     return s;
 }
 
+class CallSurveyLister final : public InterfaceLister {
+public:
+    explicit CallSurveyLister(std::unique_ptr<HidPlatform> hid) : hid_(std::move(hid)) {}
+    InterfaceSurvey Survey() override { return SurveyThroughCalls(*hid_); }
+
+private:
+    std::unique_ptr<HidPlatform> hid_;
+};
+
 }  // namespace
+
+std::unique_ptr<InterfaceLister> ListerThroughCalls(std::unique_ptr<HidPlatform> hid) {
+    return std::make_unique<CallSurveyLister>(std::move(hid));
+}
 
 InterfaceSurvey SurveyThroughCalls(HidPlatform& hid) {
     InterfaceSurvey survey;

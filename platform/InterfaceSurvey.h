@@ -5,6 +5,7 @@
 #include "platform/HidTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,5 +39,8 @@ public:
 // A survey through the platform calls alone, as discovery makes them; an interface that does not
 // open shows only its path.
 InterfaceSurvey SurveyThroughCalls(HidPlatform& hid);
+
+// A lister that makes that survey on `hid`, for a backend with no description of its own.
+std::unique_ptr<InterfaceLister> ListerThroughCalls(std::unique_ptr<HidPlatform> hid);
 
 }  // namespace qelt::platform
