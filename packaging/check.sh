@@ -119,6 +119,8 @@ done
 offers "qelt send" "" lcd eprom show
 offers "qelt send eprom" "6" 6 60 63
 offers "qelt convert logo.png" "--dit" --dither
+offers "qelt convert logo.png --format" "=" hex png
+offers "qelt convert logo.png --format =" "b" bin
 
 # Everything qelt --help and each command's --help list is known to the man page and the
 # completion: the commands and their forms, each command's options, and the values an option lists.

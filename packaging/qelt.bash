@@ -12,6 +12,12 @@ _qelt() {
     local command=${COMP_WORDS[1]} target=""
     [ "$command" = send ] && target=${COMP_WORDS[2]}
     COMPREPLY=()
+    # bash splits "--format=asm" at the "=": complete the value of the option before it.
+    if [ "$cur" = "=" ]; then
+        cur=""
+    elif [ "$prev" = "=" ] && [ "$COMP_CWORD" -ge 2 ]; then
+        prev=${COMP_WORDS[COMP_CWORD-2]}
+    fi
 
     case $prev in
         --format) COMPREPLY=($(compgen -W "hex asm listing c bin pbm xbm png" -- "$cur")); return ;;
