@@ -24,7 +24,8 @@ struct FileFilter {
 };
 
 // The view creates the controls (ControlLayout.h says where and with which caption) and forwards
-// each click, the window's close and nothing else to frmMain. Every call comes on the window's thread.
+// each click and the window's close to frmMain's handlers (and, where the toolkit learns the frame
+// only after showing the window, its arrival to FrameKnown). Every call comes on the window's thread.
 class MainView {
 public:
     virtual ~MainView() = default;
