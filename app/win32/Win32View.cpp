@@ -191,6 +191,16 @@ LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case WM_ACTIVATE:
+            // The focus comes back to the control that had it, as in a dialog, after the Open dialog
+            // or another program had it.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                lastFocus_ = GetFocus();
+            } else if (lastFocus_ != nullptr && IsChild(window_, lastFocus_)) {
+                SetFocus(lastFocus_);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             // Closing is never refused.
             if (events_.Closing) events_.Closing();

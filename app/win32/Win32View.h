@@ -70,6 +70,7 @@ private:
     HWND window_ = nullptr;
     std::array<HWND, 10> controls_{};
     int dpi_ = 96;
+    HWND lastFocus_ = nullptr;  // the control that had the focus when the window lost it
     HFONT font_ = nullptr;
     HFONT fixedFont_ = nullptr;
 };

@@ -188,6 +188,13 @@ TEST_F(NativeWindowTest, TabWalksTheTableOrderAndLeavesTheTextBox) {
     Pump();
     EXPECT_EQ(GetFocus(), Control(Control::chInv));
     EXPECT_EQ(TextOf(Control(Control::Text1)), "");
+
+    // After the Open dialog or another program had the focus, it comes back where it was.
+    SetFocus(Control(Control::btShow));
+    SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    SetFocus(window);
+    SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), Control(Control::btShow));
 }
 
 TEST_F(NativeWindowTest, BackgroundsAreTheSystemColoursTheTableNames) {
@@ -252,6 +259,17 @@ TEST_F(NativeWindowTest, OpenDigitizesThePictureAndEnablesTheButtons) {
     image::DisplayBuffer inverse{};
     image::Digitize(w.Form.Preview, true, inverse);
     EXPECT_EQ(TextOf(Control(Control::Text1)), image::BuildHexView(inverse));
+}
+
+TEST_F(NativeWindowTest, ShowEpromBeforeAnyPictureLogsTheSearchInTheList) {
+    Open();
+    Click(Control::btShow);
+    HWND list = Control(Control::lstResults);
+    const auto lines = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    ASSERT_GT(lines, 0);
+    std::string last(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(lines - 1), 0)), '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(lines - 1), reinterpret_cast<LPARAM>(last.data()));
+    EXPECT_NE(last.find("Device not found."), std::string::npos) << last;
 }
 
 TEST_F(NativeWindowTest, CancelOrAFileThatIsNoPictureChangesNothingVisible) {
