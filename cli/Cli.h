@@ -9,7 +9,9 @@ namespace qelt::cli {
 
 // Exit codes that scripts can rely on.
 constexpr int ExitOk = 0;
-constexpr int ExitFailure = 1;  // picture or image not readable (convert, render); controller not found or a write failed (send)
+// Picture or image not readable (convert, render); controller not found or a write failed (send);
+// interfaces not listable (devices); output not written (any command).
+constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;    // bad arguments; for send also an unloadable picture or a slot out of range
 
 using Args = std::vector<std::string>;
