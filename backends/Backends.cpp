@@ -2,8 +2,7 @@
 
 #include "backends/SystemBackend.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
-
-#include <cstdlib>
+#include "support/Environment.h"
 
 namespace qelt::backends {
 
@@ -19,8 +18,7 @@ std::string UnknownBackend(std::string_view name) {
 }  // namespace
 
 std::string SelectedBackendName() {
-    const char* name = std::getenv("QELT_HID");
-    return (name && *name) ? std::string(name) : std::string(SystemBackendName);
+    return support::EnvironmentText("QELT_HID", SystemBackendName);
 }
 
 std::unique_ptr<platform::HidPlatform> CreatePlatform(std::string_view name, std::string& error) {
