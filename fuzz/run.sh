@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS]" >&2; exit 2 ;; esac
 
-build=build-fuzz   # the fuzz preset's folder
+build="build-fuzz"   # the fuzz preset's folder
 shared="${QELT_SHARED_DIR:-../shared}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
