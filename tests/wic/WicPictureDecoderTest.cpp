@@ -259,5 +259,31 @@ TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
     }
 }
 
+TEST_F(WicDecoderTest, DamagedFilesAreRefusedOrReadWhole) {
+    // Every format, with bytes overwritten at pseudo-random places: each either fails with a reason
+    // or gives a picture whose every row can be read.
+    std::vector<std::string> files = {Encode({Corners()}, GUID_ContainerFormatJpeg), Encode({Corners()}, GUID_ContainerFormatGif),
+                                      Encode({Corners()}, GUID_ContainerFormatTiff), testing::IconAround(Png(Corners()), 32, 16)};
+    for (const testing::ParityPicture& p : testing::ParityPictures())
+        files.emplace_back(p.Bytes.begin(), p.Bytes.end());
+    std::mt19937 random(11);
+    int opened = 0;
+    for (const std::string& file : files) {
+        for (int round = 0; round < 12; ++round) {
+            std::string damaged = file;
+            for (int hits = 1 + static_cast<int>(random() % 4); hits > 0; --hits)
+                damaged[random() % std::min<std::size_t>(damaged.size(), 200)] = static_cast<char>(random());
+            const DecodeResult result = decoder_.Load(Write("damaged.bin", damaged));
+            if (!result.Picture) {
+                EXPECT_FALSE(result.Error.empty());
+                continue;
+            }
+            ++opened;
+            for (int y = 0; y < result.Picture->Height(); ++y) ASSERT_NE(result.Picture->Row(y), nullptr) << "row " << y;
+        }
+    }
+    EXPECT_GT(opened, 0);  // some damage lands in pixels, which still decode
+}
+
 }  // namespace
 }  // namespace qelt::image

@@ -1,0 +1,123 @@
+// The two Windows programs: qelt.exe a window program without a console, qelt.com its console twin
+// that cmd finds first for "qelt", prints to the console and hands the exit code to the shell.
+#include "tests/image/ParityCheck.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The build's unix path as Wine names it on the current drive.
+std::string WindowsPath(const std::string& path) {
+    char full[MAX_PATH * 4] = {};
+    GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    return full;
+}
+
+// The subsystem field of a program's PE header: 2 a window program, 3 a console one.
+int SubsystemOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    in.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    in.seekg(dos.e_lfanew + 4 + static_cast<long>(sizeof(IMAGE_FILE_HEADER)) + 68);  // Subsystem's offset, both widths
+    WORD subsystem = 0;
+    in.read(reinterpret_cast<char*>(&subsystem), sizeof subsystem);
+    return in ? subsystem : -1;
+}
+
+struct Run {
+    DWORD ExitCode = 0xFFFFFFFF;
+    std::string Out, Err;
+};
+
+// Runs `commandLine` in `directory` with its output and errors in files, and waits for it.
+Run RunWaiting(const std::string& commandLine, const fs::path& directory) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const std::string outPath = (directory / "out.txt").string(), errPath = (directory / "err.txt").string();
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    std::string line = commandLine;
+    Run run;
+    const std::string where = directory.string();
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &run.ExitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    run.Out = read(outPath);
+    run.Err = read(errPath);
+    return run;
+}
+
+class TwinProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        programs_ = fs::path(WindowsPath(QELT_BINARY)).parent_path();
+        dir_ = fs::temp_directory_path() / ("qelt-twins-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+        for (const char* name : {"qelt.exe", "qelt.com"}) fs::copy_file(programs_ / name, dir_ / name);
+        for (const image::testing::ParityPicture& p : image::testing::ParityPictures()) {
+            if (p.Name != Picture) continue;
+            std::ofstream(dir_ / Picture, std::ios::binary)
+                .write(reinterpret_cast<const char*>(p.Bytes.data()), static_cast<std::streamsize>(p.Bytes.size()));
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    static constexpr const char* Picture = "bmp-8-palette-64x32.bmp";
+    fs::path programs_, dir_;
+};
+
+TEST_F(TwinProgramsTest, TheWindowProgramHasNoConsoleAndItsTwinIsAConsoleProgram) {
+    EXPECT_EQ(SubsystemOf((programs_ / "qelt.exe").string()), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    EXPECT_EQ(SubsystemOf((programs_ / "qelt.com").string()), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+}
+
+TEST_F(TwinProgramsTest, CmdFindsTheConsoleTwinAndWaitsForItsExitCode) {
+    const std::string page = image::testing::ReadParityPages(QELT_PARITY_PAGES)[Picture];
+    ASSERT_FALSE(page.empty());
+    const struct {
+        const char* command;
+        DWORD exitCode;
+        std::string out;
+        const char* errMentions;
+    } cases[] = {
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp", 0, page + "\r\n", ""},
+        {"cmd /c qelt convert missing.bmp", 1, "", "missing.bmp"},
+        {"cmd /c qelt frobnicate", 2, "", "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Run run = RunWaiting(c.command, dir_);
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+        EXPECT_EQ(run.Out, c.out);
+        EXPECT_NE(run.Err.find(c.errMentions), std::string::npos) << run.Err;
+    }
+}
+
+}  // namespace
+}  // namespace qelt
