@@ -1,65 +1,23 @@
 // What the device link relies on from every backend: enumeration, the two-step detail call, handles,
-// capabilities, writing and error texts, run over the hidraw, simulated and virtual backends alike.
-#include "tests/platform/hidraw/FakeHidTree.h"
+// capabilities, writing and error texts. Each backend's test instantiates it with a Backend that
+// holds the controller (and, where it can have one, a second device after it): Paths, Hid(), Written().
+#pragma once
 
-#include "platform/hidraw/HidrawPlatform.h"
-#include "platform/simulated/SimulatedHid.h"
-#include "platform/virtual/VirtualControllerPlatform.h"
+#include "platform/HidPlatform.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace qelt::testing {
-namespace {
 
 using namespace platform;
-
-// Each backend with the controller plugged in (and, where it can have one, a second device after it).
-struct HidrawBackend {
-    FakeHidTree tree;
-    std::vector<std::string> Paths{tree.Add(Controller(0)), tree.Add(OtherDevice(1, 0x046D, 0xC077))};
-    std::unique_ptr<HidPlatform> hid = CreateHidrawPlatform();  // after the tree, whose roots it reads
-    HidPlatform& Hid() { return *hid; }
-    Bytes Written() { return FakeHidTree::ReadBack(Paths[0]); }
-};
-
-struct SimulatedBackend {
-    std::vector<std::string> Paths{"/dev/hidraw0", "/dev/hidraw1"};
-    SimulatedHid hid{{Controller(Paths[0]), Other(Paths[1])}};
-    HidPlatform& Hid() { return hid; }
-    Bytes Written() {
-        Bytes all;
-        for (const auto& report : hid.Reports()) all.insert(all.end(), report.Bytes.begin(), report.Bytes.end());
-        return all;
-    }
-    static SimulatedInterface Controller(std::string path) {
-        SimulatedInterface controller = VirtualControllerInterface();
-        controller.Path = std::move(path);
-        return controller;
-    }
-    static SimulatedInterface Other(std::string path) {
-        SimulatedInterface other;
-        other.Path = std::move(path);
-        other.VendorID = 0x046D;
-        other.ProductID = 0xC077;
-        return other;
-    }
-};
-
-struct VirtualBackend {
-    std::vector<std::string> Paths{VirtualControllerPath};
-    VirtualControllerPlatform hid;
-    HidPlatform& Hid() { return hid; }
-    Bytes Written() {
-        Bytes all;
-        for (const auto& report : hid.Controller().ReportsReceived()) all.insert(all.end(), report.begin(), report.end());
-        return all;
-    }
-};
+using Bytes = std::vector<std::uint8_t>;
 
 template <typename Backend>
 class BackendContract : public ::testing::Test {
@@ -86,19 +44,9 @@ protected:
     Backend backend;
 };
 
-using Backends = ::testing::Types<HidrawBackend, SimulatedBackend, VirtualBackend>;
-class BackendNames {
-public:
-    template <typename T>
-    static std::string GetName(int) {
-        if (std::is_same_v<T, HidrawBackend>) return "Hidraw";
-        if (std::is_same_v<T, SimulatedBackend>) return "Simulated";
-        return "Virtual";
-    }
-};
-TYPED_TEST_SUITE(BackendContract, Backends, BackendNames);
+TYPED_TEST_SUITE_P(BackendContract);
 
-TYPED_TEST(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData) {
+TYPED_TEST_P(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData) {
     Guid guid;
     this->Hid().HidD_GetHidGuid(guid);
     EXPECT_EQ(guid, HidInterfaceClassGuid);
@@ -134,7 +82,7 @@ TYPED_TEST(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData
         << "only the interface form is known";
 }
 
-TYPED_TEST(BackendContract, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits) {
+TYPED_TEST_P(BackendContract, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits) {
     const Handle set = this->ClassSet();
     DeviceInterfaceData data;
     data.cbSize = sizeof data;
@@ -172,7 +120,7 @@ TYPED_TEST(BackendContract, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits) 
     EXPECT_EQ(this->Hid().SetupDiDestroyDeviceInfoList(set), 1);
 }
 
-TYPED_TEST(BackendContract, HandlesItDidNotGiveFailWithoutTouchingTheRecords) {
+TYPED_TEST_P(BackendContract, HandlesItDidNotGiveFailWithoutTouchingTheRecords) {
     const Handle device = this->Open(this->ControllerPath());
     ASSERT_NE(device, InvalidHandleValue);
     EXPECT_EQ(this->Hid().CloseHandle(device), 1);
@@ -198,7 +146,7 @@ TYPED_TEST(BackendContract, HandlesItDidNotGiveFailWithoutTouchingTheRecords) {
     EXPECT_EQ(this->Error(), std::uint32_t(ENOENT));
 }
 
-TYPED_TEST(BackendContract, ControllerShowsItsIdentityAndCapabilities) {
+TYPED_TEST_P(BackendContract, ControllerShowsItsIdentityAndCapabilities) {
     const Handle device = this->Open(this->ControllerPath());
     DeviceAttributes attributes{12};
     ASSERT_EQ(this->Hid().HidD_GetAttributes(device, attributes), 1);
@@ -245,7 +193,7 @@ TYPED_TEST(BackendContract, ControllerShowsItsIdentityAndCapabilities) {
     EXPECT_EQ(this->Hid().CloseHandle(device), 1);
 }
 
-TYPED_TEST(BackendContract, WritesReachTheControllerWhole) {
+TYPED_TEST_P(BackendContract, WritesReachTheControllerWhole) {
     const Handle device = this->Open(this->ControllerPath());
     Bytes report(protocol::ReportLength);
     for (std::size_t i = 0; i < report.size(); ++i) report[i] = std::uint8_t(i * 7);
@@ -262,7 +210,7 @@ TYPED_TEST(BackendContract, WritesReachTheControllerWhole) {
     EXPECT_EQ(this->Hid().CloseHandle(device), 1);
 }
 
-TYPED_TEST(BackendContract, FormatMessageGivesTheSystemTextWithItsLineEnd) {
+TYPED_TEST_P(BackendContract, FormatMessageGivesTheSystemTextWithItsLineEnd) {
     char buffer[129] = {};
     EXPECT_EQ(this->Hid().FormatMessageA(0x1200, nullptr, EACCES, 0, buffer, 128, nullptr), 19u);
     EXPECT_STREQ(buffer, "Permission denied\r\n");
@@ -275,5 +223,6 @@ TYPED_TEST(BackendContract, FormatMessageGivesTheSystemTextWithItsLineEnd) {
     EXPECT_EQ(this->Error(), std::uint32_t(EINVAL));
 }
 
-}  // namespace
+REGISTER_TYPED_TEST_SUITE_P(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits, HandlesItDidNotGiveFailWithoutTouchingTheRecords, ControllerShowsItsIdentityAndCapabilities, WritesReachTheControllerWhole, FormatMessageGivesTheSystemTextWithItsLineEnd);
+
 }  // namespace qelt::testing
