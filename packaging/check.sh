@@ -17,7 +17,10 @@ cmake --build "$build" --target package >&2
 version=$("$build/cli/qelt" --version | sed -n 's/^qelt //p')
 arch=$(dpkg --print-architecture)
 deb="$build/qelt_${version}_${arch}.deb"
-[ -n "$version" ] && [ -f "$deb" ] || { echo "packaging check: no $deb for the version qelt prints" >&2; exit 1; }
+if [ -z "$version" ] || [ ! -f "$deb" ]; then
+    echo "packaging check: no $deb for the version qelt prints" >&2
+    exit 1
+fi
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/listing"
@@ -96,18 +99,20 @@ bash -n "$completion" || fail "the completion script does not parse"
 # complete_words "WORD WORD ..." CURRENT: the candidates for CURRENT, one a line. bash-completion's
 # loader finds the script where the package puts it, as it does in a user's shell.
 complete_words() {
+    local words
+    read -ra words <<< "$1"
     XDG_DATA_DIRS=$root/usr/share bash --norc --noprofile -c '
         . /usr/share/bash-completion/bash_completion
         __load_completion qelt && [ "$(complete -p qelt)" = "complete -F _qelt qelt" ] || exit 1
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
         _qelt qelt "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-        printf "%s\n" "${COMPREPLY[@]}"' _ $1 "$2" || fail "bash-completion does not load the completion for qelt"
+        printf "%s\n" "${COMPREPLY[@]}"' _ "${words[@]}" "$2" || fail "bash-completion does not load the completion for qelt"
 }
 offers() {  # offers "LINE" "CURRENT" WORD...: completing LINE + CURRENT offers every WORD
     local line=$1 current=$2; shift 2
     local got; got=$(complete_words "$line" "$current")
     for word in "$@"; do
-        grep -qxF -- "$word" <<< "$got" || fail "completing '$line $current' does not offer '$word' (got: $(echo $got))"
+        grep -qxF -- "$word" <<< "$got" || fail "completing '$line $current' does not offer '$word' (got: ${got//$'\n'/ })"
     done
 }
 offers "qelt" "con" convert
@@ -131,7 +136,8 @@ while read -r form; do
     offers "qelt" "${form:0:2}" "${form%% *}"
     grep -q "^ *$form\b" "$work/man.txt" || fail "the man page does not describe 'qelt $form'"
 done <<< "$forms"
-for command in $(cut -d' ' -f1 <<< "$forms" | sort -u); do
+cut -d' ' -f1 <<< "$forms" | sort -u > "$work/commands"
+while read -r command; do
     # The virtual controller and an empty device tree: a command without a help of its own must not reach a device.
     QELT_HID=virtual QELT_SYSFS_ROOT="$work/none" QELT_DEV_ROOT="$work/none" \
         "$qelt" "$command" --help > "$work/help-$command" 2>/dev/null || continue
@@ -140,7 +146,7 @@ for command in $(cut -d' ' -f1 <<< "$forms" | sort -u); do
     for option in $(options_in "$work/help-$command"); do
         grep -qxF -- "$option" <<< "$offered" || fail "completing after 'qelt $command' never offers $option, which its --help lists"
     done
-done
+done < "$work/commands"
 for option in $(cat "$work/help"* | options_in -); do
     grep -qF -- "$option" "$work/man.txt" || fail "the man page does not mention $option"
     grep -qF -- "$option" "$completion" || fail "the completion does not know $option"

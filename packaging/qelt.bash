@@ -2,8 +2,12 @@
 
 _qelt_files() {
     compopt -o filenames 2>/dev/null
-    local IFS=$'\n'
-    COMPREPLY=($(compgen -f -- "$1"))
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+# _qelt_words "WORD WORD ...": the words that begin with the current word.
+_qelt_words() {
+    mapfile -t COMPREPLY < <(compgen -W "$1" -- "$cur")
 }
 
 _qelt() {
@@ -20,29 +24,29 @@ _qelt() {
     fi
 
     case $prev in
-        --format) COMPREPLY=($(compgen -W "hex asm listing c bin pbm xbm png" -- "$cur")); return ;;
-        --dither) COMPREPLY=($(compgen -W "floyd-steinberg atkinson bayer" -- "$cur")); return ;;
-        --fit) COMPREPLY=($(compgen -W "stretch contain cover none" -- "$cur")); return ;;
-        --rotate) COMPREPLY=($(compgen -W "90 180 270" -- "$cur")); return ;;
-        --flip) COMPREPLY=($(compgen -W "h v" -- "$cur")); return ;;
-        --background) COMPREPLY=($(compgen -W "white black" -- "$cur")); return ;;
-        --directive) COMPREPLY=($(compgen -W "DB db .db .byte" -- "$cur")); return ;;
-        --threshold) COMPREPLY=($(compgen -W "auto 50% 128" -- "$cur")); return ;;
+        --format) _qelt_words "hex asm listing c bin pbm xbm png"; return ;;
+        --dither) _qelt_words "floyd-steinberg atkinson bayer"; return ;;
+        --fit) _qelt_words "stretch contain cover none"; return ;;
+        --rotate) _qelt_words "90 180 270"; return ;;
+        --flip) _qelt_words "h v"; return ;;
+        --background) _qelt_words "white black"; return ;;
+        --directive) _qelt_words "DB db .db .byte"; return ;;
+        --threshold) _qelt_words "auto 50% 128"; return ;;
         -o|--output) _qelt_files "$cur"; return ;;
         # Numbers and names: nothing sensible to offer.
         --brightness|--contrast|--gamma|--offset|--frame|--name|--zoom) return ;;
     esac
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "convert render send devices --help --version" -- "$cur"))
+        _qelt_words "convert render send devices --help --version"
         return
     fi
     if [ "$command" = send ] && [ "$COMP_CWORD" -eq 2 ]; then
-        COMPREPLY=($(compgen -W "lcd eprom show" -- "$cur"))
+        _qelt_words "lcd eprom show"
         return
     fi
     if [ "$target" = eprom ] && [ "$COMP_CWORD" -eq 3 ] && [[ $cur != -* ]]; then
-        COMPREPLY=($(compgen -W "$(echo {0..63})" -- "$cur"))
+        _qelt_words "$(printf '%s ' {0..63})"
         return
     fi
 
@@ -63,7 +67,7 @@ _qelt() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options -h --help" -- "$cur"))
+        _qelt_words "$options -h --help"
     elif [ "$command" != devices ] && [ "$target" != show ]; then
         _qelt_files "$cur"
     fi
