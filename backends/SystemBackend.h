@@ -8,7 +8,7 @@
 
 namespace qelt::backends {
 
-// The backend's name in QELT_HID, and the one used when QELT_HID is unset ("hidraw" on Linux).
+// The backend's name in QELT_HID, and the one used when QELT_HID is unset ("hidraw" on Linux, "windows" on Windows).
 extern const char* const SystemBackendName;
 
 std::unique_ptr<platform::HidPlatform> CreateSystemPlatform();

@@ -28,7 +28,7 @@ int RunWindow(int, char**) {
     // The file dialog and the picture loader use COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     std::string error;
-    std::unique_ptr<platform::HidPlatform> platform = platform::CreatePlatform(platform::SelectedBackendName(), error);
+    std::unique_ptr<platform::HidPlatform> platform = backends::CreatePlatform(backends::SelectedBackendName(), error);
     if (!platform) {
         MessageBoxA(nullptr, ("The device access cannot start: " + error).c_str(), "Qelt", MB_ICONERROR | MB_OK);
         return 2;

@@ -1,0 +1,158 @@
+// The Windows backend against the system's own SetupAPI and HID: under Wine, its two HID devices.
+#include "device/DeviceLink.h"
+#include "device/DiagnosticLog.h"
+#include "platform/windows/WindowsHidPlatform.h"
+
+// After the platform headers: windows.h defines their constants' names as macros.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using platform::Is64BitProcess;
+
+// What the system itself says for `code`, without its line end: the text every entry must show.
+std::string SystemText(DWORD code) {
+    char text[129] = {};
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                               128, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
+    return std::string(text, n);
+}
+
+class WindowsHidPlatformTest : public ::testing::Test {
+protected:
+    std::unique_ptr<platform::HidPlatform> hid = platform::CreateWindowsHidPlatform();
+    device::DiagnosticLog log;
+    device::DeviceLink link{*hid, log};
+
+    const Lines& LogLines() const { return log.Lines(); }
+    // Positions of every line equal to `text`.
+    std::vector<std::size_t> Find(const std::string& text) const {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < LogLines().size(); ++i)
+            if (LogLines()[i] == text) at.push_back(i);
+        return at;
+    }
+    // The path of the first HID interface discovery examined.
+    std::string FirstPath() const {
+        const auto at = Find("  Device pathname: ");
+        return at.empty() ? std::string() : LogLines()[at.front() + 1].substr(4);
+    }
+};
+
+TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidthsSizes) {
+    EXPECT_FALSE(link.FindTheHid());
+    EXPECT_EQ(LogLines()[3], "  GUID for system HIDs: 4D1E55B2-F16F-11CF-88 CB 00 11 11 00 00 30 ");
+
+    // Wine has two HID devices of its own once the prefix is up (scripts/test-windows waits for them).
+    const std::vector<std::size_t> candidates = Find("  DeviceInfoSet for device #0: ");
+    const std::vector<std::size_t> vendors = Find("  Vendor ID: 845E");
+    ASSERT_EQ(candidates.size(), 1u) << "no HID interface was listed";
+    EXPECT_GE(vendors.size(), 2u);
+    for (const char* line : {Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28",
+                             Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8"
+                                            : "  MyDeviceInterfaceDetailData.cbSize: 5",
+                             "  Structure size: 12", "  HIDD_ATTRIBUTES structure filled without error."}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Find(line).size(), vendors.size());
+    }
+    // Every candidate opened, and was closed again after its attributes.
+    for (const std::size_t at : vendors) {
+        ASSERT_LT(at + 6, LogLines().size());
+        EXPECT_EQ(Lines(LogLines().begin() + long(at) + 3, LogLines().begin() + long(at) + 6),
+                  (Lines{"", "CloseHandle", "  Result = " + SystemText(ERROR_SUCCESS)}));
+    }
+    EXPECT_EQ(Find("  Returned handle: FFFFFFFFh").size(), 0u);
+
+    // The enumeration ends with the system's own code for the end of the list, and the search with its line.
+    const std::vector<std::size_t> enumerations = Find("SetupDiEnumDeviceInterfaces");
+    ASSERT_EQ(enumerations.size(), vendors.size() + 1);
+    EXPECT_EQ(LogLines()[enumerations.back() + 1], "  Result = " + SystemText(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(LogLines().back(), " Device not found.");
+    EXPECT_FALSE(link.State().DeviceDetected);
+}
+
+TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
+    const platform::Handle handle =
+        hid->CreateFileA("\\\\?\\hid#vid_2007&pid_484f#absent#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                         GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    EXPECT_EQ(handle, platform::InvalidHandleValue);
+    const std::uint32_t code = hid->GetLastError();
+    EXPECT_TRUE(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) << code;
+
+    link.State().LastOsError = code;
+    link.LogApiResult("CreateFile");
+    ASSERT_FALSE(SystemText(code).empty());
+    EXPECT_EQ(Lines(LogLines().end() - 2, LogLines().end()), (Lines{"CreateFile", "  Result = " + SystemText(code)}));
+}
+
+TEST_F(WindowsHidPlatformTest, FormatMessageGivesTheSystemsTextWithItsLineEnd) {
+    char text[129] = {};
+    const std::uint32_t n = hid->FormatMessageA(0x1200, nullptr, ERROR_NO_MORE_ITEMS, 0, text, 128, nullptr);
+    ASSERT_GE(n, 3u);
+    EXPECT_EQ(n, std::strlen(text));
+    EXPECT_EQ(std::string(text + n - 2), "\r\n");
+    EXPECT_EQ(std::string(text, n - 2), SystemText(ERROR_NO_MORE_ITEMS));
+
+    // A code the system has no message for gives nothing, and the lookup's own failure is kept.
+    EXPECT_EQ(hid->FormatMessageA(0x1200, nullptr, 0x2000ABCD, 0, text, 128, nullptr), 0u);
+    EXPECT_EQ(hid->GetLastError(), std::uint32_t(ERROR_MR_MID_NOT_FOUND));
+    // A buffer the system would allocate is refused: nothing here could free it.
+    EXPECT_EQ(hid->FormatMessageA(0x1300, nullptr, ERROR_NO_MORE_ITEMS, 0, text, 128, nullptr), 0u);
+    EXPECT_EQ(hid->GetLastError(), std::uint32_t(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(WindowsHidPlatformTest, LastErrorIsTheOneTakenWhenTheCallReturned) {
+    EXPECT_EQ(hid->CloseHandle(0), 0);
+    EXPECT_EQ(hid->GetLastError(), std::uint32_t(ERROR_INVALID_HANDLE));
+    ::SetLastError(ERROR_NO_MORE_ITEMS);  // a later call of anyone else's does not change it
+    EXPECT_EQ(hid->GetLastError(), std::uint32_t(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(WindowsHidPlatformTest, CapabilitiesAndReadChannelOfARealInterface) {
+    link.FindTheHid();
+    const std::string path = FirstPath();
+    ASSERT_FALSE(path.empty());
+    log = device::DiagnosticLog();
+
+    // The controller's place taken by the first interface, opened as discovery opens it.
+    device::DeviceState& s = link.State();
+    s.HandleSecurity = platform::SecurityAttributes{sizeof(platform::SecurityAttributes), nullptr, 1};
+    s.DevicePath = path;
+    s.HIDHandle = hid->CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &s.HandleSecurity,
+                                   OPEN_EXISTING, 0, 0);
+    ASSERT_NE(s.HIDHandle, platform::InvalidHandleValue);
+    link.ReadDeviceCapabilities();
+    link.PrepareReadOverlap();
+
+    const std::string success = "  Result = " + SystemText(ERROR_SUCCESS);
+    for (const char* entry : {"HidD_GetPreparsedData", "HidD_FreePreparsedData", "CreateEvent"}) {
+        SCOPED_TRACE(entry);
+        const auto at = Find(entry);
+        ASSERT_EQ(at.size(), 1u);
+        EXPECT_EQ(LogLines()[at.front() + 1], success);
+    }
+    // Wine's devices are a generic desktop mouse and keyboard with input reports only.
+    EXPECT_EQ(Find("  Usage Page: 1").size(), 1u);
+    EXPECT_EQ(Find("  Output Report Byte Length: 0").size(), 1u);
+    EXPECT_GT(s.DeviceCaps.InputReportByteLength, 0);
+    EXPECT_NE(s.ReadEvent, 0);
+    EXPECT_EQ(s.ReadOverlapped.hEvent, s.ReadEvent);
+    EXPECT_EQ(::WaitForSingleObject(reinterpret_cast<HANDLE>(s.ReadEvent), 0), WAIT_OBJECT_0);  // made signalled
+    EXPECT_EQ(hid->CloseHandle(s.HIDHandle), 1);
+}
+
+}  // namespace
+}  // namespace qelt::testing
