@@ -10,7 +10,8 @@
 
 namespace qelt::backends {
 
-// The name given by QELT_HID, or the system's own backend ("hidraw" on Linux) when it is unset or empty.
+// The name given by QELT_HID, or the system's own backend ("hidraw" on Linux, "windows" on Windows)
+// when it is unset or empty.
 std::string SelectedBackendName();
 
 // The system's own backend ("hidraw": the Linux kernel's hidraw devices) or "virtual" (a simulated

@@ -35,12 +35,18 @@ protected:
     device::DiagnosticLog log;
     device::DeviceLink link{*hid, log};
 
-    const Lines& LogLines() const { return log.Lines(); }
+    Lines LogLines() const { return log.Lines(); }
+    // Lines `from` to `to` (not included) of the log.
+    Lines Slice(std::size_t from, std::size_t to) const {
+        const Lines lines = LogLines();
+        return Lines(lines.begin() + long(from), lines.begin() + long(to));
+    }
     // Positions of every line equal to `text`.
     std::vector<std::size_t> Find(const std::string& text) const {
+        const Lines lines = LogLines();
         std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < LogLines().size(); ++i)
-            if (LogLines()[i] == text) at.push_back(i);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == text) at.push_back(i);
         return at;
     }
     // The path of the first HID interface discovery examined.
@@ -69,7 +75,7 @@ TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidt
     // Every candidate opened, and was closed again after its attributes.
     for (const std::size_t at : vendors) {
         ASSERT_LT(at + 6, LogLines().size());
-        EXPECT_EQ(Lines(LogLines().begin() + long(at) + 3, LogLines().begin() + long(at) + 6),
+        EXPECT_EQ(Slice(at + 3, at + 6),
                   (Lines{"", "CloseHandle", "  Result = " + SystemText(ERROR_SUCCESS)}));
     }
     EXPECT_EQ(Find("  Returned handle: FFFFFFFFh").size(), 0u);
@@ -94,7 +100,7 @@ TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
     link.State().LastOsError = code;
     link.LogApiResult("CreateFile");
     ASSERT_FALSE(SystemText(code).empty());
-    EXPECT_EQ(Lines(LogLines().end() - 2, LogLines().end()), (Lines{"CreateFile", "  Result = " + SystemText(code)}));
+    EXPECT_EQ(Slice(LogLines().size() - 2, LogLines().size()), (Lines{"CreateFile", "  Result = " + SystemText(code)}));
 }
 
 TEST_F(WindowsHidPlatformTest, FormatMessageGivesTheSystemsTextWithItsLineEnd) {
