@@ -68,7 +68,7 @@ TYPED_TEST_P(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoDa
     Guid other = guid;
     other.Data1 ^= 1;
     EXPECT_EQ(this->Hid().SetupDiEnumDeviceInterfaces(set, nullptr, other, 0, data), 0) << "another class";
-    data.cbSize = 28;  // the 32-bit record is refused
+    data.cbSize = Is64BitProcess ? 28 : 32;  // the other process width's record is refused
     EXPECT_EQ(this->Hid().SetupDiEnumDeviceInterfaces(set, nullptr, guid, 0, data), 0);
     EXPECT_EQ(this->Error(), std::uint32_t(EINVAL));
 
@@ -102,8 +102,10 @@ TYPED_TEST_P(BackendContract, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits
         std::uint32_t Size;
         std::uint32_t Error;
     };
-    for (const ReadCase& c : {ReadCase{8, needed, 0}, {8, needed + 20, 0}, {5, needed, EINVAL},
-                              {8, needed - 1, ENOBUFS}, {8, 3, EINVAL}}) {
+    // The header size of this process's layout is taken, the other width's is refused.
+    const std::uint32_t header = Is64BitProcess ? 8 : 5, other = Is64BitProcess ? 5 : 8;
+    for (const ReadCase& c : {ReadCase{header, needed, 0}, {header, needed + 20, 0}, {other, needed, EINVAL},
+                              {header, needed - 1, ENOBUFS}, {header, 3, EINVAL}}) {
         SCOPED_TRACE(std::to_string(c.CbSize) + "/" + std::to_string(c.Size));
         std::vector<std::uint8_t> detail(needed + 21, 0xEE);
         std::memcpy(detail.data(), &c.CbSize, 4);

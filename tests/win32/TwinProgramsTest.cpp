@@ -33,13 +33,13 @@ int SubsystemOf(const std::string& path) {
     return in ? subsystem : -1;
 }
 
-struct Run {
+struct RunResult {
     DWORD ExitCode = 0xFFFFFFFF;
     std::string Out, Err;
 };
 
 // Runs `commandLine` in `directory` with its output and errors in files, and waits for it.
-Run RunWaiting(const std::string& commandLine, const fs::path& directory) {
+RunResult RunWaiting(const std::string& commandLine, const fs::path& directory) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const std::string outPath = (directory / "out.txt").string(), errPath = (directory / "err.txt").string();
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -52,7 +52,7 @@ Run RunWaiting(const std::string& commandLine, const fs::path& directory) {
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     std::string line = commandLine;
-    Run run;
+    RunResult run;
     const std::string where = directory.string();
     if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup, &process)) {
         WaitForSingleObject(process.hProcess, 60000);
@@ -112,7 +112,7 @@ TEST_F(TwinProgramsTest, CmdFindsTheConsoleTwinAndWaitsForItsExitCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const Run run = RunWaiting(c.command, dir_);
+        const RunResult run = RunWaiting(c.command, dir_);
         EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
         EXPECT_EQ(run.Out, c.out);
         EXPECT_NE(run.Err.find(c.errMentions), std::string::npos) << run.Err;
