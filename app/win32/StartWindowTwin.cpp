@@ -1,5 +1,7 @@
 #include "app/WindowMain.h"
 
+#include "app/win32/ConsoleStreams.h"
+
 #include <windows.h>
 
 #include <iostream>
@@ -8,6 +10,12 @@
 namespace qelt::app {
 
 namespace {
+
+const bool StreamsReady = [] {
+    win32::UseBinaryStandardOutput();
+    return true;
+}();
+
 std::string SystemText(DWORD code) {
     char text[512] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,

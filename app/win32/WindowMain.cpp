@@ -1,13 +1,11 @@
 #include "app/WindowMain.h"
 
+#include "app/win32/ConsoleStreams.h"
 #include "app/win32/NativeWindow.h"
 #include "image/wic/WicPictureDecoder.h"
 #include "backends/Backends.h"
 
 #include <objbase.h>
-
-#include <cstdio>
-#include <cstdlib>  // __argc
 
 #include <string>
 
@@ -15,11 +13,10 @@ namespace qelt::app {
 
 namespace {
 
-// qelt.exe has no console of its own. Run with a command from a console (rather than through its
-// twin qelt.com), it prints into that console, unless its output already goes somewhere.
-const bool ConsoleForCommands = [] {
-    if (__argc < 2 || GetStdHandle(STD_OUTPUT_HANDLE) != nullptr || !AttachConsole(ATTACH_PARENT_PROCESS)) return false;
-    return std::freopen("CONOUT$", "w", stdout) != nullptr && std::freopen("CONOUT$", "w", stderr) != nullptr;
+const bool StreamsReady = [] {
+    win32::AttachParentConsoleForCommands();
+    win32::UseBinaryStandardOutput();
+    return true;
 }();
 
 }  // namespace

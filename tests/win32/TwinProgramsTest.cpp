@@ -71,6 +71,13 @@ RunResult RunWaiting(const std::string& commandLine, const fs::path& directory) 
     return run;
 }
 
+// The bytes the hex digits stand for.
+std::string Bytes(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
 class TwinProgramsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,7 +113,8 @@ TEST_F(TwinProgramsTest, CmdFindsTheConsoleTwinAndWaitsForItsExitCode) {
         std::string out;
         const char* errMentions;
     } cases[] = {
-        {"cmd /c qelt convert bmp-8-palette-64x32.bmp", 0, page + "\r\n", ""},
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp", 0, page + "\n", ""},
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp --format bin", 0, Bytes(page), ""},
         {"cmd /c qelt convert missing.bmp", 1, "", "missing.bmp"},
         {"cmd /c qelt frobnicate", 2, "", "unknown command 'frobnicate'"},
     };
