@@ -10,6 +10,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -144,6 +145,104 @@ std::unique_ptr<PixelSource> ScaledDecodeOf(const ComPtr<IWICBitmapFrameDecode>&
     return std::make_unique<ScaledSource>(frame, std::move(transform), scaledWidth, scaledHeight, format, layout);
 }
 
+// A picture held whole in memory: an animation's frame composed over the frames before it.
+class ComposedPicture final : public DecodedPicture {
+public:
+    ComposedPicture(int width, int height, std::vector<std::uint8_t> rgba)
+        : width_(width), height_(height), rgba_(std::move(rgba)) {}
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    const std::uint8_t* Row(int y) const override {
+        return y < 0 || y >= height_ ? nullptr : rgba_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
+    }
+
+private:
+    int width_, height_;
+    std::vector<std::uint8_t> rgba_;
+};
+
+// A number from a metadata reader, `fallback` when it has none.
+unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, unsigned fallback) {
+    if (reader == nullptr) return fallback;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (FAILED(reader->GetMetadataByName(name, &value))) return fallback;
+    unsigned number = fallback;
+    if (value.vt == VT_UI1) number = value.bVal;
+    else if (value.vt == VT_UI2) number = value.uiVal;
+    PropVariantClear(&value);
+    return number;
+}
+
+struct GifScreen {
+    UINT Width = 0, Height = 0;
+};
+
+// The logical screen a GIF's frames are placed on; empty when the decoder does not say.
+GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
+    ComPtr<IWICMetadataQueryReader> reader;
+    if (FAILED(decoder.GetMetadataQueryReader(&reader))) return {};
+    return {MetadataNumber(reader.Get(), L"/logscrdesc/Width", 0), MetadataNumber(reader.Get(), L"/logscrdesc/Height", 0)};
+}
+
+// Frame `last` of a GIF as a viewer shows it: the frames up to it placed on the logical screen,
+// each first undoing the one before as that one's disposal says (none or 1: it stays, 2: its area
+// clears, 3: what was under it comes back). Transparent where no frame has drawn.
+DecodeResult ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen) {
+    const std::size_t w = screen.Width, h = screen.Height;
+    std::vector<std::uint8_t> canvas(w * h * 4, 0);
+    std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
+    struct Area {
+        std::size_t Left = 0, Top = 0, Width = 0, Height = 0;
+    } previous;
+    unsigned previousDisposal = 0;
+    for (UINT i = 0; i <= last; ++i) {
+        // Undo the previous frame as it asked.
+        for (std::size_t y = previous.Top; y < previous.Top + previous.Height; ++y) {
+            std::uint8_t* row = canvas.data() + (y * w + previous.Left) * 4;
+            if (previousDisposal == 2) std::fill(row, row + previous.Width * 4, std::uint8_t{0});
+            if (previousDisposal == 3)
+                std::copy_n(under.data() + (y - previous.Top) * previous.Width * 4, previous.Width * 4, row);
+        }
+        ComPtr<IWICBitmapFrameDecode> frame;
+        ComPtr<IWICBitmapSource> converted;
+        UINT fw = 0, fh = 0;
+        if (FAILED(decoder.GetFrame(i, &frame)) || FAILED(frame->GetSize(&fw, &fh)) ||
+            FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted)))
+            return Failure(NotAPicture);
+        ComPtr<IWICMetadataQueryReader> reader;
+        frame->GetMetadataQueryReader(&reader);
+        const std::size_t left = MetadataNumber(reader.Get(), L"/imgdesc/Left", 0);
+        const std::size_t top = MetadataNumber(reader.Get(), L"/imgdesc/Top", 0);
+        std::vector<BYTE> pixels(static_cast<std::size_t>(fw) * fh * 4);
+        if (FAILED(converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data())))
+            return Failure("the file is truncated or corrupt");
+        // The part of the frame that lies on the screen.
+        previous.Left = std::min(left, w);
+        previous.Top = std::min(top, h);
+        previous.Width = std::min<std::size_t>(fw, w - previous.Left);
+        previous.Height = std::min<std::size_t>(fh, h - previous.Top);
+        previousDisposal = MetadataNumber(reader.Get(), L"/grctlext/Disposal", 0);
+        if (previousDisposal == 3) {
+            under.resize(previous.Width * previous.Height * 4);
+            for (std::size_t y = 0; y < previous.Height; ++y)
+                std::copy_n(canvas.data() + ((previous.Top + y) * w + previous.Left) * 4, previous.Width * 4,
+                            under.data() + y * previous.Width * 4);
+        }
+        for (std::size_t y = 0; y < previous.Height; ++y) {
+            const BYTE* in = pixels.data() + y * fw * 4;
+            std::uint8_t* out = canvas.data() + ((previous.Top + y) * w + previous.Left) * 4;
+            for (std::size_t x = 0; x < previous.Width; ++x, in += 4, out += 4) {
+                if (in[3] == 0) continue;  // a transparent pixel shows what is under it
+                out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
+            }
+        }
+    }
+    DecodeResult result;
+    result.Picture = std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas));
+    return result;
+}
+
 // What stands in the way of opening `path` as a picture file, empty when nothing does; else
 // `orientation` gets the turn the file records.
 std::string FileProblemOf(const std::string& path, unsigned& orientation) {
@@ -210,10 +309,23 @@ DecodeResult WicPictureDecoder::Load(const std::string& path, int frameNumber) {
     if (width == 0 || height == 0) return Failure("the picture claims a size of " + PictureSizeText(width, height));
     if (static_cast<std::int64_t>(width) * height > MaxPicturePixels) return Failure(TooManyPixelsText(width, height));
 
-    const Orientation orientation = Orientation::FromExif(exifOrientation);
     GUID container{};
+    const bool gif = SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatGif);
+    if (gif) {
+        // An animation's frames are often only the part that changed, placed somewhere on the screen.
+        const GifScreen screen = GifScreenOf(*decoder.Get());
+        if (screen.Width != 0 && screen.Height != 0 && (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
+            if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
+                return Failure(TooManyPixelsText(screen.Width, screen.Height));
+            DecodeResult composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen);
+            composed.Frames = frames;
+            return composed;
+        }
+    }
+
+    const Orientation orientation = Orientation::FromExif(exifOrientation);
     std::unique_ptr<PixelSource> source;
-    if (SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatJpeg))
+    if (IsEqualGUID(container, GUID_ContainerFormatJpeg))
         source = ScaledDecodeOf(frame, width, height, orientation.Transposed);
     if (!source) {
         ComPtr<IWICBitmapSource> converted;

@@ -158,6 +158,56 @@ TEST_F(WicDecoderTest, FramesOfAnAnimationAreCountedAndChosen) {
     EXPECT_EQ(past.Error, "there is no frame 2: the picture has 2 frames, 0 to 1");
 }
 
+// A GIF of black (index 0) and white (1) frames placed on a logical screen. The LZW stream sends a
+// clear code before every two pixels, so codes stay 3 bits wide and no table is needed.
+struct GifFrame {
+    int Left, Top, Width, Height;
+    std::vector<int> Indices;  // Width * Height, row by row
+};
+std::string Gif(int width, int height, const std::vector<GifFrame>& frames) {
+    const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\x80\x00\x00", 3) +
+                      std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (const GifFrame& f : frames) {
+        gif += "\x2C" + le16(f.Left) + le16(f.Top) + le16(f.Width) + le16(f.Height) + '\0' + '\x02';
+        std::string data;
+        unsigned bits = 0;
+        int used = 0;
+        const auto put = [&](unsigned code) {
+            bits |= code << used;
+            for (used += 3; used >= 8; used -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+        };
+        for (std::size_t n = 0; n < f.Indices.size(); ++n) {
+            if (n % 2 == 0) put(4);
+            put(static_cast<unsigned>(f.Indices[n]));
+        }
+        put(5);
+        if (used > 0) data += static_cast<char>(bits & 0xFF);
+        for (std::size_t i = 0; i < data.size(); i += 255) gif += static_cast<char>(data.substr(i, 255).size()) + data.substr(i, 255);
+        gif += '\0';
+    }
+    return gif + ';';
+}
+
+TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
+    // An 8 x 4 white first frame, then a 2 x 2 black patch at (4, 2): the second frame as shown is
+    // the white picture with the patch, not the patch alone.
+    const std::string path = Write("patched.gif", Gif(8, 4, {{0, 0, 8, 4, std::vector<int>(32, 1)}, {4, 2, 2, 2, {0, 0, 0, 0}}}));
+    const DecodeResult second = decoder_.Load(path, 1);
+    ASSERT_TRUE(second.Picture) << second.Error;
+    ASSERT_EQ(second.Picture->Width(), 8);
+    ASSERT_EQ(second.Picture->Height(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(Dark(*second.Picture, x, y), x >= 4 && x < 6 && y >= 2) << x << ", " << y;
+
+    // A first frame smaller than the screen: the rest is transparent.
+    const DecodeResult small = decoder_.Load(Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
+    ASSERT_TRUE(small.Picture) << small.Error;
+    ASSERT_EQ(small.Picture->Width(), 8);
+    EXPECT_TRUE(Dark(*small.Picture, 2, 1));
+    EXPECT_EQ(PixelAt(*small.Picture, 0, 0)[3], 0);
+}
+
 // Noise large enough that a cut lands inside the pixel data.
 BgraPicture Noise(UINT size) {
     BgraPicture picture = White(size, size);
