@@ -2,6 +2,7 @@
 
 #include "app/NumberText.h"
 #include "settings/SettingsFields.h"
+#include "support/CurrentDirectory.h"
 #include "support/WholeFileWrite.h"
 
 #include <cmath>
@@ -30,13 +31,11 @@ std::string Module1::SettingsPath() const {
 }
 
 void Module1::LoadSettings(WindowPlacement& window) {
-    std::error_code ec;
-    const std::filesystem::path current = std::filesystem::current_path(ec);
-    SettingsDir = ec ? std::string() : current.string();
+    SettingsDir = support::CurrentDirectoryText();
     if (SettingsDir.empty()) return;  // no directory, no file: the design position stays
 
     // Anything but a plain file (a FIFO, a device) would block or never end; it counts as missing.
-    if (!std::filesystem::is_regular_file(SettingsPath(), ec)) return;
+    if (!support::IsPlainFile(SettingsPath())) return;
     std::filebuf file;
     if (!file.open(SettingsPath(), std::ios::in | std::ios::binary)) return;
     SettingsFieldReader fields(file);

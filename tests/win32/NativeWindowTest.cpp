@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,35 @@ TEST_F(NativeWindowTest, ClosingWritesTheSettingsFileInTheStartDirectory) {
         EXPECT_EQ(written.substr(written.size() - 4), "\"\"\r\n");
         GTEST_SKIP() << "the screen is too small to keep the design position; run under a large Xvfb screen";
     }
+}
+
+// The bytes of a file named in the ANSI code page.
+std::string ReadAnsi(const std::string& path) {
+    std::string bytes;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(in)) != EOF;) bytes += static_cast<char>(c);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+TEST_F(NativeWindowTest, SettingsFileInAFolderNamedBeyondAscii) {
+    // "Jörg" in the ANSI code page (1252): the name the system's narrow calls use for the folder.
+    const std::string folder = dir_.string() + "\\J\xF6rg";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    const std::string settings = folder + "\\Qelt.INI";
+    if (std::FILE* out = std::fopen(settings.c_str(), "wb")) {
+        std::fputs("\" 1500\"\r\n\" 1500\"\r\n\"kept\"\r\n", out);
+        std::fclose(out);
+    }
+    NativeWindow& w = Open();
+    EXPECT_EQ(w.Form.Module1.SettingsDir, folder);
+    EXPECT_EQ(w.View.FrameRect().Left, 100);  // 1500 twips
+    SendMessageA(w.View.Window(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(ReadAnsi(settings), "\" 1500\"\r\n\" 1500\"\r\n\"kept\"\r\n");
+    SetCurrentDirectoryA(dir_.string().c_str());
 }
 
 }  // namespace
