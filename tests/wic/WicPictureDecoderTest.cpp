@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -90,6 +91,19 @@ TEST_F(WicDecoderTest, EachFormatOpensAsStored) {
         EXPECT_LT(red[1], 60);
         EXPECT_EQ(red[3], 255);
     }
+}
+
+TEST_F(WicDecoderTest, PathsAreInTheAnsiCodePage) {
+    // "Jörg.png" as the Open dialog and the command line give it: in the ANSI code page (1252).
+    const std::string path = dir_.string() + "\\J\xF6rg.png";
+    const std::string png = Png(Corners());
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), out);
+        std::fclose(out);
+    }
+    const DecodeResult result = decoder_.Load(path);
+    ASSERT_TRUE(result.Picture) << result.Error;
+    EXPECT_TRUE(Dark(*result.Picture, 2, 2));
 }
 
 TEST_F(WicDecoderTest, TransparencySurvivesAsStraightAlpha) {
