@@ -1,6 +1,7 @@
 #include "app/WindowMain.h"
 
 #include "app/win32/ConsoleStreams.h"
+#include "support/windows/SystemText.h"
 
 #include <windows.h>
 
@@ -11,19 +12,13 @@ namespace qelt::app {
 
 namespace {
 
+using support::windows::SystemText;
+
 const bool StreamsReady = [] {
     win32::UseBinaryStandardOutput();
     return true;
 }();
 
-std::string SystemText(DWORD code) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                        text, sizeof text, nullptr);
-    std::string result(text, length);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-    return result;
-}
 }  // namespace
 
 // The console twin opens no window itself: it starts qelt.exe beside it and returns at once, so

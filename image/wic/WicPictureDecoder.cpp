@@ -5,6 +5,7 @@
 #include "image/PictureLimits.h"
 #include "image/wic/BandedPicture.h"
 #include "image/wic/ScaledDecode.h"
+#include "support/windows/SystemText.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -24,24 +25,13 @@ using wic::BandedPicture;
 using wic::ComScope;
 using wic::Orientation;
 using wic::PixelSource;
+using support::windows::SystemText;
 
 const char* const NotAPicture = "not a picture Windows can read (unsupported or corrupt)";
 
 DecodeResult Failure(std::string reason) {
     DecodeResult result;
     result.Error = std::move(reason);
-    return result;
-}
-
-// The system's own text for an error code, without its line end.
-std::string SystemText(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = length ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' || result.back() == ' ')) result.pop_back();
     return result;
 }
 

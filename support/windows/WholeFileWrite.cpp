@@ -1,6 +1,7 @@
 #include "support/WholeFileWrite.h"
 
 #include "support/HexText.h"
+#include "support/windows/SystemText.h"
 
 #include <windows.h>
 
@@ -11,16 +12,9 @@ namespace qelt::support {
 
 namespace {
 
-// The system's text for a last-error code, without its line end.
 WriteResult Failure(DWORD code) {
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) reason.pop_back();
-    return {code == 0 ? static_cast<int>(ERROR_GEN_FAILURE) : static_cast<int>(code), reason};
+    if (code == 0) code = ERROR_GEN_FAILURE;
+    return {static_cast<int>(code), windows::SystemText(code)};
 }
 
 class Handle {
