@@ -2,6 +2,7 @@
 
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WindowsRecords.h"
+#include "support/windows/SystemText.h"
 
 #include <optional>
 #include <string>
@@ -15,14 +16,6 @@ namespace {
 constexpr DWORD MaxDetailSize = 64 * 1024;
 // HID strings are at most 126 wide characters and their end.
 constexpr ULONG ProductStringBytes = 127 * sizeof(wchar_t);
-
-std::string ErrorText(DWORD code) {
-    char text[256] = {};
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                               sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
-    return n > 0 ? std::string(text, n) : "error " + std::to_string(code);
-}
 
 std::string InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data) {
     DWORD size = 0;
@@ -86,7 +79,7 @@ public:
         ::HidD_GetHidGuid(&guid);
         const HDEVINFO set = ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
         if (set == INVALID_HANDLE_VALUE) {
-            survey.ListingError = "cannot list the HID interfaces: " + ErrorText(::GetLastError());
+            survey.ListingError = "cannot list the HID interfaces: " + support::windows::SystemText(::GetLastError());
             return survey;
         }
         for (DWORD member = 0;; ++member) {
@@ -95,7 +88,7 @@ public:
             if (!::SetupDiEnumDeviceInterfaces(set, nullptr, &guid, member, &data)) {
                 const DWORD error = ::GetLastError();
                 if (error != ERROR_NO_MORE_ITEMS)
-                    survey.ListingError = "the list of HID interfaces ended early: " + ErrorText(error);
+                    survey.ListingError = "the list of HID interfaces ended early: " + support::windows::SystemText(error);
                 break;
             }
             survey.Interfaces.push_back(Summarize(InterfacePath(set, data)));
