@@ -29,10 +29,14 @@ struct NativeSecurity {
 };
 
 class WindowsHidPlatform final : public HidPlatform {
+    // Cleared before each call, so that a call which succeeds without setting the code (Wine's
+    // SetupAPI does that) is not logged with the error of the call before it.
+    static void Clear() { ::SetLastError(ERROR_SUCCESS); }
     // The thread's code, taken before anything else can change it.
     void Keep() { lastError_ = ::GetLastError(); }
     template <typename Call>
     auto Kept(Call call) {
+        Clear();
         const auto result = call();
         Keep();
         return result;
@@ -41,6 +45,7 @@ class WindowsHidPlatform final : public HidPlatform {
 public:
     void HidD_GetHidGuid(Guid& hidGuid) override {
         GUID guid{};
+        Clear();
         ::HidD_GetHidGuid(&guid);
         Keep();
         hidGuid = FromNative(guid);
@@ -57,6 +62,7 @@ public:
                                              std::uint32_t memberIndex, DeviceInterfaceData& data) override {
         const GUID guid = ToNative(classGuid);
         SP_DEVICE_INTERFACE_DATA native = ToNative(data);
+        Clear();
         const BOOL result = ::SetupDiEnumDeviceInterfaces(ToHandle(deviceInfoSet),
                                                           static_cast<PSP_DEVINFO_DATA>(deviceInfoData), &guid,
                                                           memberIndex, &native);
@@ -71,6 +77,7 @@ public:
         SP_DEVICE_INTERFACE_DATA native = ToNative(data);
         // A call that stores no size leaves the caller's value as it was.
         DWORD required = requiredSize ? *requiredSize : 0;
+        Clear();
         const BOOL result = ::SetupDiGetDeviceInterfaceDetailA(
             ToHandle(deviceInfoSet), &native, reinterpret_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(detail), detailSize,
             requiredSize ? &required : nullptr, static_cast<PSP_DEVINFO_DATA>(deviceInfoData));
@@ -100,6 +107,7 @@ public:
     std::int32_t HidD_GetAttributes(Handle device, DeviceAttributes& attributes) override {
         // The record goes in as the caller holds it, so a failed call leaves it as it was.
         HIDD_ATTRIBUTES native{attributes.Size, attributes.VendorID, attributes.ProductID, attributes.VersionNumber};
+        Clear();
         const BOOLEAN result = ::HidD_GetAttributes(ToHandle(device), &native);
         Keep();
         attributes = DeviceAttributes{native.Size, native.VendorID, native.ProductID, native.VersionNumber};
@@ -108,6 +116,7 @@ public:
 
     std::int32_t HidD_GetPreparsedData(Handle device, PreparsedDataHandle& preparsedData) override {
         PHIDP_PREPARSED_DATA data = nullptr;
+        Clear();
         const BOOLEAN result = ::HidD_GetPreparsedData(ToHandle(device), &data);
         Keep();
         if (result) preparsedData = reinterpret_cast<PreparsedDataHandle>(data);
@@ -116,6 +125,7 @@ public:
 
     std::int32_t HidP_GetCaps(PreparsedDataHandle preparsedData, HidpCaps& capabilities) override {
         HIDP_CAPS native = ToNative(capabilities);
+        Clear();
         const NTSTATUS status = ::HidP_GetCaps(ToPreparsed(preparsedData), &native);
         Keep();
         capabilities = FromNative(native);
@@ -127,6 +137,7 @@ public:
         // The records go through a buffer aligned for them; the caller's may be bytes anywhere.
         std::vector<HIDP_VALUE_CAPS> records(valueCapsLength);
         USHORT length = valueCapsLength;
+        Clear();
         const NTSTATUS status = ::HidP_GetValueCaps(static_cast<HIDP_REPORT_TYPE>(reportType),
                                                     records.empty() ? nullptr : records.data(), &length,
                                                     ToPreparsed(preparsedData));
@@ -152,6 +163,7 @@ public:
         DWORD written = bytesWritten ? *bytesWritten : 0;
         // The record is the system's own layout (checked in WindowsRecords.h) and stays the
         // caller's for as long as an overlapped write may use it.
+        Clear();
         const BOOL result = ::WriteFile(ToHandle(file), buffer, length, bytesWritten ? &written : nullptr,
                                         reinterpret_cast<LPOVERLAPPED>(overlapped));
         Keep();

@@ -79,6 +79,13 @@ TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidt
                   (Lines{"", "CloseHandle", "  Result = " + SystemText(ERROR_SUCCESS)}));
     }
     EXPECT_EQ(Find("  Returned handle: FFFFFFFFh").size(), 0u);
+    // A detail read that gave the path is a success, not the size query's "too small" left standing.
+    for (const std::size_t at : Find(" Result of second call: ")) {
+        ASSERT_LT(at + 4, LogLines().size());
+        EXPECT_EQ(LogLines()[at + 1], "  Result = " + SystemText(ERROR_SUCCESS));
+        EXPECT_EQ(LogLines()[at + 3], "  Device pathname: ");
+        EXPECT_FALSE(LogLines()[at + 4].substr(4).empty());
+    }
 
     // The enumeration ends with the system's own code for the end of the list, and the search with its line.
     const std::vector<std::size_t> enumerations = Find("SetupDiEnumDeviceInterfaces");
