@@ -235,13 +235,17 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
             err << "qelt send: no controller (vendor 2007, product 484F) was found; nothing was sent.\n";
         return ExitFailure;
     }
+    // With --quiet the log was not printed, so the pointer to it says how to see it.
+    const char* seeTheLog = request.Quiet ? " (run it again without --quiet to see the log)" : "";
     if (link.NoOutputReport()) {
         err << "qelt send: the controller reports no output report, so nothing was written; the "
-               "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why.\n";
+               "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why"
+            << seeTheLog << ".\n";
         return ExitFailure;
     }
     if (!link.AllWritesComplete()) {
-        err << "qelt send: a report was not written in full; the WriteFile entries in the log say why.\n";
+        err << "qelt send: a report was not written in full; the WriteFile entries in the log say why" << seeTheLog
+            << ".\n";
         return ExitFailure;
     }
     if (request.Quiet) out << Outcome(request, pages.size()) << '\n';

@@ -280,6 +280,15 @@ TEST_F(SendTest, QuietPrintsOnlyTheOutcome) {
     EXPECT_EQ(Run(nothing, {"lcd", picture, "--quiet"}), cli::ExitFailure);
     EXPECT_EQ(out_, "");
     EXPECT_NE(err_.find("no controller"), std::string::npos) << err_;
+
+    // The log it points to was not printed: the message says how to see it.
+    platform::SimulatedInterface failing = platform::VirtualControllerInterface();
+    failing.WriteError = EIO;
+    platform::SimulatedHid broken({failing});
+    EXPECT_EQ(Run(broken, {"lcd", picture, "--quiet"}), cli::ExitFailure);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("not written in full"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("without --quiet"), std::string::npos) << err_;
 }
 
 TEST_F(SendTest, PreparationOptionsShapeWhatIsSent) {
