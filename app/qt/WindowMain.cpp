@@ -7,6 +7,7 @@
 #include "backends/Backends.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <iostream>
 
@@ -26,6 +27,9 @@ int RunWindow(int argc, char** argv) {
     }
     const std::unique_ptr<QApplication> application = StartApplication(argc, argv);
     QApplication::setApplicationName("Qelt");
+    // The desktop matches the window to the installed qelt.desktop and its icon by these names.
+    QGuiApplication::setDesktopFileName("qelt");
+    QApplication::setWindowIcon(QIcon::fromTheme("qelt"));
     image::QtPictureDecoder decoder;
     QtWindow window(*platform, decoder);
     SignalClose signalClose(window.View);
