@@ -1,7 +1,7 @@
 // Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
 #include "image/wic/WicPictureDecoder.h"
 #include "tests/image/ParityCheck.h"
-#include "tests/wic/WicEncoder.h"
+#include "tests/image/wic/WicEncoder.h"
 
 #include <gtest/gtest.h>
 
