@@ -1,5 +1,6 @@
 // The qelt binary's convert: bytes on a binary-safe stdout, exit codes, and no display needed.
 #include "tests/cli/ConvertFixture.h"
+#include "tests/cli/ProcessRun.h"
 #include "tests/support/RunProgram.h"
 
 #include <QProcess>
@@ -11,10 +12,7 @@ namespace {
 
 using testing::DotsBytes;
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using qelt::testing::Outcome;
 
 class ConvertBinary : public testing::ConvertFixture {
 protected:
@@ -25,13 +23,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(QStringLiteral(QELT_BINARY), QStringList{"convert"} + args);
-        Outcome outcome;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-        outcome.code = process.exitCode();
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
+        return qelt::testing::RunProcess(process, QStringLiteral(QELT_BINARY), QStringList{"convert"} + args);
     }
     QString Picture() const { return QString::fromStdString(picture_); }
 };

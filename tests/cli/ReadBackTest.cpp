@@ -1,6 +1,7 @@
 // The outputs read by the tools made for them: assemblers, the C compiler, Qt's readers, and
 // qelt render reading back what convert wrote.
 #include "tests/cli/ConvertFixture.h"
+#include "tests/cli/ProcessRun.h"
 
 #include <QImage>
 #include <QProcess>
@@ -11,10 +12,7 @@ namespace {
 
 using testing::DotsBytes;
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using qelt::testing::Outcome;
 
 class ReadBack : public testing::ConvertFixture {
 protected:
@@ -22,16 +20,7 @@ protected:
     Outcome Run(const QString& program, const QStringList& args, const std::string& input = {}) {
         QProcess process;
         process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(program, args);
-        if (!process.waitForStarted(10000)) return {};
-        process.write(input.data(), static_cast<qint64>(input.size()));
-        process.closeWriteChannel();
-        Outcome outcome;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-        outcome.code = process.exitCode();
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
+        return qelt::testing::RunProcess(process, program, args, input);
     }
     Outcome Qelt(const QStringList& args, const std::string& input = {}) {
         return Run(QStringLiteral(QELT_BINARY), args, input);

@@ -1,3 +1,5 @@
+// The qelt binary's send end to end: the virtual controller's reports and display, hidraw over a fake tree, exit codes.
+#include "tests/cli/ProcessRun.h"
 #include "tests/platform/hidraw/FakeHidTree.h"
 
 #include <QImage>
@@ -15,10 +17,7 @@
 namespace qelt::testing {
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using testing::Outcome;
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -63,13 +62,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(dir_.string()));
-        process.start(QStringLiteral(QELT_BINARY), args);
-        Outcome outcome;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return outcome;
-        outcome.code = process.exitCode();
-        outcome.out = process.readAllStandardOutput().toStdString();
-        outcome.err = process.readAllStandardError().toStdString();
-        return outcome;
+        return testing::RunProcess(process, QStringLiteral(QELT_BINARY), args, {}, 120000);
     }
 
     static std::string ReadFile(const std::filesystem::path& path) {
