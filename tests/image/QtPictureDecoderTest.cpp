@@ -1,6 +1,7 @@
 // Decoding picture files through Qt: formats, the size limits, and files that must be refused.
 #include "image/qt/QtPictureDecoder.h"
 #include "tests/image/GifFile.h"
+#include "tests/image/HandMadePictures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -163,57 +164,18 @@ TEST_F(DecoderTest, TruncatedFilesAreRefused) {
     }
 }
 
-// Big-endian and little-endian integers for hand-made headers.
-std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string Le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string Le16(std::uint16_t v) { return {char(v), char(v >> 8)}; }
-
-std::uint32_t Crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string PngChunk(const std::string& type, const std::string& data) {
-    return Be32(static_cast<std::uint32_t>(data.size())) + type + data + Be32(Crc32(type + data));
-}
-
-// A zlib stream of one stored (uncompressed) block; `data` is under 64 KiB.
-std::string Zlib(const std::string& data) {
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (unsigned char c : data) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    const auto length = static_cast<std::uint16_t>(data.size());
-    return std::string("\x78\x01\x01", 3) + Le16(length) + Le16(static_cast<std::uint16_t>(~length)) + data +
-           Be32(b << 16 | a);
-}
+using imagetest::Be32;
+using imagetest::BmpHeader;
+using imagetest::PngChunk;
+using imagetest::PngClaiming;
+using imagetest::PngFile;
+using imagetest::Zlib;
 
 // Rows of an 8-bit RGB PNG, each with its filter byte, all white.
 std::string WhiteRows(int width, int height) {
     std::string rows;
     for (int y = 0; y < height; ++y) rows += '\0' + std::string(3 * width, '\xFF');
     return rows;
-}
-
-std::string PngFile(std::uint32_t width, std::uint32_t height, const std::string& idat, const std::string& extra = "") {
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           PngChunk("IHDR", Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5)) + extra +
-           PngChunk("IDAT", idat) + PngChunk("IEND", "");
-}
-
-// A well-formed PNG whose pixel data is far too short for the size it claims.
-std::string PngClaiming(std::uint32_t width, std::uint32_t height) { return PngFile(width, height, Zlib("")); }
-
-std::string BmpHeader(std::int32_t width, std::int32_t height) {
-    const std::string info = Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(24) + Le32(0) + Le32(0) +
-                             Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
-    return "BM" + Le32(54) + Le32(0) + Le32(54) + info + std::string(64, '\0');
 }
 
 TEST_F(DecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {

@@ -1,5 +1,6 @@
 // Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
 #include "image/wic/WicPictureDecoder.h"
+#include "tests/image/HandMadePictures.h"
 #include "tests/image/ParityCheck.h"
 #include "tests/image/wic/WicEncoder.h"
 
@@ -254,27 +255,8 @@ TEST_F(WicDecoderTest, TruncatedFilesAreRefused) {
     }
 }
 
-std::string Be32(std::uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string Le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-
-// A PNG header chunk claiming a size, and a single empty image chunk.
-std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
-    const auto chunk = [](const std::string& type, const std::string& data) {
-        const std::string body = type + data;
-        const std::uint32_t crc =
-            pngtest::Crc32({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
-        return Be32(static_cast<std::uint32_t>(data.size())) + body + Be32(crc);
-    };
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5)) +
-           chunk("IDAT", std::string("\x78\x01\x01\x00\x00\xFF\xFF\x00\x00\x00\x01", 11)) + chunk("IEND", "");
-}
-
-std::string BmpHeader(std::int32_t width, std::int32_t height) {
-    const std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(width)) + Le32(static_cast<std::uint32_t>(height)) +
-                             std::string("\x01\0\x18\0", 4) + std::string(24, '\0');
-    return "BM" + Le32(54) + Le32(0) + Le32(54) + info + std::string(64, '\0');
-}
+using imagetest::BmpHeader;
+using imagetest::PngClaiming;
 
 TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
     const struct {
