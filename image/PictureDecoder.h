@@ -1,21 +1,13 @@
 // The seam between the image pipeline and whatever decodes picture files into RGBA pixels.
 #pragma once
 
+#include "image/DecodedPicture.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace qelt::image {
-
-// A decoded picture: width x height pixels, each four bytes R, G, B, A (straight alpha).
-class DecodedPicture {
-public:
-    virtual ~DecodedPicture() = default;
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
-    // Row y (0 at the top): Width() * 4 bytes.
-    virtual const std::uint8_t* Row(int y) const = 0;
-};
 
 struct DecodeResult {
     std::unique_ptr<DecodedPicture> Picture;  // null on failure

@@ -1,5 +1,5 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
-qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin nasm gputils"
+qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin nasm gputils"
 # The window test under a window manager: an X server, the manager and the tools that watch the window.
 qelt_window_test_packages="xvfb openbox xdotool x11-utils"
 # What the package check needs besides the build: dpkg-shlibdeps, file, and the validators.

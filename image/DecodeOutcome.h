@@ -1,0 +1,14 @@
+// What a decode into a RowSink reports.
+#pragma once
+
+#include <string>
+
+namespace qelt::image {
+
+struct DecodeOutcome {
+    bool Ok = false;
+    std::string Error;  // why it failed, for the user ("not a picture", ...)
+    int Frames = 1;     // frames in the file (GIF, TIFF...), once known
+};
+
+}  // namespace qelt::image

@@ -1,0 +1,37 @@
+// The one budget for the memory that decoding pictures may take in this process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qelt::image {
+
+// Rows, coefficient buffers, frames: whatever grows with a picture, all decodes together.
+constexpr std::uint64_t PictureMemoryLimit = std::uint64_t{256} << 20;
+
+// The refusal for a picture that would need `bytes` beyond what the budget has left.
+std::string OverBudgetText(std::uint64_t bytes);
+
+// Bytes the budget has given out now.
+std::uint64_t PictureMemoryInUse();
+
+// A share of the budget, given back when it goes.
+class MemoryShare {
+public:
+    MemoryShare() = default;
+    ~MemoryShare();
+    MemoryShare(const MemoryShare&) = delete;
+    MemoryShare& operator=(const MemoryShare&) = delete;
+
+    // Grows the share by `bytes`; false (and nothing taken) with `error` set when that would pass
+    // the limit. Take it before the allocation it stands for.
+    bool Take(std::uint64_t bytes, std::string& error);
+    // Gives the whole share back.
+    void Release();
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace qelt::image

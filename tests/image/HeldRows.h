@@ -1,0 +1,54 @@
+// A sink that keeps every row a decoder hands over, for tests that look at the pixels themselves.
+#pragma once
+
+#include "image/DecodedPicture.h"
+#include "image/PictureRows.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace qelt::image::testing {
+
+// Wants every row; afterwards the delivered picture (as stored, before the orientation it was told).
+class HeldRows final : public RowSink, public DecodedPicture {
+public:
+    void Begin(const RowLayout& layout) override {
+        ++begins_;
+        layout_ = layout;
+        bytes_.assign(static_cast<std::size_t>(layout.Width) * layout.Height * 4, 0);
+        taken_.assign(static_cast<std::size_t>(layout.Height), 0);
+    }
+    bool Wants(int y) const override { return y >= 0 && y < layout_.Height; }
+    void Take(int y, const std::uint8_t* rgba) override {
+        if (!Wants(y)) {
+            ++strayRows_;
+            return;
+        }
+        if (taken_[static_cast<std::size_t>(y)]++ != 0) ++repeatedRows_;
+        std::memcpy(&bytes_[static_cast<std::size_t>(y) * layout_.Width * 4], rgba, static_cast<std::size_t>(layout_.Width) * 4);
+    }
+    bool Complete() const override {
+        if (begins_ != 1 || strayRows_ != 0 || repeatedRows_ != 0) return false;
+        for (const int t : taken_)
+            if (t == 0) return false;
+        return true;
+    }
+
+    const RowLayout& Layout() const { return layout_; }
+    int Begins() const { return begins_; }
+    int Width() const override { return layout_.Width; }
+    int Height() const override { return layout_.Height; }
+    const std::uint8_t* Row(int y) const override { return &bytes_[static_cast<std::size_t>(y) * layout_.Width * 4]; }
+    const std::uint8_t* Pixel(int x, int y) const { return Row(y) + 4 * static_cast<std::size_t>(x); }
+
+private:
+    RowLayout layout_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<int> taken_;
+    int begins_ = 0;
+    int strayRows_ = 0;
+    int repeatedRows_ = 0;
+};
+
+}  // namespace qelt::image::testing
