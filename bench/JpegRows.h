@@ -2,7 +2,7 @@
 // streaming decoder could reach, measured beside the tool's decode through Qt.
 #pragma once
 
-#include "image/PictureDecoder.h"
+#include "image/DecodedPicture.h"
 
 #include <cstdint>
 #include <memory>

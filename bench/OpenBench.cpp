@@ -6,6 +6,8 @@
 #include "image/PreparePicture.h"
 #include "image/Preview.h"
 #include "image/qt/QtPictureDecoder.h"
+#include "tests/image/HeldRows.h"
+#include "tests/image/WholePicture.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -81,18 +83,19 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
         benchmark::RegisterBenchmark(load.c_str(), [path](benchmark::State& state) {
             image::QtPictureDecoder decoder;
             for (auto _ : state) {
-                image::DecodeResult result = decoder.Load(path);
-                if (!result.Picture) {
+                image::testing::HeldRows held;
+                const image::DecodeOutcome result = decoder.Decode(path, 0, held);
+                if (!result.Ok) {
                     state.SkipWithError(result.Error.c_str());
                     break;
                 }
-                benchmark::DoNotOptimize(result.Picture.get());
+                benchmark::DoNotOptimize(held.Row(0));
             }
         })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
 
         benchmark::RegisterBenchmark(paint.c_str(), [path](benchmark::State& state) {
             image::QtPictureDecoder decoder;
-            image::DecodeResult result = decoder.Load(path);
+            const image::testing::WholeDecode result = image::testing::DecodeWhole(decoder, path);
             if (!result.Picture) {
                 state.SkipWithError(result.Error.c_str());
                 return;
@@ -109,7 +112,7 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
         // averaged into the dots, then Floyd-Steinberg on them.
         benchmark::RegisterBenchmark(prepare.c_str(), [path](benchmark::State& state) {
             image::QtPictureDecoder decoder;
-            image::DecodeResult result = decoder.Load(path);
+            const image::testing::WholeDecode result = image::testing::DecodeWhole(decoder, path);
             if (!result.Picture) {
                 state.SkipWithError(result.Error.c_str());
                 return;

@@ -1,6 +1,7 @@
 #include "cli/PictureOptions.h"
 
 #include "image/Digitizer.h"
+#include "image/PictureOpen.h"
 #include "image/PreparePicture.h"
 #include "image/Preview.h"
 
@@ -198,21 +199,38 @@ PageImageResult MakePageImage(image::PictureDecoder& decoder, const std::string&
         file = StandardInput().Path(made.Error);
         if (file.empty()) return made;
     }
-    image::DecodeResult decoded = decoder.Load(file, frame);
-    made.Frames = decoded.Frames;
-    if (!decoded.Picture) {
-        // Past the last frame only if the picture itself loads: a broken file stays unreadable.
-        made.NoSuchFrame = frame > 0 && frame >= decoded.Frames && decoder.Load(file, 0).Picture != nullptr;
-        made.Error = decoded.Error.empty() ? "the picture cannot be loaded" : decoded.Error;
-        return made;
-    }
+    // Decoded straight into what the page image needs: the dots, or the window's preview.
+    image::DecodeOutcome decoded;
+    bool complete = false;
+    std::string refusal;
     if (choice.Preparation.Given()) {
-        image::PackDots(image::PreparePicture(*decoded.Picture, choice.Preparation, choice.Inverse), made.Buffer);
+        image::PreparedDots prepared(choice.Preparation, choice.Inverse);
+        decoded = decoder.Decode(file, frame, prepared);
+        complete = prepared.Complete();
+        refusal = prepared.Refusal();
+        if (decoded.Ok && complete) image::PackDots(prepared.Result(), made.Buffer);
     } else {
         // The window's way: stretched over the preview and read back dot by dot.
         image::Preview preview(image::Preview::DefaultBackColor);
-        preview.DrawStretched(*decoded.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
-        image::Digitize(preview, choice.Inverse, made.Buffer);
+        decoded = image::DecodeIntoPreview(decoder, file, frame, preview);
+        complete = decoded.Ok;
+        if (decoded.Ok) image::Digitize(preview, choice.Inverse, made.Buffer);
+    }
+    made.Frames = decoded.Frames;
+    if (!decoded.Ok || !complete) {
+        if (!decoded.Ok) {
+            made.Error = decoded.Error.empty() ? "the picture cannot be loaded" : decoded.Error;
+        } else {
+            made.Error = refusal.empty() ? image::UndeliveredRowsText() : refusal;
+        }
+        // Past the last frame only if the picture itself loads: a broken file stays unreadable.
+        if (frame > 0) {
+            image::NoRows nothing;
+            const image::DecodeOutcome first = decoder.Decode(file, 0, nothing);
+            made.Frames = first.Frames;
+            made.NoSuchFrame = first.Ok && frame >= first.Frames;
+        }
+        return made;
     }
     made.Loaded = true;
     return made;

@@ -4,6 +4,7 @@
 #include "image/PictureOpen.h"
 #include "image/Preview.h"
 #include "image/qt/QtPictureDecoder.h"
+#include "tests/image/WholePicture.h"
 
 #include <QCoreApplication>
 
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     QtPictureDecoder decoder;
-    DecodeResult result = decoder.Load(gFile.string());
+    const qelt::image::testing::WholeDecode result = qelt::image::testing::DecodeWhole(decoder, gFile.string());
     if (!result.Picture) {
         if (result.Error.empty()) Fail("a refused picture without a reason");
     } else {

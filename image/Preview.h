@@ -1,7 +1,7 @@
 // The preview raster: a fixed 337 x 167 pixel image with a 128 x 64 unit coordinate system.
 #pragma once
 
-#include "image/PictureDecoder.h"
+#include "image/DecodedPicture.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +49,7 @@ public:
     const std::vector<Colour>& Pixels() const { return pixels_; }
 
 private:
+    friend class PreviewStretch;  // draws into the raster row by row
     Colour backColor_;
     std::vector<Colour> pixels_;
 };

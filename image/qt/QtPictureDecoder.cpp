@@ -28,17 +28,6 @@ namespace {
 
 const char* const NotAPicture = "not a picture Qt can read (unsupported or corrupt)";
 
-class QtPicture final : public DecodedPicture {
-public:
-    explicit QtPicture(QImage image) : image_(std::move(image)) {}
-    int Width() const override { return image_.width(); }
-    int Height() const override { return image_.height(); }
-    const std::uint8_t* Row(int y) const override { return image_.constScanLine(y); }
-
-private:
-    QImage image_;  // Format_RGBA8888
-};
-
 // Some handlers only warn when the data runs out early (libjpeg fills the rest with grey, libpng
 // complains and goes on), so warnings while decoding count as corruption. They are kept off
 // stderr too: the command line prints its own one-line reason.
@@ -99,9 +88,15 @@ private:
     int previous_;
 };
 
-DecodeResult Failure(std::string reason) {
-    DecodeResult result;
-    result.Error = std::move(reason);
+// A decode's outcome and, on success, its picture as RGBA8888.
+struct Decoded {
+    DecodeOutcome Outcome;
+    QImage Image;
+};
+
+Decoded Failure(std::string reason) {
+    Decoded result;
+    result.Outcome.Error = std::move(reason);
     return result;
 }
 
@@ -170,7 +165,7 @@ std::string ReadWhole(const std::string& path, QByteArray& bytes) {
 }
 
 // Reads frame `frame` of the picture in `file` with the tool's limits.
-DecodeResult Decode(QIODevice& file, const char* builtInFormat, int frame) {
+Decoded Decode(QIODevice& file, const char* builtInFormat, int frame) {
     DecodeWarnings warnings;
     AllocationLimit limit;
     QImageReader reader(&file);
@@ -196,8 +191,8 @@ DecodeResult Decode(QIODevice& file, const char* builtInFormat, int frame) {
     // which works for every handler, also those that cannot jump.
     const int frames = std::max(1, reader.imageCount());
     if (frame < 0 || frame >= frames) {
-        DecodeResult past = Failure(FramePastTheLastText(frame, frames));
-        past.Frames = frames;
+        Decoded past = Failure(FramePastTheLastText(frame, frames));
+        past.Outcome.Frames = frames;
         return past;
     }
     for (int skipped = 0; skipped < frame; ++skipped) {
@@ -208,21 +203,21 @@ DecodeResult Decode(QIODevice& file, const char* builtInFormat, int frame) {
     QImage image;
     if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
     if (!warnings.First().isEmpty())
-        return Failure("the file is truncated or corrupt (" + warnings.First().trimmed().toStdString() + ")");
+        return Failure(TruncatedText(warnings.First().trimmed().toStdString()));
     if (static_cast<std::int64_t>(image.width()) * image.height() > QtPictureDecoder::MaxPixels)
         return Failure(TooManyPixelsText(image.width(), image.height()));
 
     image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull()) return Failure("not enough memory to convert the picture");
-    DecodeResult result;
-    result.Picture = std::make_unique<QtPicture>(std::move(image));
-    result.Frames = frames;
+    Decoded result;
+    result.Outcome.Ok = true;
+    result.Outcome.Frames = frames;
+    result.Image = std::move(image);
     return result;
 }
 
-}  // namespace
-
-DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
+// The whole picture, decoded and checked, before any row goes out.
+Decoded DecodeFile(const std::string& path, int frame) {
     if (path.empty()) return Failure("no file name given");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -250,10 +245,22 @@ DecodeResult QtPictureDecoder::Load(const std::string& path, int frame) {
     file.open(QIODevice::ReadOnly);
     if (builtInFormat == nullptr || std::string_view(builtInFormat) != "png") return Decode(file, builtInFormat, frame);
     StderrCapture libraryErrors;
-    DecodeResult result = Decode(file, builtInFormat, frame);
+    Decoded result = Decode(file, builtInFormat, frame);
     const std::string libpngError = libraryErrors.Finish();
-    if (!result.Picture && !libpngError.empty()) result.Error = "the file is truncated or corrupt (" + libpngError + ")";
+    if (!result.Outcome.Ok && !libpngError.empty()) result.Outcome.Error = TruncatedText(libpngError);
     return result;
+}
+
+}  // namespace
+
+DecodeOutcome QtPictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
+    Decoded decoded = DecodeFile(path, frame);
+    if (!decoded.Outcome.Ok) return decoded.Outcome;
+    const QImage& image = decoded.Image;
+    sink.Begin({image.width(), image.height(), {}});
+    for (int y = 0; y < image.height(); ++y)
+        if (sink.Wants(y)) sink.Take(y, image.constScanLine(y));
+    return decoded.Outcome;
 }
 
 }  // namespace qelt::image

@@ -15,7 +15,7 @@ public:
 
     // The picture the way it is shown (EXIF turn applied). A large JPEG comes back decoded at 1/2,
     // 1/4 or 1/8 of its size, still at least twice the preview's pixels each way; all else whole.
-    DecodeResult Load(const std::string& path, int frame = 0) override;
+    DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) override;
 };
 
 }  // namespace qelt::image

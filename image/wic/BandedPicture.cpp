@@ -22,19 +22,6 @@ ComScope::~ComScope() {
     if (owned_) CoUninitialize();
 }
 
-Orientation Orientation::FromExif(unsigned value) {
-    switch (value) {
-        case 2: return {false, true, false};
-        case 3: return {false, true, true};
-        case 4: return {false, false, true};
-        case 5: return {true, false, false};
-        case 6: return {true, false, true};
-        case 7: return {true, true, true};
-        case 8: return {true, true, false};
-        default: return {};
-    }
-}
-
 BandedPicture::BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source, Orientation orientation)
     : com_(std::move(com)), source_(std::move(source)), orientation_(orientation) {
     const std::int64_t w = source_->Width();

@@ -1,7 +1,8 @@
 // A picture whose rows are copied out of a WIC source a band at a time, turned as EXIF says.
 #pragma once
 
-#include "image/PictureDecoder.h"
+#include "image/DecodedPicture.h"
+#include "image/PictureRows.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -35,13 +36,8 @@ public:
     virtual HRESULT Copy(const WICRect& rect, UINT stride, UINT bufferSize, BYTE* buffer) = 0;
 };
 
-// How a shown picture reads its stored one: the eight EXIF orientations.
-struct Orientation {
-    bool Transposed = false;   // shown rows are stored columns (a quarter turn)
-    bool FlipColumns = false;  // stored columns run right to left
-    bool FlipRows = false;     // stored rows run bottom to top
-    static Orientation FromExif(unsigned value);  // 1 to 8; anything else reads as 1
-};
+// The eight EXIF orientations, as the core names them.
+using image::Orientation;
 
 class BandedPicture final : public DecodedPicture {
 public:

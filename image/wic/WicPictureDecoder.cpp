@@ -23,15 +23,20 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using wic::BandedPicture;
 using wic::ComScope;
-using wic::Orientation;
 using wic::PixelSource;
 using support::windows::SystemText;
 
 const char* const NotAPicture = "not a picture Windows can read (unsupported or corrupt)";
 
-DecodeResult Failure(std::string reason) {
-    DecodeResult result;
-    result.Error = std::move(reason);
+// A frame opened and checked: what the decoder reports and, on success, its rows to hand out.
+struct Opened {
+    DecodeOutcome Outcome;
+    std::unique_ptr<DecodedPicture> Picture;
+};
+
+Opened Failure(std::string reason) {
+    Opened result;
+    result.Outcome.Error = std::move(reason);
     return result;
 }
 
@@ -103,7 +108,7 @@ GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
 // Frame `last` of a GIF as a viewer shows it: the frames up to it placed on the logical screen,
 // each first undoing the one before as that one's disposal says (none or 1: it stays, 2: its area
 // clears, 3: what was under it comes back). Transparent where no frame has drawn.
-DecodeResult ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen) {
+Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen) {
     const std::size_t w = screen.Width, h = screen.Height;
     std::vector<std::uint8_t> canvas(w * h * 4, 0);
     std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
@@ -153,7 +158,8 @@ DecodeResult ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen s
             }
         }
     }
-    DecodeResult result;
+    Opened result;
+    result.Outcome.Ok = true;
     result.Picture = std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas));
     return result;
 }
@@ -189,9 +195,7 @@ std::string FileProblemOf(const std::string& path, unsigned& orientation) {
     return problem;
 }
 
-}  // namespace
-
-DecodeResult WicPictureDecoder::Load(const std::string& path, int frameNumber) {
+Opened Open(const std::string& path, int frameNumber) {
     if (path.empty()) return Failure("no file name given");
     unsigned exifOrientation = 1;
     if (std::string problem = FileProblemOf(path, exifOrientation); !problem.empty()) return Failure(std::move(problem));
@@ -210,8 +214,8 @@ DecodeResult WicPictureDecoder::Load(const std::string& path, int frameNumber) {
     UINT count = 0;
     const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
     if (frameNumber < 0 || frameNumber >= frames) {
-        DecodeResult past = Failure(FramePastTheLastText(frameNumber, frames));
-        past.Frames = frames;
+        Opened past = Failure(FramePastTheLastText(frameNumber, frames));
+        past.Outcome.Frames = frames;
         return past;
     }
     ComPtr<IWICBitmapFrameDecode> frame;
@@ -232,8 +236,8 @@ DecodeResult WicPictureDecoder::Load(const std::string& path, int frameNumber) {
         if (screen.Width != 0 && screen.Height != 0 && (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
             if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
                 return Failure(TooManyPixelsText(screen.Width, screen.Height));
-            DecodeResult composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen);
-            composed.Frames = frames;
+            Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen);
+            composed.Outcome.Frames = frames;
             return composed;
         }
     }
@@ -253,10 +257,32 @@ DecodeResult WicPictureDecoder::Load(const std::string& path, int frameNumber) {
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
     if (picture->Row(picture->Height() - 1) == nullptr)
         return Failure("the file is truncated or corrupt");
-    DecodeResult result;
+    Opened result;
+    result.Outcome.Ok = true;
+    result.Outcome.Frames = frames;
     result.Picture = std::move(picture);
-    result.Frames = frames;
     return result;
+}
+
+}  // namespace
+
+DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
+    Opened opened = Open(path, frame);
+    if (!opened.Outcome.Ok) return opened.Outcome;
+    // The rows come out as shown, a band at a time; only those the sink wants are copied out.
+    const DecodedPicture& picture = *opened.Picture;
+    sink.Begin({picture.Width(), picture.Height(), {}});
+    for (int y = 0; y < picture.Height(); ++y) {
+        if (!sink.Wants(y)) continue;
+        const std::uint8_t* row = picture.Row(y);
+        if (row == nullptr) {
+            opened.Outcome.Ok = false;
+            opened.Outcome.Error = "the file is truncated or corrupt";
+            return opened.Outcome;
+        }
+        sink.Take(y, row);
+    }
+    return opened.Outcome;
 }
 
 }  // namespace qelt::image

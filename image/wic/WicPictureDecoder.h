@@ -9,10 +9,10 @@ namespace qelt::image {
 // the ANSI code page, as the window's dialog and the command line give them.
 class WicPictureDecoder final : public PictureDecoder {
 public:
-    // The picture the way it is shown (EXIF turn applied), its rows decoded a band at a time as
-    // they are asked for. A large JPEG comes back at 1/2, 1/4 or 1/8 of its size where the codec
+    // The picture the way it is shown (EXIF turn applied), its rows decoded a band at a time and
+    // handed to the sink as it wants them. A large JPEG comes back at 1/2, 1/4 or 1/8 of its size where the codec
     // offers that, still at least twice the preview's pixels each way.
-    DecodeResult Load(const std::string& path, int frame = 0) override;
+    DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) override;
 };
 
 }  // namespace qelt::image

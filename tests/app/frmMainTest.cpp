@@ -27,12 +27,12 @@ public:
     std::vector<std::string> Asked;
     bool Throws = false;
 
-    image::DecodeResult Load(const std::string& path, int) override {
+    image::DecodeOutcome Decode(const std::string& path, int, image::RowSink& sink) override {
         Asked.push_back(path);
         if (Throws) throw std::runtime_error("decoder broke");
         const auto found = Files.find(path);
-        if (found == Files.end()) return {nullptr, "not a picture", 1};
-        return {std::make_unique<RgbaPicture>(found->second()), {}, 1};
+        if (found == Files.end()) return {false, "not a picture", 1};
+        return {image::DeliverRows(found->second(), sink), {}, 1};
     }
 };
 

@@ -1,4 +1,5 @@
 // Decoding picture files through Qt: formats, the size limits, and files that must be refused.
+#include "tests/image/WholePicture.h"
 #include "image/qt/QtPictureDecoder.h"
 #include "tests/image/GifFile.h"
 #include "tests/image/HandMadePictures.h"
@@ -87,7 +88,7 @@ const Format Formats[] = {{"BMP", "bmp"}, {"PNG", "png"}, {"JPEG", "jpg"}, {"GIF
 TEST_F(DecoderTest, EachFormatRoundTrips) {
     for (const Format& f : Formats) {
         SCOPED_TRACE(f.name);
-        const DecodeResult result = decoder_.Load(Save(Quadrants(), std::string("quads.") + f.suffix, f.name));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Save(Quadrants(), std::string("quads.") + f.suffix, f.name));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), 32);
         ASSERT_EQ(result.Picture->Height(), 32);
@@ -107,7 +108,7 @@ TEST_F(DecoderTest, TransparencySurvivesAsStraightAlpha) {
     image.setPixel(2, 1, qRgba(255, 0, 0, 128));
     for (const char* format : {"PNG", "ICO"}) {
         SCOPED_TRACE(format);
-        const DecodeResult result = decoder_.Load(Save(image, std::string("alpha.") + format, format));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Save(image, std::string("alpha.") + format, format));
         ASSERT_TRUE(result.Picture) << result.Error;
         const std::uint8_t* top = result.Picture->Row(0);
         EXPECT_EQ(top[3], 0);
@@ -129,25 +130,25 @@ TEST_F(DecoderTest, FramesOfAnAnimationAreReachedByNumber) {
     const std::string gif = Write("three.gif", testing::GifFile(frames));
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
-        const DecodeResult result = decoder_.Load(gif, k);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, gif, k);
         ASSERT_TRUE(result.Picture) << result.Error;
         EXPECT_EQ(result.Frames, 3);
         for (int x = 0; x < 3; ++x) EXPECT_EQ(result.Picture->Row(2)[4 * x], x == k ? 0 : 255) << x;
     }
-    const DecodeResult past = decoder_.Load(gif, 3);
+    const testing::WholeDecode past = testing::DecodeWhole(decoder_, gif, 3);
     EXPECT_FALSE(past.Picture);
     EXPECT_EQ(past.Frames, 3);
     EXPECT_EQ(past.Error, "there is no frame 3: the picture has 3 frames, 0 to 2");
 
     const std::string png = Save(Quadrants(), "still.png", "PNG");
-    EXPECT_EQ(decoder_.Load(png).Frames, 1);
-    EXPECT_EQ(decoder_.Load(png, 1).Error, "there is no frame 1: the picture has 1 frame");
+    EXPECT_EQ(testing::DecodeWhole(decoder_, png).Frames, 1);
+    EXPECT_EQ(testing::DecodeWhole(decoder_, png, 1).Error, "there is no frame 1: the picture has 1 frame");
 }
 
 TEST_F(DecoderTest, ContentDecidesOverAMisleadingSuffix) {
     const std::string path = Save(Quadrants(), "quads.png", "PNG");
     fs::rename(path, dir_ / "really-a-png.bmp");
-    const DecodeResult result = decoder_.Load((dir_ / "really-a-png.bmp").string());
+    const testing::WholeDecode result = testing::DecodeWhole(decoder_, (dir_ / "really-a-png.bmp").string());
     ASSERT_TRUE(result.Picture) << result.Error;
     EXPECT_EQ(result.Picture->Width(), 32);
 }
@@ -157,7 +158,7 @@ TEST_F(DecoderTest, TruncatedFilesAreRefused) {
         const std::string full = Encode(Noise(f.name == std::string("ICO") ? 128 : 200), f.name);
         for (std::size_t keep : {full.size() / 2, full.size() - 8}) {
             SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << full.size() << " bytes");
-            const DecodeResult result = decoder_.Load(Write(std::string("cut.") + f.suffix, full.substr(0, keep)));
+            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(std::string("cut.") + f.suffix, full.substr(0, keep)));
             EXPECT_FALSE(result.Picture);
             EXPECT_FALSE(result.Error.empty());
         }
@@ -193,7 +194,7 @@ TEST_F(DecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(c.name, c.bytes));
         EXPECT_FALSE(result.Picture);
         EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
         EXPECT_FALSE(result.Error.empty());
@@ -217,7 +218,7 @@ TEST_F(DecoderTest, PngComplaintsCountOnlyForPixelChunks) {
         {"too-much-data.png", PngFile(8, 8, Zlib(rows + rows)), false},
     };
     for (const auto& c : cases) {
-        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(c.name, c.bytes));
         EXPECT_EQ(result.Picture != nullptr, c.opens) << c.name << ": " << result.Error;
         if (!c.opens) {
             EXPECT_NE(result.Error.find("corrupt"), std::string::npos) << c.name << ": " << result.Error;
@@ -250,7 +251,7 @@ TEST_F(DecoderTest, LibpngErrorsAreTheReasonAndStayOffStderr) {
         SCOPED_TRACE(c.name);
         const std::string path = Write(c.name, c.bytes);
         ::testing::internal::CaptureStderr();
-        const DecodeResult result = decoder_.Load(path);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, path);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         EXPECT_FALSE(result.Picture);
         EXPECT_EQ(result.Error, std::string("the file is truncated or corrupt (libpng error: ") + c.reason + ")");
@@ -277,7 +278,7 @@ TEST_F(DecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
         {"", "no file name given"},
     };
     for (const auto& c : cases) {
-        const DecodeResult result = decoder_.Load(c.path);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, c.path);
         EXPECT_FALSE(result.Picture) << c.path;
         EXPECT_EQ(result.Error, c.reason) << c.path;
     }
@@ -286,7 +287,7 @@ TEST_F(DecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
 TEST_F(DecoderTest, NamesAreOpenedByTheirBytes) {
     // A Latin-1 name is no UTF-8: a text conversion would turn its first byte into U+FFFD.
     const std::string latin1 = Save(Quadrants(), "\xe9latin1.png", "PNG");
-    const DecodeResult alone = decoder_.Load(latin1);
+    const testing::WholeDecode alone = testing::DecodeWhole(decoder_, latin1);
     ASSERT_TRUE(alone.Picture) << alone.Error;
     EXPECT_EQ(alone.Picture->Width(), 32);
 
@@ -294,7 +295,7 @@ TEST_F(DecoderTest, NamesAreOpenedByTheirBytes) {
     QImage decoy(8, 8, QImage::Format_RGB32);
     decoy.fill(Qt::white);
     Save(decoy, "\xef\xbf\xbdlatin1.png", "PNG");
-    const DecodeResult beside = decoder_.Load(latin1);
+    const testing::WholeDecode beside = testing::DecodeWhole(decoder_, latin1);
     ASSERT_TRUE(beside.Picture) << beside.Error;
     EXPECT_EQ(beside.Picture->Width(), 32);
 }
@@ -303,7 +304,7 @@ TEST_F(DecoderTest, UnreadableFileIsRefusedWithTheReason) {
     const std::string path = Save(Quadrants(), "locked.png", "PNG");
     fs::permissions(path, fs::perms::none);
     if (std::ifstream(path).is_open()) GTEST_SKIP() << "this user can read any file";
-    const DecodeResult result = decoder_.Load(path);
+    const testing::WholeDecode result = testing::DecodeWhole(decoder_, path);
     EXPECT_FALSE(result.Picture);
     EXPECT_NE(result.Error.find("ermission"), std::string::npos) << result.Error;
 }
@@ -316,7 +317,7 @@ TEST_F(DecoderTest, LargeCameraSizedPictureOpens) {
     image = QImage();
 
     const int limitBefore = QImageReader::allocationLimit();
-    const DecodeResult result = decoder_.Load(path);
+    const testing::WholeDecode result = testing::DecodeWhole(decoder_, path);
     ASSERT_TRUE(result.Picture) << result.Error;
     EXPECT_EQ(result.Picture->Width(), 8000);
     EXPECT_EQ(result.Picture->Height(), 7000);
@@ -332,7 +333,7 @@ TEST_F(DecoderTest, MessageHandlerIsGivenBackAfterADecode) {
     const std::string full = Encode(Noise(64), "JPEG");
     const std::string cut = Write("cut.jpg", full.substr(0, full.size() / 2));
     const QtMessageHandler before = qInstallMessageHandler(&Remember);
-    EXPECT_FALSE(decoder_.Load(cut).Picture);
+    EXPECT_FALSE(testing::DecodeWhole(decoder_, cut).Picture);
     qWarning("after the decode");
     qInstallMessageHandler(before);
     EXPECT_EQ(lastMessage, "after the decode");
@@ -341,12 +342,12 @@ TEST_F(DecoderTest, MessageHandlerIsGivenBackAfterADecode) {
 TEST_F(DecoderTest, PluginFormatsLoadWithAndWithoutACoreApplication) {
     const std::string path = Save(Quadrants(), "quads.jpg", "JPEG");
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
-    EXPECT_TRUE(decoder_.Load(path).Picture);
+    EXPECT_TRUE(testing::DecodeWhole(decoder_, path).Picture);
     int argc = 1;
     char name[] = "decoder-test";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
-    EXPECT_TRUE(decoder_.Load(path).Picture);
+    EXPECT_TRUE(testing::DecodeWhole(decoder_, path).Picture);
 }
 
 }  // namespace

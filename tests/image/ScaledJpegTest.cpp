@@ -1,4 +1,5 @@
 // Large JPEGs decoded at a reduced size by libjpeg, small ones whole, and the same bytes either way.
+#include "tests/image/WholePicture.h"
 #include "cli/Cli.h"
 #include "image/Digitizer.h"
 #include "image/PictureOpen.h"
@@ -147,7 +148,7 @@ protected:
         return path;
     }
 
-    DecodeResult Load(const std::string& path) { return decoder_.Load(path); }
+    testing::WholeDecode Load(const std::string& path) { return testing::DecodeWhole(decoder_, path); }
 
     // The page image as Open makes it.
     DisplayBuffer Open(const std::string& path) {
@@ -183,7 +184,7 @@ TEST_F(ScaledJpeg, ReducedDecodeIsTheBlockAverageOfTheFullDecode) {
         QImage scene = Scene(c.width, c.height);
         if (c.grey) scene = scene.convertToFormat(QImage::Format_Grayscale8);
         const std::string path = Write("scene.jpg", Encode(scene, "JPEG", c.progressive));
-        const DecodeResult result = Load(path);
+        const testing::WholeDecode result = Load(path);
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), c.decodedWidth);
         ASSERT_EQ(result.Picture->Height(), c.decodedHeight);
@@ -232,11 +233,11 @@ TEST_F(ScaledJpeg, LargeBlockPicturesGiveTheDotsOfTheirFullDecodeTheWayTheyAreSh
         const QImage upright = stored.transformed(QTransform().rotate(c.turn));
         const std::string png = Write("upright.png", Encode(upright, "PNG"));
 
-        const DecodeResult result = Load(jpeg);
+        const testing::WholeDecode result = Load(jpeg);
         ASSERT_TRUE(result.Picture) << result.Error;
         EXPECT_EQ(result.Picture->Width(), c.decodedWidth);
         EXPECT_EQ(result.Picture->Height(), c.decodedHeight);
-        const DecodeResult whole = Load(png);
+        const testing::WholeDecode whole = Load(png);
         ASSERT_TRUE(whole.Picture) << whole.Error;
         EXPECT_EQ(whole.Picture->Width(), upright.width()) << "a PNG is always decoded whole";
 
@@ -260,7 +261,7 @@ TEST_F(ScaledJpeg, SizesThatDoNotDivideLoseALineRatherThanBlur) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-        const DecodeResult result = Load(Write("odd.jpg", Encode(Blocks(c.width, c.height), "JPEG")));
+        const testing::WholeDecode result = Load(Write("odd.jpg", Encode(Blocks(c.width, c.height), "JPEG")));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), c.decodedWidth);
         ASSERT_EQ(result.Picture->Height(), c.decodedHeight);
@@ -287,7 +288,7 @@ TEST_F(ScaledJpeg, SmallJpegsAreDecodedWholeDotForDot) {
         const QImage picture = GreyBlocks(c.xFactor, c.yFactor);
         SCOPED_TRACE(::testing::Message() << picture.width() << " x " << picture.height());
         const std::string path = Write("small.jpg", Encode(picture, "JPEG"));
-        const DecodeResult result = Load(path);
+        const testing::WholeDecode result = Load(path);
         ASSERT_TRUE(result.Picture) << result.Error;
         EXPECT_EQ(result.Picture->Width(), picture.width());
         EXPECT_EQ(result.Picture->Height(), picture.height());
@@ -303,7 +304,7 @@ TEST_F(ScaledJpeg, TruncatedLargeJpegIsRefused) {
     const QByteArray full = Encode(Scene(2800, 1400), "JPEG");
     for (const qsizetype keep : {full.size() / 2, full.size() - 8}) {
         SCOPED_TRACE(::testing::Message() << "cut to " << keep << " of " << full.size() << " bytes");
-        const DecodeResult result = Load(Write("cut.jpg", full.left(keep)));
+        const testing::WholeDecode result = Load(Write("cut.jpg", full.left(keep)));
         EXPECT_FALSE(result.Picture);
         EXPECT_NE(result.Error.find("truncated"), std::string::npos) << result.Error;
     }

@@ -1,4 +1,5 @@
 // Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
+#include "tests/image/WholePicture.h"
 #include "image/wic/WicPictureDecoder.h"
 #include "tests/image/HandMadePictures.h"
 #include "tests/image/ParityCheck.h"
@@ -81,7 +82,7 @@ TEST_F(WicDecoderTest, EachFormatOpensAsStored) {
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         ASSERT_FALSE(f.bytes.empty());
-        const DecodeResult result = decoder_.Load(Write(f.name, f.bytes));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(f.name, f.bytes));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), 32);
         ASSERT_EQ(result.Picture->Height(), 16);
@@ -102,7 +103,7 @@ TEST_F(WicDecoderTest, PathsAreInTheAnsiCodePage) {
         std::fwrite(png.data(), 1, png.size(), out);
         std::fclose(out);
     }
-    const DecodeResult result = decoder_.Load(path);
+    const testing::WholeDecode result = testing::DecodeWhole(decoder_, path);
     ASSERT_TRUE(result.Picture) << result.Error;
     EXPECT_TRUE(Dark(*result.Picture, 2, 2));
 }
@@ -114,7 +115,7 @@ TEST_F(WicDecoderTest, TransparencySurvivesAsStraightAlpha) {
     picture.Fill(2, 1, 1, 1, 0, 0, 255, 128);
     for (const auto& [name, bytes] : {std::pair{"alpha.png", Png(picture)}, {"alpha.ico", testing::IconAround(Png(picture), 4, 2)}}) {
         SCOPED_TRACE(name);
-        const DecodeResult result = decoder_.Load(Write(name, bytes));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(name, bytes));
         ASSERT_TRUE(result.Picture) << result.Error;
         EXPECT_EQ(PixelAt(*result.Picture, 0, 0)[3], 0);
         EXPECT_EQ(PixelAt(*result.Picture, 1, 0), (std::vector<int>{200, 100, 50, 255}));
@@ -144,7 +145,7 @@ TEST_F(WicDecoderTest, ExifOrientationTurnsThePictureAsShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
-        const DecodeResult result = decoder_.Load(Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), c.width);
         ASSERT_EQ(result.Picture->Height(), c.height);
@@ -160,14 +161,14 @@ TEST_F(WicDecoderTest, FramesOfAnAnimationAreCountedAndChosen) {
     BgraPicture second = White(32, 16);
     second.Fill(0, 0, 32, 16, 0, 0, 0);
     const std::string path = Write("two.gif", Encode({Corners(), second}, GUID_ContainerFormatGif));
-    const DecodeResult first = decoder_.Load(path);
+    const testing::WholeDecode first = testing::DecodeWhole(decoder_, path);
     ASSERT_TRUE(first.Picture) << first.Error;
     EXPECT_EQ(first.Frames, 2);
     EXPECT_FALSE(Dark(*first.Picture, 29, 2));
-    const DecodeResult last = decoder_.Load(path, 1);
+    const testing::WholeDecode last = testing::DecodeWhole(decoder_, path, 1);
     ASSERT_TRUE(last.Picture) << last.Error;
     EXPECT_TRUE(Dark(*last.Picture, 29, 2));
-    const DecodeResult past = decoder_.Load(path, 2);
+    const testing::WholeDecode past = testing::DecodeWhole(decoder_, path, 2);
     EXPECT_FALSE(past.Picture);
     EXPECT_EQ(past.Frames, 2);
     EXPECT_EQ(past.Error, "there is no frame 2: the picture has 2 frames, 0 to 1");
@@ -208,7 +209,7 @@ TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
     // An 8 x 4 white first frame, then a 2 x 2 black patch at (4, 2): the second frame as shown is
     // the white picture with the patch, not the patch alone.
     const std::string path = Write("patched.gif", Gif(8, 4, {{0, 0, 8, 4, std::vector<int>(32, 1)}, {4, 2, 2, 2, {0, 0, 0, 0}}}));
-    const DecodeResult second = decoder_.Load(path, 1);
+    const testing::WholeDecode second = testing::DecodeWhole(decoder_, path, 1);
     ASSERT_TRUE(second.Picture) << second.Error;
     ASSERT_EQ(second.Picture->Width(), 8);
     ASSERT_EQ(second.Picture->Height(), 4);
@@ -216,7 +217,7 @@ TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
         for (int x = 0; x < 8; ++x) EXPECT_EQ(Dark(*second.Picture, x, y), x >= 4 && x < 6 && y >= 2) << x << ", " << y;
 
     // A first frame smaller than the screen: the rest is transparent.
-    const DecodeResult small = decoder_.Load(Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
+    const testing::WholeDecode small = testing::DecodeWhole(decoder_, Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
     ASSERT_TRUE(small.Picture) << small.Error;
     ASSERT_EQ(small.Picture->Width(), 8);
     EXPECT_TRUE(Dark(*small.Picture, 2, 1));
@@ -248,7 +249,7 @@ TEST_F(WicDecoderTest, TruncatedFilesAreRefused) {
         ASSERT_FALSE(f.bytes.empty()) << f.name;
         for (std::size_t keep : {f.bytes.size() / 2, f.bytes.size() - 8}) {
             SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << f.bytes.size() << " bytes");
-            const DecodeResult result = decoder_.Load(Write(f.name, f.bytes.substr(0, keep)));
+            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(f.name, f.bytes.substr(0, keep)));
             EXPECT_FALSE(result.Picture);
             EXPECT_FALSE(result.Error.empty());
         }
@@ -272,7 +273,7 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodeResult result = decoder_.Load(Write(c.name, c.bytes));
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(c.name, c.bytes));
         EXPECT_FALSE(result.Picture);
         EXPECT_FALSE(result.Error.empty());
         EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
@@ -298,7 +299,7 @@ TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
         {(dir_ / "nowhere" / "missing.bmp").string(), ""},
     };
     for (const auto& c : cases) {
-        const DecodeResult result = decoder_.Load(c.path);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, c.path);
         EXPECT_FALSE(result.Picture) << c.path;
         if (*c.reason != '\0') EXPECT_EQ(result.Error, c.reason) << c.path;
         else EXPECT_FALSE(result.Error.empty()) << c.path;
@@ -319,7 +320,7 @@ TEST_F(WicDecoderTest, DamagedFilesAreRefusedOrReadWhole) {
             std::string damaged = file;
             for (int hits = 1 + static_cast<int>(random() % 4); hits > 0; --hits)
                 damaged[random() % std::min<std::size_t>(damaged.size(), 200)] = static_cast<char>(random());
-            const DecodeResult result = decoder_.Load(Write("damaged.bin", damaged));
+            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write("damaged.bin", damaged));
             if (!result.Picture) {
                 EXPECT_FALSE(result.Error.empty());
                 continue;
