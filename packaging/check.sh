@@ -24,7 +24,7 @@ fi
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/listing"
-expected=(usr/bin/qelt usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
+expected=(usr/bin/qelt usr/libexec/qelt/qelt-window usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
     usr/share/metainfo/org.example.qelt.metainfo.xml usr/share/man/man1/qelt.1.gz
     usr/share/bash-completion/completions/qelt usr/share/icons/hicolor/scalable/apps/qelt.svg)
 sizes=(16 22 24 32 48 64 128 256)
@@ -32,9 +32,11 @@ for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size
 for path in "${expected[@]}"; do
     grep -q " root/root \./$path\$" "$work/listing" || fail "the package lacks /$path (or it is not root's)"
 done
-grep -q '^-rwxr-xr-x root/root \./usr/bin/qelt$' "$work/listing" || fail "/usr/bin/qelt is not an executable 0755 file"
+for program in usr/bin/qelt usr/libexec/qelt/qelt-window; do
+    grep -q "^-rwxr-xr-x root/root \./$program\$" "$work/listing" || fail "/$program is not an executable 0755 file"
+done
 
-# Control fields: the dependencies are computed from the binary, so its libraries must be there.
+# Control fields: the dependencies are computed from the programs, so the window's libraries must be there.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = qelt ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version '$(field Version)' is not qelt --version's '$version'"
@@ -53,6 +55,10 @@ dpkg-deb -e "$deb" "$work/control"
 root=$work/root
 qelt=$root/usr/bin/qelt
 [ "$("$qelt" --version)" = "qelt $version" ] || fail "the packaged qelt prints '$("$qelt" --version)'"
+# Without a command the packaged qelt finds the packaged window program, which (with no display
+# here) says that there is none.
+no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$qelt" 2>&1 >/dev/null) && fail "qelt without a display exits with 0"
+[[ $no_display == "qelt: there is no display"* ]] || fail "the packaged qelt without a command says '$no_display'"
 
 # cmake --install puts the same files where the package does.
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null

@@ -1,13 +1,18 @@
-// Starting the window where there is no display: a clear message and a usage exit, not Qt's abort.
+// Starting the window from qelt without a command: the window program it becomes, closed by a
+// session's signal; and where there is no display, a clear message and a usage exit, not Qt's abort.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +54,81 @@ TEST(WindowStart, WithoutAReachableDisplayItSaysSoAndExitsWithTwo) {
         EXPECT_NE(text.find("qelt --help"), std::string::npos) << text;
     }
     std::filesystem::remove(err);
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether the process catches `sig` (its handler is installed), from its SigCgt mask.
+bool Catches(pid_t pid, int sig) {
+    std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
+TEST(WindowStart, WithoutACommandQeltBecomesTheWindowProgramWhichASignalClosesCleanly) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qelt-window-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path err = folder / "err.txt";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QELT_HID", "virtual", 1);
+        ::execl(QELT_BINARY, "qelt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // The window is up once its signal handlers are: a signal from then on must close it.
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 3000 && !Catches(pid, SIGTERM); ++wait) {
+        if ((ended = ::waitpid(pid, &status, WNOHANG) == pid)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(ended) << "qelt ended before its window opened: " << ReadAll(err);
+    // The same process, now the window program, not a child of qelt.
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe");
+    EXPECT_EQ(program.filename(), "qelt-window");
+    EXPECT_EQ(program.parent_path(), std::filesystem::path(QELT_BINARY).parent_path());
+    if (!Catches(pid, SIGTERM)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the window never set up its signal handlers";
+    }
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
+    // Its unload ran: the position was saved where it was started.
+    EXPECT_FALSE(ReadAll(folder / "Qelt.INI").empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(WindowStart, WithoutTheWindowProgramQeltSaysWhereItLooked) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qelt-alone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "bin");
+    const std::filesystem::path qelt = folder / "bin" / "qelt";
+    std::filesystem::copy_file(QELT_BINARY, qelt);
+    const std::string command = "'" + qelt.string() + "' 2> '" + (folder / "err.txt").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string expected = "qelt: cannot start the window program " +
+                                 (folder / "libexec" / "qelt" / "qelt-window").string() +
+                                 ": No such file or directory; reinstall qelt";
+    const std::string text = ReadAll(folder / "err.txt");
+    EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

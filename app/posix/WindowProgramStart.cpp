@@ -1,0 +1,62 @@
+#include "app/WindowMain.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace qelt::app {
+
+namespace {
+
+// Where this program's file lies, links resolved: the window program is found from there.
+std::string ProgramFolder() {
+    std::vector<char> path(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) return {};
+        if (static_cast<std::size_t>(length) < path.size()) {
+            const std::string self(path.data(), static_cast<std::size_t>(length));
+            return self.substr(0, self.rfind('/') + 1);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
+
+// The window is a program of its own, so that the commands never load Qt: qelt becomes it, with
+// the same arguments and environment, keeping its process (its exit code, and the signals a
+// session sends it). It lies beside qelt in the build tree, and in QELT_WINDOW_FOLDER (relative to
+// qelt's folder) once installed.
+int RunWindow(int, char** argv) {
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) {
+        std::cerr << "qelt: cannot find where qelt lies (/proc/self/exe: " << std::strerror(errno)
+                  << "), so the window cannot start; the commands work without it (qelt --help)\n";
+        return 2;
+    }
+    const std::string candidates[] = {
+        folder + "qelt-window",
+        std::filesystem::path(folder + QELT_WINDOW_FOLDER "/qelt-window").lexically_normal().string(),
+    };
+    // A missing file is expected at one of the two places; any other failure is the one to tell.
+    std::string failed = candidates[1];
+    int error = ENOENT;
+    for (const std::string& window : candidates) {
+        ::execv(window.c_str(), argv);
+        if (errno != ENOENT) {
+            failed = window;
+            error = errno;
+        }
+    }
+    std::cerr << "qelt: cannot start the window program " << failed << ": " << std::strerror(error)
+              << "; reinstall qelt to have the window (the commands work without it: qelt --help)\n";
+    return 2;
+}
+
+}  // namespace qelt::app
