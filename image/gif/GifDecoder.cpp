@@ -1,0 +1,402 @@
+#include "image/gif/GifDecoder.h"
+
+#include "image/PictureLimits.h"
+#include "image/PictureMemory.h"
+#include "image/gif/GifCanvas.h"
+#include "image/gif/GifColours.h"
+#include "image/gif/GifRowOrder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt::image {
+
+namespace {
+
+using gif::FrameColours;
+using gif::GifCanvas;
+using gif::GifRowOrder;
+using gif::PaletteView;
+using gif::Pixel;
+using gif::ScreenRect;
+
+constexpr int RestoreBackground = 2;
+constexpr int RestorePrevious = 3;
+
+// The file as giflib reads it; the screen descriptor's bytes are kept, since giflib does not say
+// how large the global table is declared when there is none.
+struct Source {
+    std::FILE* Stream = nullptr;
+    std::uint64_t Offset = 0;
+    std::array<std::uint8_t, 13> Head{};  // signature and logical screen descriptor
+};
+
+int ReadFromFile(GifFileType* gif, GifByteType* into, int length) {
+    auto* source = static_cast<Source*>(gif->UserData);
+    if (length <= 0) return 0;
+    const std::size_t got = std::fread(into, 1, static_cast<std::size_t>(length), source->Stream);
+    for (std::size_t i = 0; i < got && source->Offset + i < source->Head.size(); ++i)
+        source->Head[static_cast<std::size_t>(source->Offset + i)] = into[i];
+    source->Offset += got;
+    return static_cast<int>(got);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+std::string LibraryText(int error) {
+    const char* text = GifErrorString(error);
+    return text != nullptr ? text : "the GIF data is damaged";
+}
+
+// A frame's colour table, copied: giflib drops a local one at the next image.
+struct Palette {
+    std::array<std::uint8_t, 256 * 3> Rgb{};
+    int Entries = 0;
+    bool Present = false;
+    PaletteView View() const { return {Present ? Rgb.data() : nullptr, Entries}; }
+};
+
+Palette PaletteOf(const ColorMapObject* map, int declaredEntries) {
+    Palette palette;
+    palette.Entries = declaredEntries;
+    if (map == nullptr || map->Colors == nullptr) return palette;
+    palette.Present = true;
+    const int n = std::min({map->ColorCount, declaredEntries, 256});
+    for (int i = 0; i < n; ++i) {
+        palette.Rgb[static_cast<std::size_t>(3 * i)] = map->Colors[i].Red;
+        palette.Rgb[static_cast<std::size_t>(3 * i + 1)] = map->Colors[i].Green;
+        palette.Rgb[static_cast<std::size_t>(3 * i + 2)] = map->Colors[i].Blue;
+    }
+    return palette;
+}
+
+// One decode: frames 0 to `wanted` laid on the screen the way Qt's reader lays them, frame
+// `wanted` handed to the sink, and the rest of the file walked to count the frames.
+class FrameWalk {
+public:
+    FrameWalk(GifFileType* gif, const Source& source, int wanted, Orientation turn, RowSink& sink)
+        : gif_(gif), source_(source), wanted_(wanted), turn_(turn), sink_(sink) {}
+
+    DecodeOutcome Run();
+
+private:
+    DecodeOutcome Fail(std::string error) const {
+        DecodeOutcome outcome;
+        outcome.Error = std::move(error);
+        outcome.Frames = std::max(1, frames_);
+        return outcome;
+    }
+    DecodeOutcome LibraryFailure() const { return Fail(TruncatedText(LibraryText(gif_->Error))); }
+
+    bool ReadExtension();
+    bool ReadImage(std::string& error);
+    bool StartScreen(std::string& error);
+    void DisposePrevious();
+    gif::GifRowOrder OrderOf(const GifImageDesc& image) const;
+    void PlanRows(const GifImageDesc& image);
+    bool DrawFrame(std::string& error);
+    bool SkipImageData();
+    void DeliverUntaken();
+    void Deliver(int y, const Pixel* row);
+
+    GifFileType* gif_;
+    const Source& source_;
+    int wanted_;
+    Orientation turn_;
+    RowSink& sink_;
+    MemoryShare share_;
+
+    int frames_ = 0;  // frames whose descriptor has been read
+    bool screenStarted_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    bool opaque_ = false;  // no transparency at the first frame: Qt's picture has no alpha
+    int globalEntries_ = 0;
+    int background_ = -1;
+
+    // The state the graphic control extensions leave, as Qt keeps it across frames.
+    int transparent_ = -1;
+    int disposal_ = 0;
+    bool disposed_ = true;
+
+    // The frame on the screen now.
+    ScreenRect rect_;  // clipped to the screen as Qt clips it
+    Palette palette_;
+
+    GifCanvas canvas_;
+    std::vector<bool> taken_;
+    std::vector<int> lastLine_;   // per row, the last line of the frame handed over that paints it
+    std::vector<int> lineCount_;  // per row, how many of its lines paint it
+    std::vector<GifPixelType> line_;
+    std::vector<Pixel> scratch_;
+    std::vector<Pixel> out_;
+};
+
+DecodeOutcome FrameWalk::Run() {
+    globalEntries_ = 2 << (source_.Head[10] & 0x07);
+    background_ = gif_->SColorMap != nullptr ? gif_->SBackGroundColor : -1;
+    width_ = gif_->SWidth;
+    height_ = gif_->SHeight;
+    if (width_ > 0 && height_ > 0 && std::int64_t{width_} * height_ > MaxPicturePixels)
+        return Fail(TooManyPixelsText(width_, height_));
+
+    bool shown = false;  // frame `wanted_` handed over
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif_, &record) == GIF_ERROR) {
+            // A file that stops between records after a whole frame is shown as far as it goes, as
+            // viewers show it; so is one with stray bytes there.
+            if (frames_ > 0 && (gif_->Error == D_GIF_ERR_READ_FAILED || gif_->Error == D_GIF_ERR_WRONG_RECORD)) break;
+            return LibraryFailure();
+        }
+        if (record == TERMINATE_RECORD_TYPE) break;
+        if (record == EXTENSION_RECORD_TYPE) {
+            if (!ReadExtension()) {
+                if (frames_ > 0 && gif_->Error == D_GIF_ERR_READ_FAILED) break;
+                return LibraryFailure();
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) return Fail(TruncatedText("an unknown record"));
+        std::string error;
+        if (!ReadImage(error)) return Fail(error.empty() ? TruncatedText(LibraryText(gif_->Error)) : error);
+        if (frames_ - 1 == wanted_) shown = true;
+    }
+
+    if (frames_ == 0) return Fail(TruncatedText("no image in the file"));
+    if (!shown) {
+        return Fail(FramePastTheLastText(wanted_, frames_));
+    }
+    DecodeOutcome outcome;
+    outcome.Ok = sink_.Complete();
+    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
+    outcome.Frames = frames_;
+    return outcome;
+}
+
+bool FrameWalk::ReadExtension() {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 1 && frames_ <= wanted_) {
+        // Qt lets the frame before go as its control block arrives, the transparency still its own.
+        DisposePrevious();
+        const int flags = block[1];
+        transparent_ = (flags & 0x01) != 0 && block[0] >= 4 ? block[4] : -1;
+        disposal_ = (flags >> 2) & 0x07;
+    }
+    while (block != nullptr)
+        if (DGifGetExtensionNext(gif_, &block) == GIF_ERROR) return false;
+    return true;
+}
+
+bool FrameWalk::ReadImage(std::string& error) {
+    if (DGifGetImageDesc(gif_) == GIF_ERROR) return false;
+    // giflib keeps every descriptor for its whole-file reader; a file of many frames would grow
+    // that list without end.
+    GifFreeSavedImages(gif_);
+    gif_->ImageCount = 0;
+    const int index = frames_++;
+    if (index > wanted_) return SkipImageData();
+    // Qt lets the frame before go here when no control block came before this one.
+    DisposePrevious();
+    disposed_ = false;
+    if (!screenStarted_ && !StartScreen(error)) return false;
+    if (index == wanted_ && index > 0) PlanRows(gif_->Image);
+    return DrawFrame(error);
+}
+
+// At the first frame: the screen's size (a zero side taken from the frame, as Qt does), the
+// rows kept, and whether the picture has alpha at all.
+bool FrameWalk::StartScreen(std::string& error) {
+    const GifImageDesc& image = gif_->Image;
+    if (width_ <= 0) width_ = image.Left + image.Width;
+    if (height_ <= 0) height_ = image.Top + image.Height;
+    if (width_ <= 0 || height_ <= 0) {
+        error = "the picture claims a size of " + PictureSizeText(width_, height_);
+        return false;
+    }
+    if (std::int64_t{width_} * height_ > MaxPicturePixels) {
+        error = TooManyPixelsText(width_, height_);
+        return false;
+    }
+    screenStarted_ = true;
+    opaque_ = transparent_ < 0;
+    sink_.Begin({width_, height_, turn_});
+
+    const auto w = static_cast<std::uint64_t>(width_);
+    if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
+    if (wanted_ == 0) PlanRows(image);
+    // Frame 0 goes straight to the sink but for the rows it paints more than once; later ones are
+    // laid over the kept rows of those before.
+    std::vector<bool> keep(static_cast<std::size_t>(height_), false);
+    for (int y = 0; y < height_; ++y)
+        keep[static_cast<std::size_t>(y)] = sink_.Wants(y) && (wanted_ > 0 || lineCount_[static_cast<std::size_t>(y)] > 1);
+    if (!canvas_.Allocate(width_, keep, share_, error)) return false;
+    taken_.assign(static_cast<std::size_t>(height_), false);
+    scratch_.resize(static_cast<std::size_t>(width_));
+    out_.resize(static_cast<std::size_t>(width_));
+    line_.resize(0x10000);
+    return true;
+}
+
+void FrameWalk::DisposePrevious() {
+    if (disposed_) return;
+    disposed_ = true;
+    const int disposal = disposal_;
+    disposal_ = 0;
+    if (disposal == RestoreBackground) {
+        Pixel colour = gif::Unlisted();
+        if (transparent_ < 0 && background_ >= 0) colour = FrameColours(palette_.View(), -1)[background_];
+        canvas_.FillRect(rect_, colour);
+    } else if (disposal == RestorePrevious) {
+        canvas_.Restore(rect_);
+    }
+}
+
+GifRowOrder FrameWalk::OrderOf(const GifImageDesc& image) const {
+    return GifRowOrder(image.Top, image.Height, height_, image.Interlace, image.Left >= width_, transparent_ < 0);
+}
+
+// For the frame handed over: the last line that paints each row, so each row goes to the sink as
+// soon as it is final.
+void FrameWalk::PlanRows(const GifImageDesc& image) {
+    lastLine_.assign(static_cast<std::size_t>(height_), -1);
+    lineCount_.assign(static_cast<std::size_t>(height_), 0);
+    GifRowOrder order = OrderOf(image);
+    for (int n = 0; n < image.Height && !order.Finished(); ++n) {
+        const gif::RowStep step = order.Next();
+        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
+            lastLine_[static_cast<std::size_t>(y)] = n;
+            ++lineCount_[static_cast<std::size_t>(y)];
+        }
+    }
+}
+
+bool FrameWalk::DrawFrame(std::string& error) {
+    const GifImageDesc& image = gif_->Image;
+    const int index = frames_ - 1;
+    const bool last = index == wanted_;
+
+    const int right = std::max(0, std::min(image.Left + image.Width, width_) - 1);
+    const int bottom = std::max(0, std::min(image.Top + image.Height, height_) - 1);
+    rect_ = {std::min(width_ - 1, image.Left), std::min(height_ - 1, image.Top), std::min(width_ - 1, right),
+             std::min(height_ - 1, bottom)};
+    palette_ = image.ColorMap != nullptr ? PaletteOf(image.ColorMap, image.ColorMap->ColorCount)
+                                         : PaletteOf(gif_->SColorMap, globalEntries_);
+    const FrameColours colours(palette_.View(), transparent_);
+
+    // Qt keeps the screen for a frame to be restored before it clears the screen for the first one.
+    if (disposal_ == RestorePrevious && !canvas_.Save(rect_, share_, error)) return false;
+    if (index == 0) {
+        // Qt paints the first frame on its transparent colour, or on the background colour when it
+        // leaves part of the screen bare. That colour is the global table's: Qt reads it from a
+        // local table it has not filled yet, which gives no colour at all.
+        Pixel fill = 0;
+        if (transparent_ >= 0) fill = colours[transparent_];
+        else if (background_ >= 0 && (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_))
+            fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+        canvas_.Fill(fill);
+    }
+
+    const bool offScreen = image.Left >= width_;
+    // Nothing of it on a row that is kept or wanted: its data is skipped undecoded.
+    bool needed = !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
+    if (needed) {
+        needed = canvas_.HoldsAnyOf(image.Top, bottom);
+        for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = sink_.Wants(y);
+    }
+    int lines = 0;
+    if (needed) {
+        GifRowOrder order = OrderOf(image);
+        const int first = image.Left;
+        const int end = std::min(image.Left + image.Width, width_);
+        for (; lines < image.Height && !order.Finished(); ++lines) {
+            if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
+            const gif::RowStep step = order.Next();
+            for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
+                Pixel* row = nullptr;
+                if (canvas_.Holds(y)) {
+                    row = canvas_.Row(y);
+                } else if (last && sink_.Wants(y)) {
+                    std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+                    row = scratch_.data();
+                } else {
+                    continue;
+                }
+                for (int x = first; x < end; ++x) {
+                    const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
+                    if (p != transparent_) row[x] = colours[p];
+                }
+                if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
+            }
+        }
+    }
+    // Lines past the screen's bottom are not decoded; after the last line giflib has read the
+    // data to its end itself.
+    if (lines < image.Height && !SkipImageData()) return false;
+    if (last) DeliverUntaken();
+    return true;
+}
+
+// The rest of the frame's data, block by block (all of it when no line has been read).
+bool FrameWalk::SkipImageData() {
+    GifByteType* block = nullptr;
+    do {
+        if (DGifGetCodeNext(gif_, &block) == GIF_ERROR) return false;
+    } while (block != nullptr);
+    return true;
+}
+
+void FrameWalk::Deliver(int y, const Pixel* row) {
+    if (!sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
+    taken_[static_cast<std::size_t>(y)] = true;
+    std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
+    if (opaque_)
+        for (Pixel& p : out_) p |= gif::PixelOf(0, 0, 0, 0xFF);
+    sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
+}
+
+void FrameWalk::DeliverUntaken() {
+    for (int y = 0; y < height_; ++y) {
+        if (taken_[static_cast<std::size_t>(y)] || !sink_.Wants(y)) continue;
+        if (canvas_.Holds(y)) {
+            Deliver(y, canvas_.Row(y));
+        } else {
+            std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+            Deliver(y, scratch_.data());
+        }
+    }
+}
+
+}  // namespace
+
+bool GifDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    return length >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+}
+
+DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    Source source;
+    source.Stream = file.Stream;
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, &ReadFromFile, &error));
+    if (!gif) {
+        DecodeOutcome outcome;
+        outcome.Error = TruncatedText(LibraryText(error));
+        return outcome;
+    }
+    return FrameWalk(gif.get(), source, frame < 0 ? -1 : frame, turn, sink).Run();
+}
+
+}  // namespace qelt::image
