@@ -1,32 +1,44 @@
 #!/usr/bin/env bash
-# Whole-process timings with hyperfine: `qelt convert` against ImageMagick doing the same job and
-# against the floor program, on the benchmark pictures; the preparation options against the
-# default conversion; the row-skipping JPEG decode beside them;
-# then the window's start against a bare Qt window. Each comparison runs in several rounds, the
-# commands of a round side by side, and every ratio is the median of the rounds' ratios, so that
-# a machine that slows down half-way spoils no figure.
-# QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_ROUNDS the rounds
-# (default 3), QELT_BENCH_RUNS the least runs of a command in a round (default 5).
+# Whole-process timings with hyperfine: `qelt convert` side by side with the floor of each format
+# (its library doing the least any decoder of the file must do) and with the fastest peers
+# (vipsthumbnail, GraphicsMagick, Pillow, netpbm, ImageMagick) reducing the same file to 128 x 64,
+# on generated pictures from 128 x 64 to 100 megapixels; the peak memory of each; the preparation
+# options against the default conversion; the window's start against a bare Qt window.
+# Prints Markdown on stdout (progress and hyperfine's warnings go to stderr).
+# QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_RUNS the least runs of
+# a command (default 5; hyperfine also runs each for at least 3 s), QELT_BENCH_PICTURES an extended
+# regular expression that picks pictures by name (default all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELT_BENCH_BUILD:-$root/build-bench}"
-rounds="${QELT_BENCH_ROUNDS:-3}"
 runs="${QELT_BENCH_RUNS:-5}"
-magick=/usr/bin/convert  # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
+only="${QELT_BENCH_PICTURES:-.}"
+magick=/usr/bin/convert     # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
+python=/usr/bin/python3     # Debian's, which has python3-pil; another python3 may come first on PATH
+
+say() { echo "compare.sh: $*" >&2; }
 
 . "$root/scripts/packages.sh"
-qelt_install_missing hyperfine imagemagick time xvfb libjpeg-dev
-if ! "$magick" -version 2>/dev/null | grep -q ImageMagick; then
-    echo "compare.sh: $magick is not ImageMagick; install the imagemagick package" >&2
+# shellcheck disable=SC2086 # the list is words
+if ! qelt_install_missing $qelt_bench_packages; then
+    say "could not install every benchmark package; what is missing is reported as missing"
+fi
+for tool in hyperfine /usr/bin/time; do
+    command -v "$tool" >/dev/null || { say "$tool is needed; install: $qelt_bench_packages"; exit 1; }
+done
+
+# The bench preset's Release build (configured again, so that libraries installed since are found).
+if ! (cd "$root" && cmake --preset bench -B "$build" >/dev/null) ||
+   ! cmake --build "$build" --target qelt qelt_bench_scene qelt_floor_read >/dev/null; then
+    say "the bench build failed in $build: run cmake --build $build to see why"
     exit 1
 fi
-
-# The bench preset's Release build (configured again, so that libjpeg is found once installed).
-(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
-cmake --build "$build" --target qelt qelt_bench_pictures qelt_floor_convert qelt_floor_window qelt_window_start \
-    qelt_exact_rows >/dev/null
 qelt="$build/cli/qelt"
 bench="$build/bench"
+# Built only where the library's headers are: without them the floor is reported as missing.
+for floor in qelt_floor_png qelt_floor_gif; do
+    cmake --build "$build" --target "$floor" >/dev/null 2>&1 || say "$floor not built (libpng or giflib headers missing)"
+done
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -37,119 +49,288 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"  # the window reads and writes its settings file here
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
-"$bench/qelt_bench_pictures" "$work/pictures" >"$work/pictures.txt"
 
-# measure GROUP NAME COMMAND [NAME COMMAND ...]: the rounds of one comparison, a CSV file each.
-measure() {
-    local group="$1"
-    shift
-    local args=()
-    while [ $# -gt 0 ]; do
-        args+=(-n "$1" "$2")
-        shift 2
+# ---- The pictures: the same bytes every run, from fixed seeds.
+# Each line of pictures.txt: name, megapixels, format, file.
+make_pictures() {
+    local d="$work/pictures"
+    mkdir -p "$d"
+    # The seed follows from the size: the 4:4:4 and 4:2:0 JPEGs of a size hold the same scene.
+    scene() { "$bench/qelt_bench_scene" "$1" "$2" "$(($1 * 7919 + $2))" "${@:3}"; }
+    add() { echo "$1 $(awk -v w="$2" -v h="$3" 'BEGIN { printf "%.3g", w * h / 1e6 }') $4 $5" >>"$work/pictures.txt"; }
+    local w h sampling
+    scene 128 64 | ppmtobmp -bpp=24 >"$d/bmp-128x64.bmp" 2>/dev/null
+    add bmp-128x64 128 64 bmp "$d/bmp-128x64.bmp"
+    for size in 1920x1080 6000x4000; do
+        w=${size%x*} h=${size#*x}
+        scene "$w" "$h" | pnmtopng >"$d/png-$size.png" 2>/dev/null
+        add "png-$size" "$w" "$h" png "$d/png-$size.png"
     done
-    local round
-    for round in $(seq "$rounds"); do
-        # Its warnings about outliers go to a log: the medians are what the tables use.
-        hyperfine -N --style none --warmup 2 --min-runs "$runs" --export-csv "$work/$group-$round.csv" "${args[@]}" \
-            >/dev/null 2>>"$work/hyperfine.log"
+    # Six levels a channel, ordered-dithered: a GIF's 256 colours with the noise kept as dither.
+    scene 4000 3000 6 6 | pamtogif >"$d/gif-4000x3000.gif" 2>/dev/null
+    add gif-4000x3000 4000 3000 gif "$d/gif-4000x3000.gif"
+    for size in 1152x864 2304x1728 4000x3000 6000x4000 8000x6000 12500x8000; do
+        w=${size%x*} h=${size#*x}
+        for sampling in 444 420; do
+            case "$size:$sampling" in 8000x6000:444 | 12500x8000:444) continue ;; esac
+            local factors=1x1
+            [ "$sampling" = 420 ] && factors=2x2
+            scene "$w" "$h" | cjpeg -quality 90 -sample "$factors" >"$d/jpeg-$size-$sampling.jpg"
+            add "jpeg-$size-$sampling" "$w" "$h" jpeg "$d/jpeg-$size-$sampling.jpg"
+        done
     done
+    # A phone's portrait shot: stored on its side, EXIF orientation 6 to turn it upright.
+    scene 4032 3024 | cjpeg -quality 90 >"$d/plain.jpg"
+    "$python" - "$d/plain.jpg" "$d/jpeg-4032x3024-portrait.jpg" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+# One IFD with one tag, Orientation (0x0112, SHORT) = 6, little-endian.
+tiff = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", 1) + struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0) + struct.pack("<I", 0)
+payload = b"Exif\0\0" + tiff
+segment = b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+# After SOI and the JFIF segment, where cameras' readers look for it.
+at = 2
+if data[2:4] == b"\xff\xe0":
+    at = 4 + struct.unpack(">H", data[4:6])[0]
+open(sys.argv[2], "wb").write(data[:at] + segment + data[at:])
+PY
+    rm "$d/plain.jpg"
+    add jpeg-4032x3024-portrait 4032 3024 jpeg "$d/jpeg-4032x3024-portrait.jpg"
 }
-# per_round GROUP NAME: the command's median seconds in each round, one a line.
-per_round() {
-    local round
-    for round in $(seq "$rounds"); do
-        awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$work/$1-$round.csv"
-    done
+for tool in ppmtobmp pnmtopng pamtogif cjpeg; do
+    command -v "$tool" >/dev/null || { say "$tool is needed to make the pictures; install netpbm and libjpeg-turbo-progs"; exit 1; }
+done
+say "making the pictures"
+: >"$work/pictures.txt"
+make_pictures
+grep -E "^($only)" "$work/pictures.txt" >"$work/chosen.txt" || { say "no picture matches QELT_BENCH_PICTURES=$only"; exit 1; }
+
+# Pillow the fastest way it has: draft lets the JPEG decoder reduce by up to 8 while decoding.
+cat >"$work/pillow-reduce.py" <<'PY'
+import sys
+from PIL import Image, ImageOps
+Image.MAX_IMAGE_PIXELS = None
+picture = Image.open(sys.argv[1])
+picture.draft("RGB", (128, 64))
+picture = ImageOps.exif_transpose(picture)
+picture.resize((128, 64), Image.NEAREST).convert("L").tobytes()
+PY
+pillow_ok=no
+"$python" -c "import PIL" 2>/dev/null && pillow_ok=yes
+
+# ---- The commands. command_for NAME FORMAT FILE prints the command line (hyperfine's words),
+# or nothing when the tool is missing.
+peers="vipsthumbnail gm Pillow netpbm ImageMagick"
+command_for() {
+    local name="$1" format="$2" file="$3"
+    case "$name" in
+    qelt) echo "$qelt convert $file --format bin" ;;
+    floor)
+        case "$format" in
+        jpeg) command -v djpeg >/dev/null && echo "djpeg -scale 1/8 $file" ;;
+        png) [ -x "$bench/qelt_floor_png" ] && echo "$bench/qelt_floor_png $file" ;;
+        gif) [ -x "$bench/qelt_floor_gif" ] && echo "$bench/qelt_floor_gif $file" ;;
+        bmp) echo "$bench/qelt_floor_read $file" ;;
+        esac ;;
+    vipsthumbnail) command -v vipsthumbnail >/dev/null && echo "vipsthumbnail $file -s 128x64! -o $work/out/vips.v" ;;
+    gm) command -v gm >/dev/null && echo "gm convert -size 128x64 $file -auto-orient -sample 128x64! ppm:-" ;;
+    Pillow) [ "$pillow_ok" = yes ] && echo "$python $work/pillow-reduce.py $file" ;;
+    netpbm)
+        local reader=""
+        case "$format" in jpeg) reader=jpegtopnm ;; png) reader=pngtopam ;; gif) reader=giftopnm ;; bmp) reader=bmptopnm ;; esac
+        command -v "$reader" >/dev/null && command -v pamscale >/dev/null &&
+            echo "sh -c \"$reader $file 2>/dev/null | pamscale -width 128 -height 64\"" ;;
+    ImageMagick)
+        "$magick" -version 2>/dev/null | grep -q ImageMagick &&
+            echo "$magick -define jpeg:size=128x64 $file -auto-orient -sample 128x64! ppm:-" ;;
+    esac
+    return 0
 }
-middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds() { per_round "$1" "$2" | middle; }
-# ratio_of GROUP A B: the median over the rounds of A's median over B's.
-ratio_of() { paste <(per_round "$1" "$2") <(per_round "$1" "$3") | awk '{ print $1 / $2 }' | middle | awk '{ printf "%.2f", $1 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mkdir -p "$work/out"
+
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
-megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f MB", k / 1024 }'; }
-verdict() { awk -v r="$1" -v goal="$2" 'BEGIN { printf "%s", (r <= goal) ? "yes" : "NO" }'; }
-peak_kilobytes() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+cell() { echo "${1//|/\\|}"; }  # a text that may hold | made safe for a table cell
 
-# dots_differ HEX HEX: how many of the 8192 dots two hex views disagree on.
-dots_differ() {
-    awk -v a="$1" -v b="$2" 'BEGIN {
-        digits = "0123456789ABCDEF"; n = 0
-        for (i = 1; i <= length(a); i++) {
-            x = index(digits, substr(a, i, 1)) - 1; y = index(digits, substr(b, i, 1)) - 1
-            for (bit = 0; bit < 4; bit++) { if (int(x / 2 ^ bit) % 2 != int(y / 2 ^ bit) % 2) n++ }
-        }
-        print n
-    }'
+# One line per picture and command in results.txt: picture, command, state (ok, missing or
+# failed), mean seconds, peak kilobytes, and for a failure its message.
+: >"$work/results.txt"
+columns="qelt floor $peers"
+while read -r name megapixels format file; do
+    say "measuring $name"
+    args=()
+    declare -A state=() peak=() why=()
+    for c in $columns; do
+        line="$(command_for "$c" "$format" "$file")"
+        if [ -z "$line" ]; then
+            state[$c]=missing
+            continue
+        fi
+        # One run under GNU time: does it work, and its peak memory (maximum resident set).
+        if eval "/usr/bin/time -f %M -o $work/peak $line" >/dev/null 2>"$work/err"; then
+            state[$c]=ok
+            peak[$c]="$(tail -n 1 "$work/peak")"
+            args+=(-n "$c" "$line")
+        else
+            state[$c]=failed
+            why[$c]="$(grep -v -e '^Command exited' -e '^Command terminated' "$work/err" | head -n 1 | cut -c 1-100)"
+            [ -n "${why[$c]}" ] || why[$c]="$(head -n 1 "$work/peak")"
+        fi
+    done
+    [ "$name" = bmp-128x64 ] && [ "${state[qelt]}" = ok ] && args+=(-n version "$qelt --version")
+    csv="$work/$name.csv"
+    if [ ${#args[@]} -gt 0 ] && ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
+        >/dev/null 2>>"$work/hyperfine.log"; then
+        say "hyperfine failed on $name (a command failed in one of its runs): $(tail -n 2 "$work/hyperfine.log" | tr '\n' ' ')"
+        for c in $columns; do [ "${state[$c]}" = ok ] && state[$c]=failed why[$c]="failed in a timed run"; done
+    fi
+    for c in $columns version; do
+        if [ "$c" = version ] && ! { [ -f "$csv" ] && grep -q '^version,' "$csv"; }; then continue; fi
+        s="${state[$c]:-ok}"
+        mean=""
+        [ "$s" = ok ] && mean="$(awk -F, -v n="$c" '$1 == n { print $2 }' "$csv")"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$megapixels" "$c" "$s" "$mean" "${peak[$c]:-}" "${why[$c]:-}" >>"$work/results.txt"
+    done
+    unset state peak why
+done <"$work/chosen.txt"
+
+# field PICTURE COMMAND N: the Nth field of the command's line (4 state, 5 mean, 6 peak, 7 why).
+field() { awk -F'\t' -v p="$1" -v c="$2" -v n="$3" '$1 == p && $3 == c { print $n }' "$work/results.txt"; }
+shown() {  # the cell of a time or a peak: the figure, or why there is none
+    local s
+    s="$(field "$1" "$2" 4)"
+    case "$s" in
+    ok) if [ "$3" = time ]; then ms "$(field "$1" "$2" 5)"; else megabytes "$(field "$1" "$2" 6)"; fi ;;
+    missing) echo "missing" ;;
+    *) echo "failed: $(cell "$(field "$1" "$2" 7)")" ;;
+    esac
 }
 
-echo "qelt convert against ImageMagick ($magick) and the floor program;" \
-     "medians of $rounds rounds of at least $runs runs"
+commit="$(git -C "$root" rev-parse --short HEAD)"
+git -C "$root" diff --quiet HEAD 2>/dev/null || commit+=" with changes not committed"
+echo "qelt $commit, $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -n 1)), load $(cut -d ' ' -f 1-3 /proc/loadavg);" \
+     "means of one hyperfine run per picture, at least $runs runs and 3 s a command"
 echo
-echo "| picture | qelt convert | ImageMagick | floor | qelt / ImageMagick (goal <= 0.5) | qelt / floor (goal <= 1.25) | qelt peak memory | floor dots unlike qelt's |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|"
-version_row=""
-while read -r name file; do
-    commands=(qelt "$qelt convert $file"
-              magick "$magick $file -filter point -resize 128x64! -threshold 50% mono:-"
-              floor "$bench/qelt_floor_convert $file")
-    [ "$name" = bmp-128x64 ] && commands+=(version "$qelt --version")
-    measure "$name" "${commands[@]}"
-    qm="$(ratio_of "$name" qelt magick)"
-    qf="$(ratio_of "$name" qelt floor)"
-    differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_floor_convert" "$file")")"
-    echo "| $name | $(ms "$(seconds "$name" qelt)") | $(ms "$(seconds "$name" magick)") |" \
-         "$(ms "$(seconds "$name" floor)") | $qm $(verdict "$qm" 0.5) | $qf $(verdict "$qf" 1.25) |" \
-         "$(megabytes "$(peak_kilobytes "$qelt" convert "$file")") | $differ |"
-    if [ "$name" = bmp-128x64 ]; then
-        qv="$(ratio_of "$name" qelt version)"
-        version_row="| qelt convert bmp-128x64 against qelt --version | $(ms "$(seconds "$name" qelt)") |"
-        version_row+=" $(ms "$(seconds "$name" version)") | $qv $(verdict "$qv" 1.5) (goal <= 1.5) |"
-    fi
-done <"$work/pictures.txt"
+echo "| picture | MP | qelt convert | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+while read -r name megapixels _ _; do
+    row="| $name | $megapixels |"
+    for c in $columns; do row+=" $(shown "$name" "$c" time) |"; done
+    echo "$row"
+done <"$work/chosen.txt"
 
-# The preparation options against the default conversion of the same file, side by side.
+# The goals, every ratio shown whether met or not.
+echo
+echo "qelt's time over each command's (goals: floor at most 1.10 from 12 MP up and 1.30 below, the 128 x 64 BMP" \
+     "at most 2 ms over reading its file; every peer's above 1.00, so every ratio below it)"
+echo
+echo "| picture | qelt / floor | floor goal | / vipsthumbnail | / gm | / Pillow | / netpbm | / ImageMagick | ahead of every peer |"
+echo "|---|---:|---|---:|---:|---:|---:|---:|---|"
+met_floor=0 missed_floor=0 met_peers=0 missed_peers=0 met_memory=0 missed_memory=0
+while read -r name megapixels _ _; do
+    if [ "$(field "$name" qelt 4)" != ok ]; then
+        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | |"
+        missed_floor=$((missed_floor + 1)) missed_peers=$((missed_peers + 1))
+        continue
+    fi
+    q="$(field "$name" qelt 5)"
+    row="| $name |"
+    if [ "$(field "$name" floor 4)" = ok ]; then
+        f="$(field "$name" floor 5)"
+        r="$(ratio "$q" "$f")"
+        if [ "$name" = bmp-128x64 ]; then
+            over="$(awk -v q="$q" -v f="$f" 'BEGIN { printf "%.1f", (q - f) * 1000 }')"
+            if at_most "$over" 2; then verdict="yes: $over ms over (<= 2 ms)"; else verdict="NO: $over ms over (<= 2 ms)"; fi
+        else
+            goal=1.30
+            at_most 12 "$megapixels" && goal=1.10
+            if at_most "$r" "$goal"; then verdict="yes (<= $goal)"; else verdict="NO (<= $goal)"; fi
+        fi
+        case "$verdict" in yes*) met_floor=$((met_floor + 1)) ;; *) missed_floor=$((missed_floor + 1)) ;; esac
+        row+=" $r | $verdict |"
+    else
+        row+=" floor $(field "$name" floor 4) | |"
+    fi
+    ahead=yes
+    for c in $peers; do
+        if [ "$(field "$name" "$c" 4)" = ok ]; then
+            r="$(ratio "$q" "$(field "$name" "$c" 5)")"
+            below "$r" 1 || ahead=NO
+            row+=" $r |"
+        else
+            row+=" $(field "$name" "$c" 4) |"
+        fi
+    done
+    [ "$ahead" = yes ] && met_peers=$((met_peers + 1)) || missed_peers=$((missed_peers + 1))
+    echo "$row $ahead |"
+done <"$work/chosen.txt"
+
+echo
+echo "Peak memory, the maximum resident set of one run (goal for qelt: under 30 MB on every picture;" \
+     "netpbm's is the larger of its two processes)"
+echo
+echo "| picture | qelt convert | under 30 MB | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+while read -r name _ _ _; do
+    row="| $name | $(shown "$name" qelt peak) |"
+    if [ "$(field "$name" qelt 4)" = ok ] && below "$(field "$name" qelt 6)" $((30 * 1024)); then
+        row+=" yes |"
+        met_memory=$((met_memory + 1))
+    else
+        row+=" NO |"
+        missed_memory=$((missed_memory + 1))
+    fi
+    for c in floor $peers; do row+=" $(shown "$name" "$c" peak) |"; done
+    echo "$row"
+done <"$work/chosen.txt"
+
+echo
+echo "| goal | pictures that meet it | that miss it |"
+echo "|---|---:|---:|"
+echo "| within its floor's goal | $met_floor | $missed_floor |"
+echo "| ahead of every peer | $met_peers | $missed_peers |"
+echo "| peak memory under 30 MB | $met_memory | $missed_memory |"
+if grep -q '^bmp-128x64.*version.*ok' "$work/results.txt"; then
+    v="$(field bmp-128x64 version 5)"
+    echo "| start-up: qelt convert bmp-128x64 over qelt --version | $(ratio "$(field bmp-128x64 qelt 5)" "$v") | $(ms "$v") for --version |"
+fi
+
+# ---- The preparation options against the default conversion of the same file, side by side.
 echo
 echo "qelt convert with preparation options against the default conversion of the same picture"
 echo
 echo "| picture | options | default | with the options | ratio |"
 echo "|---|---|---:|---:|---:|"
-while read -r name file; do
-    case "$name" in jpeg-8000x6000 | png-1920x1080) ;; *) continue ;; esac
+while read -r name _ _ file; do
+    case "$name" in jpeg-8000x6000-420 | png-1920x1080) ;; *) continue ;; esac
+    [ "$(field "$name" qelt 4)" = ok ] || continue
     for options in "--dither floyd-steinberg" "--threshold auto --fit contain --rotate 90"; do
-        group="$name-prepare-${options// /}"
-        measure "$group" default "$qelt convert $file" prepared "$qelt convert $file $options"
-        pr="$(ratio_of "$group" prepared default)"
+        csv="$work/$name-prepared.csv"
+        if ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" \
+            -n default "$qelt convert $file --format bin" -n prepared "$qelt convert $file --format bin $options" \
+            >/dev/null 2>>"$work/hyperfine.log"; then
+            echo "| $name | \`$options\` | failed | | |"
+            continue
+        fi
+        d="$(awk -F, '$1 == "default" { print $2 }' "$csv")" p="$(awk -F, '$1 == "prepared" { print $2 }' "$csv")"
+        r="$(ratio "$p" "$d")"
         goal=""
-        [ "$name" = jpeg-8000x6000 ] && [ "$options" = "--dither floyd-steinberg" ] && goal=" $(verdict "$pr" 1.25) (goal <= 1.25)"
-        echo "| $name | \`$options\` | $(ms "$(seconds "$group" default)") | $(ms "$(seconds "$group" prepared)") | $pr$goal |"
+        if [ "$name" = jpeg-8000x6000-420 ] && [ "$options" = "--dither floyd-steinberg" ]; then
+            if at_most "$r" 1.25; then goal=" yes (goal <= 1.25)"; else goal=" NO (goal <= 1.25)"; fi
+        fi
+        echo "| $name | \`$options\` | $(ms "$d") | $(ms "$p") | $r$goal |"
     done
-done <"$work/pictures.txt"
+done <"$work/chosen.txt"
 
-# What a decoder that skips the rows the preview never reads would give: the dots of a full decode,
-# exactly; its last column counts the dots where the tool's scaled decode differs from it.
+# ---- The window's start, on an X server when one can be had, else on Qt's offscreen platform.
 echo
-echo "The plain JPEGs decoded with libjpeg keeping only the rows the preview reads (qelt_exact_rows)"
-echo
-echo "| picture | exact rows | qelt convert | exact rows / qelt | exact rows / ImageMagick (goal <= 0.5) | peak memory | dots unlike qelt's |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
-while read -r name file; do
-    case "$name" in jpeg-*-portrait | bmp-* | png-*) continue ;; esac
-    measure "$name-rows" rows "$bench/qelt_exact_rows $file" qelt "$qelt convert $file"
-    rm_="$(ratio "$(seconds "$name-rows" rows)" "$(seconds "$name" magick)")"
-    differ="$(dots_differ "$("$qelt" convert "$file")" "$("$bench/qelt_exact_rows" "$file")")"
-    echo "| $name | $(ms "$(seconds "$name-rows" rows)") | $(ms "$(seconds "$name-rows" qelt)") |" \
-         "$(ratio_of "$name-rows" rows qelt) | $rm_ $(verdict "$rm_" 0.5) |" \
-         "$(megabytes "$(peak_kilobytes "$bench/qelt_exact_rows" "$file")") | $differ |"
-done <"$work/pictures.txt"
-
-echo
-echo "| start-up | time | floor | ratio |"
-echo "|---|---:|---:|---:|"
-echo "$version_row"
-
-# The window's start, on an X server when one can be had, else on Qt's offscreen platform.
+if ! cmake --build "$build" --target qelt_window_start qelt_floor_window >/dev/null 2>&1; then
+    echo "The window's start was not measured: qelt_window_start or qelt_floor_window did not build."
+    exit 0
+fi
 if command -v Xvfb >/dev/null; then
     display=99
     while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
@@ -158,10 +339,19 @@ if command -v Xvfb >/dev/null; then
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
     export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 fi
-measure window window "$bench/qelt_window_start" floor "$bench/qelt_floor_window" \
-    caption "$bench/qelt_floor_window --caption"
-wf="$(ratio_of window window floor)"
-echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
-     "$(ms "$(seconds window window)") | $(ms "$(seconds window floor)") | $wf $(verdict "$wf" 1.3) (goal <= 1.3) |"
-echo "| the same against a bare window with one captioned button |" \
-     "$(ms "$(seconds window window)") | $(ms "$(seconds window caption)") | $(ratio_of window window caption) |"
+csv="$work/window.csv"
+echo "| start-up | time | floor | ratio |"
+echo "|---|---:|---:|---:|"
+if hyperfine -N --style none --warmup 2 --min-runs "$runs" --export-csv "$csv" -n window "$bench/qelt_window_start" \
+    -n floor "$bench/qelt_floor_window" -n caption "$bench/qelt_floor_window --caption" >/dev/null 2>>"$work/hyperfine.log"; then
+    mean() { awk -F, -v n="$1" '$1 == n { print $2 }' "$csv"; }
+    wf="$(ratio "$(mean window)" "$(mean floor)")"
+    verdict=NO
+    at_most "$wf" 1.3 && verdict=yes
+    echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
+         "$(ms "$(mean window)") | $(ms "$(mean floor)") | $wf $verdict (goal <= 1.3) |"
+    echo "| the same against a bare window with one captioned button |" \
+         "$(ms "$(mean window)") | $(ms "$(mean caption)") | $(ratio "$(mean window)" "$(mean caption)") |"
+else
+    echo "| window start | failed | | |"
+fi

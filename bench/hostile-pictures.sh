@@ -1,39 +1,125 @@
 #!/usr/bin/env bash
-# Times `qelt convert` on hostile pictures: headers that claim enormous sizes, and files cut short.
-# Prints per picture the exit status, the wall time and the peak memory (maximum resident set).
+# Times `qelt convert` on hostile pictures: tiny files that claim enormous sizes, chunk bombs,
+# repeated scans, run-length data that ends at once, and files cut short. Prints a Markdown table:
+# per picture qelt's exit status and message, the wall time and the peak memory (maximum resident
+# set), held against the goal: refused or decoded within 1 s and 32 MB (the cut files refused).
+# QELT_HOSTILE_BUILD names the build folder (default build, the default preset's).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. scripts/packages.sh
-qelt_install_missing time python3 imagemagick gawk
-cmake --preset default >/dev/null
-cmake --build --preset default --target qelt >/dev/null
-qelt="$PWD/build/cli/qelt"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QELT_HOSTILE_BUILD:-$root/build}"
+python=/usr/bin/python3  # Debian's, which has python3-pil; another python3 may come first on PATH
+say() { echo "hostile-pictures.sh: $*" >&2; }
+
+. "$root/scripts/packages.sh"
+# shellcheck disable=SC2086 # the list is words
+qelt_install_missing $qelt_bench_packages || say "could not install every benchmark package"
+"$python" -c "import PIL" 2>/dev/null || { say "$python lacks Pillow (python3-pil), which writes the TIFF and WebP files"; exit 1; }
+[ -x /usr/bin/time ] || { say "GNU time (/usr/bin/time) is needed: apt-get install time"; exit 1; }
+if [ "$build" = "$root/build" ]; then
+    (cd "$root" && cmake --preset default >/dev/null)
+fi
+cmake --build "$build" --target qelt >/dev/null || { say "the build of qelt in $build failed"; exit 1; }
+qelt="$build/cli/qelt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 - "$work" <<'PY'
-import struct, sys, zlib, os
+d="$work/pictures"
+mkdir -p "$d"
+# Each line of what.txt: a file's name and what it is.
+"$python" - "$d" >"$work/what.txt" <<'PY'
+import base64, os, struct, sys, zlib
+from PIL import Image
+
 d = sys.argv[1]
+
+def write(name, data, what):
+    open(os.path.join(d, name), "wb").write(data)
+    print(name, what)
+
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-# PNG whose header claims 100000 x 100000 RGBA pixels, with a little compressed data behind it.
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)) \
-    + chunk(b"IDAT", zlib.compress(b"\0" * 4096)) + chunk(b"IEND", b"")
-open(os.path.join(d, "claims-100000x100000.png"), "wb").write(png)
-# BMP whose header claims 100000 x 100000 at 24 bits, with no pixel data.
-bmp = b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 100000, 100000, 1, 24, 0, 0, 2835, 2835, 0, 0)
-open(os.path.join(d, "claims-100000x100000.bmp"), "wb").write(bmp)
-# GIF whose screen and image claim 65535 x 65535 (the format's largest).
-gif = b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b"," + struct.pack("<HHHHB", 0, 0, 65535, 65535, 0) \
-    + b"\x02\x02\x44\x01\x00;"
-open(os.path.join(d, "claims-65535x65535.gif"), "wb").write(gif)
+
+def png(width, height, depth, colour, idat, before_idat=b""):
+    header = chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0))
+    return b"\x89PNG\r\n\x1a\n" + header + before_idat + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+
+def zero_rows(row_bytes, height, first=None):
+    """Rows of zeros (filter byte included) compressed as one stream; `first` replaces the first."""
+    z = zlib.compressobj(9)
+    row = b"\0" * row_bytes
+    parts = [z.compress(first if first is not None and y == 0 else row) for y in range(height)]
+    return b"".join(parts) + z.flush()
+
+side = 10954  # 119,990,116 pixels: just under the 120 megapixels that can be opened
+
+# Headers that claim more than can be opened.
+write("claims-100000x100000.png",
+      png(100000, 100000, 8, 6, zlib.compress(b"\0" * 4096)), "PNG claiming 100000 x 100000 RGBA")
+write("claims-100000x100000.bmp",
+      b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, 100000, 100000, 1, 24, 0, 0, 2835, 2835, 0, 0),
+      "BMP claiming 100000 x 100000 at 24 bits, no pixel data")
+write("claims-65535x65535.gif",
+      b"GIF89a" + struct.pack("<HHBBB", 65535, 65535, 0, 0, 0) + b"," + struct.pack("<HHHHB", 0, 0, 65535, 65535, 0)
+      + b"\x02\x02\x44\x01\x00;", "GIF whose screen and image claim 65535 x 65535")
+write("gif-38-bytes-10000x12000.gif", base64.b64decode("R0lGODlh/yX/KwAAACwAAHxmEABhANAAACC6AQAAACcQArv+ADs="),
+      "38-byte GIF claiming 10000 x 12000")
+
+# Chunk bombs: an ordinary 8 x 8 picture behind text chunks that each inflate to 8 MiB of zeros.
+pixels = zlib.compress(b"".join(b"\0" + b"".join(bytes((x * 32, y * 32, 128)) for x in range(8)) for y in range(8)))
+bomb = chunk(b"zTXt", b"Comment\0\0" + zlib.compress(b"\0" * (8 << 20), 9))
+for count in (25, 200):
+    write(f"png-8x8-{count}-ztxt-bombs.png", png(8, 8, 8, 2, pixels, bomb * count),
+          f"8 x 8 PNG behind {count} zTXt chunks of {len(bomb) // 1024} KB, each 8 MiB inflated")
+
+# Small files that claim about 120 MP within the limit, so they are decoded, not refused.
+write(f"png-16bit-rgba-{side}x{side}.png", png(side, side, 16, 6, zero_rows(1 + side * 8, side, b"\0" + b"\xff" * (side * 8))),
+      f"16-bit RGBA PNG of {side} x {side}, a white first row over zeros")
+one_bit = png(side, side, 1, 0, zero_rows(1 + (side + 7) // 8, side))
+write(f"png-1bit-{side}x{side}.png", one_bit, f"1-bit grey PNG of {side} x {side}, all black")
+# An icon whose one entry (256 x 256 as its directory says) holds that PNG.
+ico = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(one_bit), 22) + one_bit
+write(f"ico-1bit-{side}x{side}.ico", ico, f"ICO holding the 1-bit PNG of {side} x {side}")
+Image.new("1", (side, side), 1).save(os.path.join(d, "tiff.tif"), compression="group4")
+os.rename(os.path.join(d, "tiff.tif"), os.path.join(d, f"tiff-1bit-g4-{side}x{side}.tif"))
+print(f"tiff-1bit-g4-{side}x{side}.tif", f"1-bit CCITT G4 TIFF of {side} x {side}, all white")
+Image.new("RGB", (side, side), (255, 255, 255)).save(os.path.join(d, "webp.webp"), lossless=True, method=0)
+os.rename(os.path.join(d, "webp.webp"), os.path.join(d, f"webp-lossless-{side}x{side}.webp"))
+print(f"webp-lossless-{side}x{side}.webp", f"lossless WebP of {side} x {side}, all white")
+# A BMP of 14 + 40 header bytes and 256 colours whose RLE8 data is only "end of bitmap".
+bmp = (b"BM" + struct.pack("<IHHI", 1080, 0, 0, 1078)
+       + struct.pack("<IiiHHIIiiII", 40, side, side, 1, 8, 1, 2, 2835, 2835, 256, 0)
+       + b"".join(bytes((i, i, i, 0)) for i in range(256)) + b"\x00\x01")
+write(f"bmp-rle8-end-of-bitmap-{side}x{side}.bmp", bmp, f"1080-byte RLE8 BMP of {side} x {side} whose data ends at once")
+
+# A progressive JPEG whose second scan (the first AC scan of Y) is repeated 1000 times.
+import io
+plain = io.BytesIO()
+Image.new("RGB", (8000, 6000), (120, 130, 140)).save(plain, "JPEG", quality=90, progressive=True)
+data = plain.getvalue()
+out, i, scan = bytearray(data[:2]), 2, 0
+while i < len(data):
+    marker = data[i + 1]
+    if marker == 0xD9:
+        out += data[i:]
+        break
+    end = i + 2 + struct.unpack(">H", data[i + 2:i + 4])[0]
+    if marker == 0xDA:
+        # The scan's entropy-coded data runs to the next marker that is not a stuffed byte or a restart.
+        while not (data[end] == 0xFF and data[end + 1] != 0 and not 0xD0 <= data[end + 1] <= 0xD7):
+            end += 1
+        scan += 1
+    out += data[i:end] * (1000 if marker == 0xDA and scan == 2 else 1)
+    i = end
+write("jpeg-progressive-8000x6000-scan-1000-times.jpg", bytes(out), "progressive 8000 x 6000 JPEG, one scan repeated 1000 times")
 PY
+
 # A JPEG claiming 65535 x 65535: a real small JPEG with its frame header's size rewritten.
-/usr/bin/convert -size 64x64 gradient:white-black "$work/small.jpg"
-python3 - "$work" <<'PY'
-import sys, os
-d = sys.argv[1]
-b = bytearray(open(os.path.join(d, "small.jpg"), "rb").read())
+"$python" - "$d" >>"$work/what.txt" <<'PY'
+import io, os, sys
+from PIL import Image
+plain = io.BytesIO()
+Image.new("RGB", (64, 64), (90, 90, 90)).save(plain, "JPEG")
+b = bytearray(plain.getvalue())
 i = 2
 while i < len(b):
     marker, length = b[i + 1], int.from_bytes(b[i + 2:i + 4], "big")
@@ -41,26 +127,53 @@ while i < len(b):
         b[i + 5:i + 9] = (65535).to_bytes(2, "big") * 2
         break
     i += 2 + length
-open(os.path.join(d, "claims-65535x65535.jpg"), "wb").write(bytes(b))
-os.remove(os.path.join(d, "small.jpg"))
+open(os.path.join(sys.argv[1], "claims-65535x65535.jpg"), "wb").write(bytes(b))
+print("claims-65535x65535.jpg", "64 x 64 JPEG whose frame header claims 65535 x 65535")
 PY
 # Ordinary camera-sized pictures, cut in half.
 for ext in bmp png jpg gif ico tif webp; do
     size=1600x1200
     [ "$ext" = ico ] && size=256x256
-    /usr/bin/convert -size "$size" plasma:fractal -depth 8 "$work/whole.$ext" 2>/dev/null || continue
+    if ! /usr/bin/convert -size "$size" -seed 7 plasma:fractal -depth 8 "$work/whole.$ext" 2>/dev/null; then
+        say "ImageMagick could not write a .$ext file: its cut file is left out"
+        continue
+    fi
     bytes=$(stat -c %s "$work/whole.$ext")
-    head -c $((bytes / 2)) "$work/whole.$ext" > "$work/truncated.$ext"
+    head -c $((bytes / 2)) "$work/whole.$ext" >"$d/truncated.$ext"
     rm "$work/whole.$ext"
+    echo "truncated.$ext $size .$ext cut after half its $bytes bytes" >>"$work/what.txt"
 done
 
-printf '%-28s %6s %10s %12s\n' picture exit seconds "peak MB"
-for f in "$work"/claims-* "$work"/truncated.*; do
+echo "qelt $(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD 2>/dev/null || echo ' with changes not committed');" \
+     "goal: refused or decoded within 1 s and 32 MB (a cut file refused); each run stopped after 30 s"
+echo
+echo "| file | what it is | bytes | exit | qelt's message | seconds | peak MB | goal met |"
+echo "|---|---|---:|---:|---|---:|---:|---|"
+met=0 missed=0
+while read -r name what; do
+    f="$d/$name"
     set +e
-    /usr/bin/time -f '%e %M' -o "$work/time" "$qelt" convert "$f" >/dev/null 2>"$work/err"
+    /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$f" --format bin >/dev/null 2>"$work/err"
     status=$?
     set -e
     # time(1) puts "Command exited with non-zero status" before its figures.
     read -r seconds kb < <(tail -n 1 "$work/time")
-    printf '%-28s %6s %10s %12s\n' "$(basename "$f")" "$status" "$seconds" "$(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')"
-done
+    megabytes=$(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')
+    # qelt's own line, without the part that names the file; else the first line (a library's).
+    message=$( (grep -m 1 '^qelt' "$work/err" || head -n 1 "$work/err") |
+        sed -e "s|^qelt convert: the picture $f cannot be loaded: ||" -e "s|$d/||g" -e 's/|/\\|/g' | cut -c 1-200)
+    case "$status" in
+    0) outcome=decoded ;;
+    124) outcome="stopped after 30 s" message="${message:-(none)}" ;;
+    12[5-9] | 1[3-9][0-9] | 2[0-9][0-9]) outcome="crashed" ;;
+    *) outcome=refused ;;
+    esac
+    verdict=yes
+    awk -v s="$seconds" -v k="$kb" 'BEGIN { exit !(s <= 1 && k <= 32 * 1024) }' || verdict=NO
+    case "$outcome" in decoded | refused) ;; *) verdict=NO ;; esac
+    case "$name:$outcome" in truncated.*:decoded) verdict="NO (a cut file decoded)" ;; esac
+    case "$verdict" in yes) met=$((met + 1)) ;; *) missed=$((missed + 1)) ;; esac
+    echo "| $name | $what | $(stat -c %s "$f") | $status $outcome | $message | $seconds | $megabytes | $verdict |"
+done <"$work/what.txt"
+echo
+echo "$met files meet the goal, $missed miss it."

@@ -5,6 +5,11 @@ qelt_window_test_packages="xvfb openbox xdotool x11-utils"
 # What the package check needs besides the build: dpkg-shlibdeps, file, and the validators.
 qelt_packaging_packages="dpkg-dev file desktop-file-utils appstream groff-base bash-completion"
 
+# What bench/compare.sh and bench/hostile-pictures.sh run beside qelt (never the tests): hyperfine and
+# GNU time; the format libraries' own tools, which make the pictures and give the JPEG floor; the
+# peers; Xvfb for the window's start.
+qelt_bench_packages="hyperfine time libjpeg-turbo-progs netpbm libvips-tools graphicsmagick python3-pil imagemagick xvfb"
+
 # The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
 qelt_clang_packages() {
     local version
