@@ -28,6 +28,7 @@ options_for() {
         sysfs_fuzzer) echo "-max_len=8192" ;;
         discovery_fuzzer) echo "-max_len=16384" ;;
         picture_fuzzer) echo "-max_len=262144 -malloc_limit_mb=1024 -rss_limit_mb=2048" ;;
+        png_fuzzer) echo "-max_len=262144 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
         *) echo "" ;;
     esac
 }

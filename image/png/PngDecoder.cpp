@@ -1,0 +1,275 @@
+#include "image/png/PngDecoder.h"
+
+#include "image/PictureLimits.h"
+#include "image/PictureMemory.h"
+#include "image/png/InterlacedRows.h"
+#include "image/png/PngSamples.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace qelt::image {
+
+namespace {
+
+constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Chunks other than the image's own are passed over unread, so a chunk libpng would still keep
+// (none, as set up here) stays small.
+constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
+
+// What libpng's callbacks reach: the file, the budget its allocations come from, and why it stopped.
+struct Session {
+    std::FILE* file = nullptr;
+    MemoryShare* share = nullptr;
+    std::uint64_t held = 0;  // bytes libpng holds now; the share keeps the most it ever held
+    std::string budgetError;
+    bool overBudget = false;
+    bool endOfFile = false;
+    char message[256] = {};
+};
+
+Session& SessionOf(png_structp png) { return *static_cast<Session*>(png_get_error_ptr(png)); }
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    Session& s = SessionOf(png);
+    std::snprintf(s.message, sizeof s.message, "%s", message != nullptr ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+// What libpng only warns about it decodes through; so does the decoder, quietly.
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp png, png_bytep data, std::size_t length) {
+    Session& s = *static_cast<Session*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, s.file) == length) return;
+    s.endOfFile = std::feof(s.file) != 0;
+    png_error(png, s.endOfFile ? "the data ends early" : "the file cannot be read");
+}
+
+// libpng's allocations (row buffers, the inflate window, chunks) come from the picture budget;
+// each block keeps its size before it so that a free can be counted.
+constexpr std::size_t BlockHeader = alignof(std::max_align_t);
+
+png_voidp OnAllocate(png_structp png, png_alloc_size_t bytes) {
+    Session& s = *static_cast<Session*>(png_get_mem_ptr(png));
+    if (bytes > PictureMemoryLimit) {
+        s.overBudget = true;
+        s.budgetError = OverBudgetText(bytes);
+        return nullptr;
+    }
+    const std::uint64_t needed = s.held + bytes + BlockHeader;
+    if (needed > s.share->Bytes() && !s.share->Take(needed - s.share->Bytes(), s.budgetError)) {
+        s.overBudget = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes + BlockHeader));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    s.held = needed;
+    return block + BlockHeader;
+}
+
+void OnFree(png_structp png, png_voidp pointer) {
+    if (pointer == nullptr) return;
+    Session& s = *static_cast<Session*>(png_get_mem_ptr(png));
+    unsigned char* block = static_cast<unsigned char*>(pointer) - BlockHeader;
+    png_alloc_size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    s.held -= bytes + BlockHeader;
+    std::free(block);
+}
+
+// Runs `work` with libpng's errors returning here: false when libpng stopped it. `work` must hold
+// nothing that needs destroying, since an error jumps past it.
+template <typename Work>
+bool Guarded(png_structp png, Work& work) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    work();
+    return true;
+}
+
+// The read structures, destroyed however the decode ends.
+class Reader {
+public:
+    explicit Reader(Session& s) {
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning, &s, OnAllocate, OnFree);
+        if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    }
+    ~Reader() { png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    png_structp Png() const { return png_; }
+    png_infop Info() const { return info_; }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The header's claimed size, refused before libpng allocates anything for it; empty when it passes
+// (or when the file is not laid out as a PNG, which libpng then says).
+std::string SizeProblem(std::FILE* file) {
+    std::uint8_t head[24] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::rewind(file);
+    if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
+    const std::uint32_t width = BigEndian32(head + 16), height = BigEndian32(head + 20);
+    if (width == 0 || height == 0) return "the picture claims a size of " + PictureSizeText(width, height);
+    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels)) return TooManyPixelsText(width, height);
+    return {};
+}
+
+std::string Refusal(const Session& s) {
+    if (s.overBudget) return s.budgetError;
+    if (s.endOfFile) return TruncatedText("the file ends before its image data does");
+    return TruncatedText(s.message);
+}
+
+PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDepth) {
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    const bool hasKey = png_get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        png_get_PLTE(png, info, &palette, &entries);
+        std::uint8_t rgb[256 * 3] = {};
+        for (int i = 0; i < entries && i < 256; ++i) {
+            rgb[3 * i] = palette[i].red;
+            rgb[3 * i + 1] = palette[i].green;
+            rgb[3 * i + 2] = palette[i].blue;
+        }
+        return PngSamples(bitDepth, rgb, std::min(entries, 256), alphas, hasKey ? alphaCount : 0);
+    }
+    const bool keyed = hasKey && key != nullptr;
+    return PngSamples(static_cast<PngColour>(colourType), bitDepth, keyed, keyed ? key->gray : std::uint16_t{0},
+                      {keyed ? key->red : std::uint16_t{0}, keyed ? key->green : std::uint16_t{0},
+                       keyed ? key->blue : std::uint16_t{0}});
+}
+
+}  // namespace
+
+bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    return length >= sizeof Signature && std::memcmp(head, Signature, sizeof Signature) == 0;
+}
+
+DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    DecodeOutcome outcome;
+    if (frame != 0) {
+        outcome.Error = FramePastTheLastText(frame, 1);
+        return outcome;
+    }
+    std::rewind(file.Stream);
+    if (std::string problem = SizeProblem(file.Stream); !problem.empty()) {
+        outcome.Error = std::move(problem);
+        return outcome;
+    }
+
+    MemoryShare share;
+    Session s;
+    s.file = file.Stream;
+    s.share = &share;
+    Reader reader(s);
+    png_structp png = reader.Png();
+    png_infop info = reader.Info();
+    if (png == nullptr || info == nullptr) {
+        outcome.Error = s.overBudget ? s.budgetError : "not enough memory to read the PNG file";
+        return outcome;
+    }
+    png_set_read_fn(png, &s, OnRead);
+    png_set_user_limits(png, static_cast<png_uint_32>(MaxPicturePixels), static_cast<png_uint_32>(MaxPicturePixels));
+    png_set_chunk_malloc_max(png, ChunkMemoryLimit);
+    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // What libpng calls benign (a bad Adler-32 after whole rows, too much image data) it only warns of.
+    png_set_benign_errors(png, 1);
+
+    auto readInfo = [&] { png_read_info(png, info); };
+    if (!Guarded(png, readInfo)) {
+        outcome.Error = Refusal(s);
+        return outcome;
+    }
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    const PngSamples samples = SamplesOf(png, info, colourType, bitDepth);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const std::size_t storedBytes = png_get_rowbytes(png, info);
+    const bool interlaced = interlace != PNG_INTERLACE_NONE;
+
+    // One stored row, and one widened row or the wanted rows of an interlaced picture.
+    std::string error;
+    if (!share.Take(storedBytes + (interlaced ? 0 : static_cast<std::uint64_t>(w) * 4), error)) {
+        outcome.Error = error;
+        return outcome;
+    }
+    std::vector<std::uint8_t> stored(storedBytes);
+    std::vector<std::uint8_t> rgba(interlaced ? 0 : static_cast<std::size_t>(w) * 4);
+    sink.Begin({w, h, turn});
+    InterlacedRows held;
+    if (interlaced && !held.Hold(sink, w, h, share, error)) {
+        outcome.Error = error;
+        return outcome;
+    }
+
+    auto readRows = [&] {
+        if (!interlaced) {
+            for (int y = 0; y < h; ++y) {
+                const bool wanted = sink.Wants(y);
+                png_read_row(png, wanted ? stored.data() : nullptr, nullptr);
+                if (!wanted) continue;
+                samples.Widen(stored.data(), w, rgba.data(), 4);
+                sink.Take(y, rgba.data());
+            }
+            return;
+        }
+        // Adam7: each pass's rows as libpng unfilters them, each pixel put where it lies in the
+        // picture; passes without pixels are not in the file.
+        for (int pass = 0; pass < 7; ++pass) {
+            const int columns = static_cast<int>(PNG_PASS_COLS(width, pass));
+            const int rows = static_cast<int>(PNG_PASS_ROWS(height, pass));
+            if (columns == 0 || rows == 0) continue;
+            const int firstColumn = static_cast<int>(PNG_PASS_START_COL(pass));
+            const std::size_t step = std::size_t{4} << PNG_PASS_COL_SHIFT(pass);
+            for (int r = 0; r < rows; ++r) {
+                std::uint8_t* row = held.Row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)));
+                png_read_row(png, row != nullptr ? stored.data() : nullptr, nullptr);
+                if (row != nullptr) samples.Widen(stored.data(), columns, row + 4 * firstColumn, step);
+            }
+        }
+        held.Deliver(sink);
+    };
+    if (!Guarded(png, readRows)) {
+        outcome.Error = Refusal(s);
+        return outcome;
+    }
+
+    // The chunks after the image data: damage libpng calls an error refuses, but a file that merely
+    // ends here (IEND or trailing chunks cut off) has every pixel and is shown.
+    auto readEnd = [&] { png_read_end(png, info); };
+    if (!Guarded(png, readEnd) && !(s.endOfFile && !s.overBudget)) {
+        outcome.Error = Refusal(s);
+        return outcome;
+    }
+    if (!sink.Complete()) {
+        outcome.Error = TruncatedText("rows of the picture were not delivered");
+        return outcome;
+    }
+    outcome.Ok = true;
+    return outcome;
+}
+
+}  // namespace qelt::image
