@@ -28,8 +28,8 @@ constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
 // What libpng's callbacks reach: the file, the budget its allocations come from, and why it stopped.
 struct Session {
     std::FILE* file = nullptr;
-    MemoryShare* share = nullptr;
-    std::uint64_t held = 0;  // bytes libpng holds now; the share keeps the most it ever held
+    MemoryShare share;       // libpng's own, the most it ever held at once
+    std::uint64_t held = 0;  // bytes libpng holds now
     std::string budgetError;
     bool overBudget = false;
     bool endOfFile = false;
@@ -66,7 +66,7 @@ png_voidp OnAllocate(png_structp png, png_alloc_size_t bytes) {
         return nullptr;
     }
     const std::uint64_t needed = s.held + bytes + BlockHeader;
-    if (needed > s.share->Bytes() && !s.share->Take(needed - s.share->Bytes(), s.budgetError)) {
+    if (needed > s.share.Bytes() && !s.share.Take(needed - s.share.Bytes(), s.budgetError)) {
         s.overBudget = true;
         return nullptr;
     }
@@ -178,10 +178,9 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
         return outcome;
     }
 
-    MemoryShare share;
+    MemoryShare share;  // the decoder's rows
     Session s;
     s.file = file.Stream;
-    s.share = &share;
     Reader reader(s);
     png_structp png = reader.Png();
     png_infop info = reader.Info();

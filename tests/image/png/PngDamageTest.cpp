@@ -166,8 +166,8 @@ TEST(PngDamageTest, BrokenImageDataOrCriticalChunksAreRefused) {
     const Bytes palette = Chunk("PLTE", {1, 2, 3, 4, 5, 6});
     Bytes wrongAdler = stream;
     wrongAdler.back() ^= 1;
-    Bytes shortRows = PlainRows();
-    shortRows.resize(shortRows.size() - 5);
+    const Bytes plainRows = PlainRows();
+    const Bytes shortRows(plainRows.begin(), plainRows.begin() + 40);  // of 48
 
     const DamageCase cases[] = {
         {"filter type 5", PngOf(PlainIhdr(), {}, ZlibStored(badFilter))},

@@ -13,7 +13,7 @@ namespace qelt::pngtest {
 inline image::DecodeOutcome DecodePng(const std::vector<std::uint8_t>& bytes, image::RowSink& sink, int frame = 0) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) return {false, "no temporary file", 1};
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     image::PngDecoder decoder;
     const image::DecodeOutcome outcome = decoder.Decode({file, bytes.size()}, frame, {}, sink);

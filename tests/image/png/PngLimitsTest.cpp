@@ -147,6 +147,24 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
     }
 }
 
+// libpng keeps the row it unfilters and the one before it, the decoder the stored row and its RGBA:
+// all four come from the budget, so a budget one byte short of them refuses the picture.
+TEST(PngLimitsTest, LibpngsRowsAreTakenFromTheBudgetBesideTheDecoders) {
+    constexpr std::uint32_t width = 10954;
+    constexpr std::uint64_t storedRow = width * 8, rows = 3 * storedRow + width * 4;
+    const Bytes file = PngOf(IhdrData(width, 4, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(width, 4, 64, false)));
+    {
+        BudgetLeft budget(rows - 1);
+        EveryRow sink;
+        const image::DecodeOutcome outcome = DecodePng(file, sink);
+        EXPECT_FALSE(outcome.Ok);
+        EXPECT_EQ(outcome.Error.rfind("the picture needs", 0), 0u) << outcome.Error;
+    }
+    BudgetLeft budget(rows + 256 * 1024);
+    EveryRow sink;
+    EXPECT_TRUE(DecodePng(file, sink).Ok);
+}
+
 TEST(PngLimitsTest, APngHasOneFrame) {
     EveryRow rows;
     const image::DecodeOutcome outcome = DecodePng(PngOf(EightByEight(), {}, EightByEightRows()), rows, 1);
