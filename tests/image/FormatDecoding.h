@@ -55,7 +55,10 @@ inline DecodeOutcome DecodeFile(FormatDecoder& decoder, const std::string& path,
 inline QImage QtPixels(const std::string& path, int frame = 0) {
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(false);
-    if (frame > 0 && !reader.jumpToImage(frame)) return {};
+    // Readers that cannot jump to a frame (WebP's) read the frames before it.
+    if (frame > 0 && !reader.jumpToImage(frame))
+        for (int skipped = 0; skipped < frame; ++skipped)
+            if (reader.read().isNull()) return {};
     const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGBA8888);
 }
