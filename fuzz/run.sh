@@ -29,6 +29,7 @@ options_for() {
         discovery_fuzzer) echo "-max_len=16384" ;;
         picture_fuzzer) echo "-max_len=262144 -malloc_limit_mb=1024 -rss_limit_mb=2048" ;;
         png_fuzzer) echo "-max_len=262144 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
+        bmp_fuzzer | ico_fuzzer | pnm_fuzzer | xbm_fuzzer) echo "-max_len=65536 -malloc_limit_mb=512 -rss_limit_mb=2048" ;;
         *) echo "" ;;
     esac
 }
