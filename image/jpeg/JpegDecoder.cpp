@@ -92,7 +92,7 @@ void CmykToRgba(std::uint8_t* pixels, std::size_t count) {
 }
 
 // The decode proper. Holds no object with a destructor: libjpeg's errors jump back into it.
-bool Run(Session& s, std::FILE* file, Orientation turn, RowSink& sink) {
+bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, RowSink& sink) {
     jpeg_decompress_struct& info = s.Info;
     info.err = jpeg_std_error(&s.Errors.Base);
     s.Errors.Base.error_exit = JumpBack;
@@ -108,7 +108,8 @@ bool Run(Session& s, std::FILE* file, Orientation turn, RowSink& sink) {
         s.Refusal = TooManyPixelsText(info.image_width, info.image_height);
         return false;
     }
-    const JpegPlan plan = PlanJpegDecode(static_cast<int>(info.image_width), static_cast<int>(info.image_height), turn);
+    const JpegPlan plan =
+        forced != nullptr ? *forced : PlanJpegDecode(static_cast<int>(info.image_width), static_cast<int>(info.image_height), turn);
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(plan.Divisor);
     if (plan.FastIdct) {
@@ -165,24 +166,14 @@ std::string ReasonOf(const Session& s) {
     return TruncatedText(s.Errors.Message);
 }
 
-}  // namespace
-
-bool JpegDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
-    return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
-}
-
-DecodeOutcome JpegDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+DecodeOutcome DecodeJpeg(const PictureFile& file, Orientation turn, const JpegPlan* plan, RowSink& sink) {
     DecodeOutcome outcome;
-    if (frame != 0) {
-        outcome.Error = FramePastTheLastText(frame, 1);
-        return outcome;
-    }
     if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0) {
         outcome.Error = "the file cannot be read";
         return outcome;
     }
     Session session;
-    outcome.Ok = Run(session, file.Stream, turn, sink);
+    outcome.Ok = Run(session, file.Stream, turn, plan, sink);
     if (!outcome.Ok) outcome.Error = ReasonOf(session);
     if (session.Created) jpeg_destroy_decompress(&session.Info);
     if (outcome.Ok && !sink.Complete()) {
@@ -190,6 +181,25 @@ DecodeOutcome JpegDecoder::Decode(const PictureFile& file, int frame, Orientatio
         outcome.Error = TruncatedText("rows are missing");
     }
     return outcome;
+}
+
+}  // namespace
+
+bool JpegDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
+DecodeOutcome JpegDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    if (frame != 0) {
+        DecodeOutcome outcome;
+        outcome.Error = FramePastTheLastText(frame, 1);
+        return outcome;
+    }
+    return DecodeJpeg(file, turn, nullptr, sink);
+}
+
+DecodeOutcome DecodeJpegAs(const PictureFile& file, Orientation turn, const JpegPlan& plan, RowSink& sink) {
+    return DecodeJpeg(file, turn, &plan, sink);
 }
 
 }  // namespace qelt::image

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/FormatDecoder.h"
+#include "image/jpeg/JpegPlan.h"
 
 namespace qelt::image {
 
@@ -13,5 +14,9 @@ public:
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
 };
+
+// The decode with the reduction and IDCT given instead of chosen by the size: for measuring the
+// paths against each other.
+DecodeOutcome DecodeJpegAs(const PictureFile& file, Orientation turn, const JpegPlan& plan, RowSink& sink);
 
 }  // namespace qelt::image

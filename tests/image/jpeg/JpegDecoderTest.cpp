@@ -173,6 +173,8 @@ const ParityCase ParityCases[] = {
     {"4:2:0 5400 x 2680, an eighth", {5400, 2680, JpegKind::Colour, 2, 2}, {}, 8},
     {"progressive 4:2:0 1348 x 668, half", {1348, 668, JpegKind::Colour, 2, 2, true}, {}, 2},
     {"progressive grey 333 x 222", {333, 222, JpegKind::Grey, 1, 1, true}, {}, 1},
+    {"progressive 4:4:4 20000 x 40, wide", {20000, 40, JpegKind::Colour, 1, 1, true}, {}, 1},
+    {"progressive CMYK 1348 x 668, half", {1348, 668, JpegKind::Cmyk, 1, 1, true}, {}, 2},
     {"restart every MCU row, 4:2:0 640 x 480", {640, 480, JpegKind::Colour, 2, 2, false, 1}, {}, 1},
     {"Adobe CMYK 400 x 300", {400, 300, JpegKind::Cmyk, 1, 1}, {}, 1},
     {"Adobe YCCK 1348 x 668, half", {1348, 668, JpegKind::Ycck, 2, 2}, {}, 2},
