@@ -8,6 +8,11 @@
 #include "image/jpeg/JpegPlan.h"
 #include "tests/image/jpeg/JpegWriter.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -81,6 +86,28 @@ void Decode(benchmark::State& state, const Bytes& bytes, Orientation turn, Path 
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
+// The reference: the decode through Qt that the tool made until now, reduced as the shown size
+// allows, with Qt's low quality where the divisor does not divide the size.
+void QtDecode(benchmark::State& state, const Bytes& bytes, Orientation turn) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    for (auto _ : state) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setAllocationLimit(0);
+        const QSize stored = reader.size();
+        const JpegPlan plan = PlanJpegDecode(stored.width(), stored.height(), turn);
+        if (plan.Divisor > 1) reader.setScaledSize(QSize(stored.width() / plan.Divisor, stored.height() / plan.Divisor));
+        if (plan.FastIdct) reader.setQuality(0);
+        const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888);
+        if (image.isNull()) {
+            state.SkipWithError("Qt cannot decode the picture");
+            return;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // A progressive file whose last scan is repeated until the file holds `scans` scans.
 Bytes RepeatedScans(const JpegShape& shape, int scans) {
     Bytes bytes = WriteJpeg(shape);
@@ -120,6 +147,9 @@ int main(int argc, char** argv) {
         const int d = PlanJpegDecode(size.Width, size.Height, size.Turn).Divisor;
         const std::string base = std::string("Jpeg/") + size.Name;
         for (const auto& [kind, file] : {std::pair{"", bytes}, std::pair{"progressive ", progressive}}) {
+            benchmark::RegisterBenchmark((base + "/" + kind + "Qt decode as until now").c_str(),
+                                         [file, size](benchmark::State& state) { QtDecode(state, *file, size.Turn); })
+                ->Unit(benchmark::kMillisecond);
             const std::string planned = base + "/" + kind + "planned (1/" + std::to_string(d) + ")";
             benchmark::RegisterBenchmark(planned.c_str(), [file, size](benchmark::State& state) {
                 Decode(state, *file, size.Turn, Path::Planned);
@@ -135,9 +165,10 @@ int main(int argc, char** argv) {
         }
     }
     // Each repeat of a scan is a pass over every block of its component.
-    for (const int scans : {MaxJpegScans, 1000}) {
-        const auto file = std::make_shared<Bytes>(RepeatedScans({6000, 4000, JpegKind::Colour, 2, 2, true, 0, true}, scans));
-        const std::string name = "Jpeg/6000x4000 progressive, last scan repeated/" + std::to_string(scans) + " scans";
+    for (const auto& [scans, flat] : {std::pair{MaxJpegScans, false}, std::pair{1000, false}, std::pair{MaxJpegScans, true}, std::pair{1000, true}}) {
+        const auto file = std::make_shared<Bytes>(RepeatedScans({6000, 4000, JpegKind::Colour, 2, 2, true, 0, true, flat}, scans));
+        const std::string name = std::string("Jpeg/6000x4000 progressive") + (flat ? " flat" : "") + ", last scan repeated/" +
+                                 std::to_string(scans) + " scans";
         benchmark::RegisterBenchmark(name.c_str(), [file](benchmark::State& state) {
             const TemporaryFile temporary(*file);
             for (auto _ : state) {
@@ -147,6 +178,7 @@ int main(int argc, char** argv) {
                 const DecodeOutcome outcome = decoder.Decode(temporary.File(), 0, {}, sink);
                 state.counters["refused"] = outcome.Ok ? 0 : 1;
             }
+            state.counters["MB"] = static_cast<double>(file->size()) / 1e6;
         })->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

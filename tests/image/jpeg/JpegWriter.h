@@ -25,6 +25,7 @@ struct JpegShape {
     // Progressive with every scan at full precision, so that a scan repeated is no inconsistency
     // libjpeg warns about: DC of all components, then the AC of each.
     bool PlainProgression = false;
+    bool Flat = false;  // one grey all over: the smallest file of the size
 };
 
 // Smooth ramps, hard edges and noise, channel by channel: each IDCT, upsampling and colour
@@ -85,7 +86,8 @@ inline Bytes WriteJpeg(const JpegShape& shape) {
         const int y = static_cast<int>(info.next_scanline);
         for (int x = 0; x < shape.Width; ++x)
             for (int c = 0; c < info.input_components; ++c)
-                row[static_cast<std::size_t>(x * info.input_components + c)] = SceneSample(x, y, c, shape.Width, shape.Height, static_cast<std::uint32_t>(random()));
+                row[static_cast<std::size_t>(x * info.input_components + c)] =
+                    shape.Flat ? 128 : SceneSample(x, y, c, shape.Width, shape.Height, static_cast<std::uint32_t>(random()));
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
