@@ -31,6 +31,7 @@ options_for() {
         png_fuzzer) echo "-max_len=262144 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
         bmp_fuzzer | ico_fuzzer | pnm_fuzzer | xbm_fuzzer) echo "-max_len=65536 -malloc_limit_mb=512 -rss_limit_mb=2048" ;;
         jpeg_fuzzer) echo "-max_len=65536 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
+        tiff_fuzzer | webp_fuzzer) echo "-max_len=262144 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
         *) echo "" ;;
     esac
 }
