@@ -161,9 +161,28 @@ std::string ReasonOf(const Session& s) {
     if (s.Errors.TooManyScans)
         return "the JPEG holds more than " + std::to_string(MaxJpegScans) +
                " scans, more than any encoder writes; it is damaged or made to stall decoders";
-    if (s.Errors.Code == JERR_OUT_OF_MEMORY || s.Errors.Code == JERR_NO_BACKING_STORE)
+    // libjpeg has read the frame header when it refuses its size.
+    const std::int64_t width = s.Info.image_width;
+    const std::int64_t height = s.Info.image_height;
+    switch (s.Errors.Code) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
         return OverBudgetText(s.Share.Bytes());
-    return TruncatedText(s.Errors.Message);
+    case JERR_EMPTY_IMAGE:
+        return "the picture claims a size of " + PictureSizeText(width, height);
+    case JERR_IMAGE_TOO_BIG:
+        if (width * height > MaxPicturePixels) return TooManyPixelsText(width, height);
+        return "the picture is " + PictureSizeText(width, height) + ", wider or higher than the " +
+               std::to_string(JPEG_MAX_DIMENSION) + " pixels a JPEG can have";
+    case JERR_BAD_PRECISION:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_NOT_COMPILED:
+        return std::string("the JPEG is of a kind that cannot be read (") + s.Errors.Message +
+               "); saved again as an 8-bit baseline or progressive JPEG, or as PNG, it opens";
+    default:
+        return TruncatedText(s.Errors.Message);
+    }
 }
 
 DecodeOutcome DecodeJpeg(const PictureFile& file, Orientation turn, const JpegPlan* plan, RowSink& sink) {

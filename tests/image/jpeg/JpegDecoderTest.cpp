@@ -325,11 +325,16 @@ TEST(JpegDecoder, BoundsTheScansOfAProgressiveFile) {
     }
 }
 
-// The frame's size in a small file rewritten: what the header claims is refused before any row.
-Bytes Claiming(Bytes bytes, int width, int height) {
+std::size_t FrameHeaderOf(const Bytes& bytes) {
     std::size_t sof = FindMarker(bytes, 0xC0);
     if (sof == std::string::npos) sof = FindMarker(bytes, 0xC2);
     EXPECT_NE(sof, std::string::npos);
+    return sof;
+}
+
+// The frame's size in a small file rewritten: what the header claims is refused before any row.
+Bytes Claiming(Bytes bytes, int width, int height) {
+    const std::size_t sof = FrameHeaderOf(bytes);
     bytes[sof + 5] = static_cast<std::uint8_t>(height >> 8);
     bytes[sof + 6] = static_cast<std::uint8_t>(height & 0xFF);
     bytes[sof + 7] = static_cast<std::uint8_t>(width >> 8);
@@ -337,9 +342,15 @@ Bytes Claiming(Bytes bytes, int width, int height) {
     return bytes;
 }
 
-TEST(JpegDecoder, RefusesHugeClaimsFromTheHeader) {
+Bytes WithPrecision(Bytes bytes, std::uint8_t bits) {
+    bytes[FrameHeaderOf(bytes) + 4] = bits;
+    return bytes;
+}
+
+TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
     const Bytes baseline = WriteJpeg({64, 64, JpegKind::Colour, 2, 2});
     const Bytes progressive = WriteJpeg({64, 64, JpegKind::Colour, 1, 1, true});
+    const std::string unreadable = "the JPEG is of a kind that cannot be read (";
     const struct {
         const char* Name;
         Bytes File;
@@ -349,6 +360,10 @@ TEST(JpegDecoder, RefusesHugeClaimsFromTheHeader) {
         {"11000 x 11000, just past the limit", Claiming(baseline, 11000, 11000), TooManyPixelsText(11000, 11000)},
         // 117 megapixels of three full components: 700 MB of coefficients until the last scan.
         {"progressive 65000 x 1800", Claiming(progressive, 65000, 1800), OverBudgetText(0).substr(0, 17)},
+        {"65535 x 65535, beyond libjpeg's own limit", Claiming(baseline, 65535, 65535), TooManyPixelsText(65535, 65535)},
+        {"65535 x 8, beyond libjpeg's own limit only", Claiming(baseline, 65535, 8), "the picture is 65535 x 8 pixels, wider"},
+        {"64 x 0", Claiming(baseline, 64, 0), "the picture claims a size of 64 x 0 pixels"},
+        {"12 bits a sample", WithPrecision(baseline, 12), unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
