@@ -29,7 +29,8 @@ bool Measure(FileBytes& in, IconEntry& entry) {
         entry.Height = Be32(head + 20);
         const int channels[] = {1, 0, 3, 1, 2, 0, 4};
         entry.Bits = head[25] <= 6 ? head[24] * channels[head[25]] : 0;
-        return entry.Width > 0 && entry.Height > 0;
+        // PNG sizes stop below 2^31, so the pixel count stays in range.
+        return entry.Width > 0 && entry.Height > 0 && entry.Width <= 0x7FFFFFFF && entry.Height <= 0x7FFFFFFF;
     }
     // A bitmap: its info header, whose height counts the colour rows and the mask's.
     if (!IsBmpInfoSize(Le32(head)) || Le32(head) == 12 || Le32(head) > 124) return false;

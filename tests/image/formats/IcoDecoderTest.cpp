@@ -197,6 +197,9 @@ TEST(IcoDecoderTest, RefusesEveryCutCopyAndBrokenDirectories) {
             EXPECT_FALSE(d.Outcome.Error.empty());
         }
     }
+    // A PNG whose IHDR claims a size past what PNG allows.
+    Bytes hugePng = IconFile({IconPng(s, 1, 1)});
+    for (std::size_t i = 6 + 16 + 16; i < 6 + 16 + 24; ++i) hugePng[i] = 0xFF;
     const struct {
         const char* Name;
         Bytes File;
@@ -206,6 +209,7 @@ TEST(IcoDecoderTest, RefusesEveryCutCopyAndBrokenDirectories) {
         {"of no known type", {0, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "not an icon"},
         {"a picture of nothing", IconFile({{4, 4, 32, Bytes(40, 0)}}), "none of the icon's 1 pictures"},
         {"a png without a png reader", IconFile({IconPng(s, 2, 2)}), "PNG"},
+        {"a png claiming 2^32 - 1 each way", hugePng, "none of the icon's 1"},
     };
     IcoDecoder withoutPng(nullptr);
     for (const auto& c : cases) {
