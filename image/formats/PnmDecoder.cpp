@@ -101,7 +101,7 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
     if (!headerNumber(width) || !headerNumber(height) || (!bitmap && !headerNumber(maxValue)))
         return Refused(TruncatedText(atEnd || text.Ended() ? "the PNM header ends early" : "the PNM header holds something else where a number belongs"));
     if (width == 0 || height == 0) return Refused("the picture claims a size of " + PictureSizeText(width, height));
-    if (std::int64_t{width} * height > MaxPicturePixels) return Refused(TooManyPixelsText(width, height));
+    if (std::uint64_t{width} * height > std::uint64_t{MaxPicturePixels}) return Refused(TooManyPixelsText(width, height));
     if (maxValue == 0 || maxValue > 65535)
         return Refused(TruncatedText("the PNM's maximum value " + std::to_string(maxValue) + " is not from 1 to 65535"));
 

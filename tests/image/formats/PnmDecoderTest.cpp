@@ -139,6 +139,7 @@ TEST(PnmDecoderTest, RefusesWhatItCannotShowWithTheReason) {
         {"P5\n0 4\n255\n", "claims a size of 0 x 4"},
         {"P6\n100000 100000\n255\n\x01\x02\x03", "megapixels"},
         {"P6\n99999999999999 2\n255\n", "megapixels"},
+        {"P5\n99999999999 99999999999\n255\n", "megapixels"},
         {"P2\n1 1\n0\n0\n", "maximum value 0"},
         {"P2\n1 1\n70000\n0\n", "maximum value 70000"},
         {"P2\n2 1\n100\n5 101\n", "above its maximum value 100"},
