@@ -27,6 +27,7 @@ options_for() {
         descriptor_fuzzer) echo "-max_len=4096" ;;
         sysfs_fuzzer) echo "-max_len=8192" ;;
         discovery_fuzzer) echo "-max_len=16384" ;;
+        gif_fuzzer) echo "-max_len=65536 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
         picture_fuzzer) echo "-max_len=262144 -malloc_limit_mb=1024 -rss_limit_mb=2048" ;;
         png_fuzzer) echo "-max_len=262144 -malloc_limit_mb=512 -rss_limit_mb=1024" ;;
         bmp_fuzzer | ico_fuzzer | pnm_fuzzer | xbm_fuzzer) echo "-max_len=65536 -malloc_limit_mb=512 -rss_limit_mb=2048" ;;
