@@ -81,14 +81,23 @@ Palette PaletteOf(const ColorMapObject* map, int declaredEntries) {
     return palette;
 }
 
-// One decode: frames 0 to `wanted` laid on the screen the way Qt's reader lays them, frame
-// `wanted` handed to the sink, and the rest of the file walked to count the frames.
+// The text for frames that would take more decoding than the largest picture.
+std::string TooMuchToDecodeText(int frame) {
+    return "showing frame " + std::to_string(frame) + " takes decoding more than the " +
+           std::to_string(MaxPicturePixels / 1'000'000) + " megapixels that can be opened";
+}
+
+// One walk over the file's records, with the state Qt's reader keeps. The survey reads no pixel:
+// it checks the whole file's structure, counts the frames and finds the last frame up to the one
+// asked for that covers the screen with no transparency, since nothing before it shows. The
+// drawing walk then lays the frames from that one on the screen and hands the asked one to the sink.
 class FrameWalk {
 public:
-    FrameWalk(GifFileType* gif, const Source& source, int wanted, Orientation turn, RowSink& sink)
-        : gif_(gif), source_(source), wanted_(wanted), turn_(turn), sink_(sink) {}
+    FrameWalk(GifFileType* gif, const Source& source, int wanted, Orientation turn, RowSink& sink, bool survey, int firstDrawn)
+        : gif_(gif), source_(source), wanted_(wanted), turn_(turn), sink_(sink), survey_(survey), firstDrawn_(firstDrawn) {}
 
     DecodeOutcome Run();
+    int FirstDrawn() const { return firstDrawn_; }
 
 private:
     DecodeOutcome Fail(std::string error) const {
@@ -115,6 +124,9 @@ private:
     int wanted_;
     Orientation turn_;
     RowSink& sink_;
+    const bool survey_;
+    int firstDrawn_;
+    std::int64_t decoded_ = 0;  // pixels decoded so far
     MemoryShare share_;
 
     int frames_ = 0;  // frames whose descriptor has been read
@@ -171,7 +183,10 @@ DecodeOutcome FrameWalk::Run() {
         if (record != IMAGE_DESC_RECORD_TYPE) return Fail(TruncatedText("an unknown record"));
         std::string error;
         if (!ReadImage(error)) return Fail(error.empty() ? TruncatedText(LibraryText(gif_->Error)) : error);
-        if (frames_ - 1 == wanted_) shown = true;
+        if (frames_ - 1 == wanted_) {
+            shown = true;
+            if (!survey_) break;  // the survey has seen the rest
+        }
     }
 
     if (frames_ == 0) return Fail(TruncatedText("no image in the file"));
@@ -179,7 +194,7 @@ DecodeOutcome FrameWalk::Run() {
         return Fail(FramePastTheLastText(wanted_, frames_));
     }
     DecodeOutcome outcome;
-    outcome.Ok = sink_.Complete();
+    outcome.Ok = survey_ || sink_.Complete();
     if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
     outcome.Frames = frames_;
     return outcome;
@@ -213,6 +228,13 @@ bool FrameWalk::ReadImage(std::string& error) {
     DisposePrevious();
     disposed_ = false;
     if (!screenStarted_ && !StartScreen(error)) return false;
+    if (survey_) {
+        const GifImageDesc& image = gif_->Image;
+        if (transparent_ < 0 && image.Left == 0 && image.Top == 0 && image.Width >= width_ && image.Height >= height_ &&
+            (disposal_ != RestorePrevious || index == wanted_))
+            firstDrawn_ = index;
+        return SkipImageData();
+    }
     if (index == wanted_ && index > 0) PlanRows(gif_->Image);
     return DrawFrame(error);
 }
@@ -232,17 +254,19 @@ bool FrameWalk::StartScreen(std::string& error) {
         return false;
     }
     screenStarted_ = true;
+    if (survey_) return true;
     opaque_ = transparent_ < 0;
     sink_.Begin({width_, height_, turn_});
 
     const auto w = static_cast<std::uint64_t>(width_);
     if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
     if (wanted_ == 0) PlanRows(image);
-    // Frame 0 goes straight to the sink but for the rows it paints more than once; later ones are
-    // laid over the kept rows of those before.
+    // Frame 0 goes straight to the sink, but for rows it paints more than once through transparency;
+    // later frames are laid over the kept rows of those before.
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
     for (int y = 0; y < height_; ++y)
-        keep[static_cast<std::size_t>(y)] = sink_.Wants(y) && (wanted_ > 0 || lineCount_[static_cast<std::size_t>(y)] > 1);
+        keep[static_cast<std::size_t>(y)] =
+            sink_.Wants(y) && (wanted_ > 0 || (transparent_ >= 0 && lineCount_[static_cast<std::size_t>(y)] > 1));
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -311,14 +335,25 @@ bool FrameWalk::DrawFrame(std::string& error) {
     }
 
     const bool offScreen = image.Left >= width_;
-    // Nothing of it on a row that is kept or wanted: its data is skipped undecoded.
-    bool needed = !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
+    // Hidden by a later frame, or nothing of it on a row that is kept or wanted: its data is
+    // skipped undecoded.
+    bool needed = index >= firstDrawn_ && !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
     if (needed) {
         needed = canvas_.HoldsAnyOf(image.Top, bottom);
         for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = sink_.Wants(y);
     }
     int lines = 0;
     if (needed) {
+        // Every line is decoded whole, also where it hangs past the screen: a frame far wider than
+        // the screen, or many frames, can claim more work than the largest picture.
+        GifRowOrder dry = OrderOf(image);
+        int decodedLines = 0;
+        for (; decodedLines < image.Height && !dry.Finished(); ++decodedLines) dry.Next();
+        decoded_ += std::int64_t{image.Width} * decodedLines;
+        if (decoded_ > MaxPicturePixels) {
+            error = TooMuchToDecodeText(wanted_);
+            return false;
+        }
         GifRowOrder order = OrderOf(image);
         const int first = image.Left;
         const int end = std::min(image.Left + image.Width, width_);
@@ -329,7 +364,8 @@ bool FrameWalk::DrawFrame(std::string& error) {
                 Pixel* row = nullptr;
                 if (canvas_.Holds(y)) {
                     row = canvas_.Row(y);
-                } else if (last && sink_.Wants(y)) {
+                } else if (last && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
+                    // Painted once, or (with no transparency) wholly by its last line.
                     std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
                     row = scratch_.data();
                 } else {
@@ -387,16 +423,32 @@ bool GifDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    Source source;
-    source.Stream = file.Stream;
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, &ReadFromFile, &error));
-    if (!gif) {
-        DecodeOutcome outcome;
-        outcome.Error = TruncatedText(LibraryText(error));
-        return outcome;
+    const int wanted = frame < 0 ? -1 : frame;
+    int firstDrawn = 0;
+    DecodeOutcome outcome;
+    for (const bool survey : {true, false}) {
+        if (!survey && std::fseek(file.Stream, 0, SEEK_SET) != 0) {
+            outcome.Ok = false;
+            outcome.Error = "the file cannot be read again";
+            return outcome;
+        }
+        Source source;
+        source.Stream = file.Stream;
+        int error = 0;
+        std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, &ReadFromFile, &error));
+        if (!gif) {
+            DecodeOutcome failed;
+            failed.Error = TruncatedText(LibraryText(error));
+            return failed;
+        }
+        FrameWalk walk(gif.get(), source, wanted, turn, sink, survey, firstDrawn);
+        const int frames = outcome.Frames;
+        outcome = walk.Run();
+        if (!outcome.Ok) return outcome;
+        if (!survey) outcome.Frames = frames;
+        firstDrawn = walk.FirstDrawn();
     }
-    return FrameWalk(gif.get(), source, frame < 0 ? -1 : frame, turn, sink).Run();
+    return outcome;
 }
 
 }  // namespace qelt::image

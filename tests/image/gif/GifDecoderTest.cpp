@@ -123,11 +123,20 @@ TEST(GifDecoderTest, RefusalsNameTheirReason) {
     none.Width = 4;
     none.Height = 4;
     none.Frames.clear();
+    // A frame far wider than a narrow screen: its lines are decoded whole, 131 megapixels.
+    Gif wide;
+    wide.Width = 1;
+    wide.Height = 2000;
+    wide.Global = Palette(2);
+    wide.Frames = {Frame(0, 0, 1, 1, 0)};
+    std::string wideBytes = GifBytes(wide);
+    wideBytes.replace(13 + 6 + 5, 4, Le16(65535) + Le16(2000));
     const std::string animation = GifBytes(Animation());
     const std::vector<Case> cases = {
         {"screen over the pixel limit", GifBytes(huge), 0, TooManyPixelsText(65535, 65535), 1},
         {"zero screen and frame", GifBytes(empty), 0, "the picture claims a size of 0 x 0 pixels", 1},
         {"no image", GifBytes(none), 0, TruncatedText("no image in the file"), 1},
+        {"frame too wide to decode", wideBytes, 0, "showing frame 0 takes decoding more than the 120 megapixels", 1},
         {"frame past the last", animation, 3, FramePastTheLastText(3, 3), 3},
         {"negative frame", animation, -1, FramePastTheLastText(-1, 3), 3},
         {"not a GIF after its signature", "GIF89a", 0, Corrupt, 1},

@@ -79,6 +79,12 @@ std::vector<ParityCase> Cases() {
                                                   s.Interlaced = true;
                                                   return s;
                                               }()}));
+        for (const char* h : {"3 transparent", "4 transparent", "9 transparent"})
+            add(h, Screen(4, 9, 4, 0, {[&] {
+                              GifFrame s = Controlled(Frame(0, 0, 4, *h - '0', 4, *h - '0'), 0, 1);
+                              s.Interlaced = true;
+                              return s;
+                          }()}));
     }
     add("frame larger than the screen", Screen(6, 5, 8, 2, {Frame(0, 0, 9, 8, 8)}));
     add("frame hanging past the corner", Screen(6, 5, 8, 2, {Frame(3, 2, 9, 8, 8)}));
@@ -127,6 +133,14 @@ std::vector<ParityCase> Cases() {
         GifFrame second = Controlled(Frame(0, 0, 4, 4, 4, 2), 2, -1);
         second.Local = Palette(4, 5);
         add("background through a local table", Screen(8, 6, 8, 6, {Controlled(first, 2, -1), second, Frame(3, 3, 2, 2, 8, 3)}));
+    }
+    {
+        // Frames that cover the whole screen hide those before them, but for one to be restored.
+        Gif g = Screen(8, 6, 8, 2,
+                       {Controlled(Frame(0, 0, 8, 6, 8), 1, 7), Controlled(Frame(2, 2, 3, 3, 8, 1), 2, -1),
+                        Controlled(Frame(0, 0, 8, 6, 8, 3), 3, -1), Controlled(Frame(1, 1, 4, 4, 8, 4), 0, 4),
+                        Controlled(Frame(0, 0, 9, 7, 8, 5), 1, -1), Frame(3, 0, 2, 6, 8, 6)});
+        add("frames covering the screen", std::move(g));
     }
     {
         GifFrame big = Frame(3, 2, 8, 8, 8, 1);
