@@ -29,7 +29,7 @@ done
 
 # The bench preset's Release build (configured again, so that libraries installed since are found).
 if ! (cd "$root" && cmake --preset bench -B "$build" >/dev/null) ||
-   ! cmake --build "$build" --target qelt qelt_bench_scene qelt_floor_read >/dev/null; then
+   ! cmake --build "$build" -j 6 --target qelt qelt_bench_scene qelt_floor_read >/dev/null; then
     say "the bench build failed in $build: run cmake --build $build to see why"
     exit 1
 fi
@@ -37,7 +37,7 @@ qelt="$build/cli/qelt"
 bench="$build/bench"
 # Built only where the library's headers are: without them the floor is reported as missing.
 for floor in qelt_floor_png qelt_floor_gif; do
-    cmake --build "$build" --target "$floor" >/dev/null 2>&1 || say "$floor not built (libpng or giflib headers missing)"
+    cmake --build "$build" -j 6 --target "$floor" >/dev/null 2>&1 || say "$floor not built (libpng or giflib headers missing)"
 done
 
 work="$(mktemp -d)"
@@ -327,7 +327,7 @@ done <"$work/chosen.txt"
 
 # ---- The window's start, on an X server when one can be had, else on Qt's offscreen platform.
 echo
-if ! cmake --build "$build" --target qelt_window_start qelt_floor_window >/dev/null 2>&1; then
+if ! cmake --build "$build" -j 6 --target qelt_window_start qelt_floor_window >/dev/null 2>&1; then
     echo "The window's start was not measured: qelt_window_start or qelt_floor_window did not build."
     exit 0
 fi

@@ -18,7 +18,7 @@ qelt_install_missing $qelt_bench_packages || say "could not install every benchm
 if [ "$build" = "$root/build" ]; then
     (cd "$root" && cmake --preset default >/dev/null)
 fi
-cmake --build "$build" --target qelt >/dev/null || { say "the build of qelt in $build failed"; exit 1; }
+cmake --build "$build" -j 6 --target qelt >/dev/null || { say "the build of qelt in $build failed"; exit 1; }
 qelt="$build/cli/qelt"
 
 work=$(mktemp -d)
