@@ -108,7 +108,9 @@ bool ReadTiles(TiffFile& file, const SampleShape& shape, const std::function<boo
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-    if (tileWidth == 0 || tileHeight == 0) return Refuse(file, error, "a tile of no size");
+    // Tiles beyond 16384 pixels each way are no real picture's, and their sizes could overflow below.
+    if (tileWidth == 0 || tileHeight == 0 || tileWidth > 16384 || tileHeight > 16384)
+        return Refuse(file, error, "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels");
     const std::uint64_t across = (shape.Width + static_cast<std::uint64_t>(tileWidth) - 1) / tileWidth;
     const int planes = shape.Separate ? shape.Samples : 1;
     const int planeSamples = shape.Separate ? 1 : shape.Samples;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace qelt::image {
 namespace {
 
@@ -47,6 +49,51 @@ TEST(TiffRefusal, CopiesCutAnywhereAreRefused) {
                 }
             }
 }
+
+// The directory's last entry given another tag number: `tag`, and its byte order kept little-endian.
+std::string WithLastTag(std::string bytes, std::uint16_t tag) {
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    const std::size_t ifd = u32(4);
+    const std::size_t entries = static_cast<std::uint8_t>(bytes[ifd]) | static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[ifd + 1])) << 8;
+    const std::size_t last = ifd + 2 + 12 * (entries - 1);
+    bytes[last] = static_cast<char>(tag);
+    bytes[last + 1] = static_cast<char>(tag >> 8);
+    return bytes;
+}
+
+// What libtiff only warns about and reads through, viewers open: so does the decoder.
+TEST(TiffRefusal, WarningsAreNoRefusal) {
+    testing::TiffLayout layout;
+    layout.Width = 30;
+    layout.Height = 20;
+    testing::ScratchFile whole("whole.tif");
+    ASSERT_TRUE(testing::WriteTiff(whole.Path(), layout));
+    const std::string bytes = whole.Read();
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"an unknown private tag", WithLastTag(bytes, 65000)},
+        {"tags out of order", WithLastTag(bytes, 254)},
+    };
+    for (const auto& c : cases) {
+        testing::ScratchFile file("warned.tif");
+        file.Write(c.Bytes);
+        TiffDecoder decoder;
+        testing::HeldRows rows;
+        const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
+        EXPECT_TRUE(outcome.Ok) << c.Name << ": " << outcome.Error;
+        const QImage expected = testing::QtPixels(file.Path());
+        ASSERT_FALSE(expected.isNull()) << c.Name;
+        for (int y = 0; y < rows.Height() && outcome.Ok; ++y)
+            EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 30 * 4), 0) << c.Name << ", row " << y;
+    }
+}
+
 
 // Wants every 64th row and keeps nothing, as a preview does with a big picture.
 class SparseRows final : public RowSink {
