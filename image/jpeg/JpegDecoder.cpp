@@ -26,6 +26,10 @@ struct ErrorHook {
     char Message[JMSG_LENGTH_MAX];
     int Code;
     bool TooManyScans;
+    bool TooManyPasses;
+    int CountedScan;                 // the last scan whose blocks are in ScannedBlocks
+    std::uint64_t ScannedBlocks;
+    std::uint64_t PictureBlocks;
 };
 
 [[noreturn]] void JumpBack(j_common_ptr info) {
@@ -41,12 +45,21 @@ void OnMessage(j_common_ptr info, int level) {
     JumpBack(info);
 }
 
+std::uint64_t BlocksOf(const jpeg_component_info& component) {
+    return std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+}
+
+// Called before each piece of input libjpeg consumes: a new scan is counted once its header is
+// read, before any of its data is decoded.
 void OnProgress(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number <= MaxJpegScans) return;
     auto* errors = reinterpret_cast<ErrorHook*>(info->err);
-    errors->TooManyScans = true;
-    std::longjmp(errors->Back, 1);
+    if (decompress->input_scan_number == errors->CountedScan) return;
+    errors->CountedScan = decompress->input_scan_number;
+    for (int i = 0; i < decompress->comps_in_scan; ++i) errors->ScannedBlocks += BlocksOf(*decompress->cur_comp_info[i]);
+    errors->TooManyScans = decompress->input_scan_number > MaxJpegScans;
+    errors->TooManyPasses = errors->ScannedBlocks > MaxJpegPasses * errors->PictureBlocks;
+    if (errors->TooManyScans || errors->TooManyPasses) std::longjmp(errors->Back, 1);
 }
 
 // Everything a decode holds lives here, outside the frame that libjpeg may jump back into.
@@ -128,6 +141,7 @@ bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, 
     info.mem->max_memory_to_use = static_cast<long>(coefficients + working);
     s.Row.resize(rowBytes);
 
+    for (int c = 0; c < info.num_components; ++c) s.Errors.PictureBlocks += BlocksOf(info.comp_info[c]);
     s.Progress.progress_monitor = OnProgress;
     info.progress = &s.Progress;
     jpeg_start_decompress(&info);
@@ -161,6 +175,9 @@ std::string ReasonOf(const Session& s) {
     if (s.Errors.TooManyScans)
         return "the JPEG holds more than " + std::to_string(MaxJpegScans) +
                " scans, more than any encoder writes; it is damaged or made to stall decoders";
+    if (s.Errors.TooManyPasses)
+        return "the JPEG's scans go over the picture more than " + std::to_string(MaxJpegPasses) +
+               " times, more than any encoder's; it is damaged or made to stall decoders";
     // libjpeg has read the frame header when it refuses its size.
     const std::int64_t width = s.Info.image_width;
     const std::int64_t height = s.Info.image_height;

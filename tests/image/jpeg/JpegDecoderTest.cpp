@@ -296,31 +296,45 @@ TEST(JpegDecoder, RefusesDamagedDataAndAcceptsWhatLibjpegOnlyWarnsAboutHarmlessl
     }
 }
 
-// A progressive file whose last scan is sent again and again: each repeat costs a pass over the
-// whole picture, so beyond the limit the file is refused.
+// A progressive file whose last scan is sent again and again: each repeat costs a pass over its
+// component, so beyond the limits the file is refused.
 TEST(JpegDecoder, BoundsTheScansOfAProgressiveFile) {
-    const Bytes plain = WriteJpeg({400, 240, JpegKind::Colour, 2, 2, true, 0, true});
-    HeldRows reference;
-    ASSERT_TRUE(DecodeBytes(plain, reference).Ok);
-    std::size_t last = std::string::npos;
-    for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2)) last = at;
-    ASSERT_NE(last, std::string::npos);
-    const std::size_t eoi = plain.size() - 2;
-    const Bytes scan(plain.begin() + static_cast<std::ptrdiff_t>(last), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
-    const int scans = 4;  // DC, then the AC of each component
-    for (const int total : {MaxJpegScans, MaxJpegScans + 1, 1000}) {
-        SCOPED_TRACE(std::to_string(total) + " scans");
+    const struct {
+        const char* Name;
+        JpegShape Shape;
+        int FirstScans;  // DC, then the AC of each component
+        int Total;
+        const char* Refusal;  // null where the file is decoded
+    } cases[] = {
+        // The last scan is the AC of one chroma component, a sixth of the blocks: 18 passes.
+        {"colour", {400, 240, JpegKind::Colour, 2, 2, true, 0, true}, 4, MaxJpegScans, nullptr},
+        {"colour", {400, 240, JpegKind::Colour, 2, 2, true, 0, true}, 4, MaxJpegScans + 1, " scans, more than"},
+        {"colour", {400, 240, JpegKind::Colour, 2, 2, true, 0, true}, 4, 1000, " scans, more than"},
+        // Each scan of a grey picture passes over the whole of it.
+        {"grey", {400, 240, JpegKind::Grey, 1, 1, true, 0, true}, 2, MaxJpegPasses, nullptr},
+        {"grey", {400, 240, JpegKind::Grey, 1, 1, true, 0, true}, 2, MaxJpegPasses + 1, " times, more than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.Total) + " scans");
+        const Bytes plain = WriteJpeg(c.Shape);
+        HeldRows reference;
+        ASSERT_TRUE(DecodeBytes(plain, reference).Ok);
+        std::size_t last = std::string::npos;
+        for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2)) last = at;
+        ASSERT_NE(last, std::string::npos);
+        const std::size_t eoi = plain.size() - 2;
+        const Bytes scan(plain.begin() + static_cast<std::ptrdiff_t>(last), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
         Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
-        for (int i = scans; i < total; ++i) bytes.insert(bytes.end(), scan.begin(), scan.end());
+        for (int i = c.FirstScans; i < c.Total; ++i) bytes.insert(bytes.end(), scan.begin(), scan.end());
         bytes.insert(bytes.end(), {0xFF, 0xD9});
         HeldRows sink;
         const DecodeOutcome outcome = DecodeBytes(bytes, sink);
-        if (total <= MaxJpegScans) {
+        if (c.Refusal == nullptr) {
             ASSERT_TRUE(outcome.Ok) << outcome.Error;
             EXPECT_EQ(std::memcmp(sink.Row(100), reference.Row(100), static_cast<std::size_t>(reference.Width()) * 4), 0);
         } else {
             EXPECT_FALSE(outcome.Ok);
-            EXPECT_NE(outcome.Error.find("more than " + std::to_string(MaxJpegScans) + " scans"), std::string::npos) << outcome.Error;
+            EXPECT_NE(outcome.Error.find(c.Refusal), std::string::npos) << outcome.Error;
         }
     }
 }
