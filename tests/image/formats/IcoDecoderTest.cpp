@@ -2,9 +2,9 @@
 #include "image/PictureLimits.h"
 #include "image/formats/IcoDecoder.h"
 #include "image/formats/IconBitmap.h"
+#include "image/png/PngDecoder.h"
 #include "tests/image/formats/IcoFiles.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -14,28 +14,8 @@ namespace {
 
 using formats::IcoDecoder;
 
-// PNG read through Qt, standing in for the PNG reader an icon is given.
-class QtPng final : public FormatDecoder {
-public:
-    const char* Name() const override { return "PNG"; }
-    bool Claims(const std::uint8_t* head, std::size_t length) const override { return length >= 4 && head[1] == 'P'; }
-    DecodeOutcome Decode(const PictureFile& file, int, Orientation turn, RowSink& sink) override {
-        ++calls;
-        Bytes bytes(static_cast<std::size_t>(file.Size));
-        DecodeOutcome outcome;
-        if (std::fread(bytes.data(), 1, bytes.size(), file.Stream) != bytes.size()) return outcome;
-        const QImage image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "png").convertToFormat(QImage::Format_RGBA8888);
-        if (image.isNull()) {
-            outcome.Error = "not a PNG";
-            return outcome;
-        }
-        sink.Begin({image.width(), image.height(), turn});
-        for (int y = 0; y < image.height(); ++y) sink.Take(y, image.constScanLine(y));
-        outcome.Ok = true;
-        return outcome;
-    }
-    int calls = 0;
-};
+// Icons hand their PNG pictures to the PNG decoder the dispatcher gives them.
+using image::PngDecoder;
 
 IconPicture IconPng(parity::Sequence& s, int width, int height) {
     Bytes rows;
@@ -84,7 +64,7 @@ Bytes StoredColours(const IconPicture& p) { return Bytes(p.Data.begin() + 40, p.
 
 TEST(IcoDecoderTest, GivesQtsPixelsForEveryKindOfPicture) {
     parity::Sequence s;
-    QtPng png;
+    PngDecoder png;
     IcoDecoder decoder(&png);
     const struct {
         const char* Name;
@@ -107,7 +87,6 @@ TEST(IcoDecoderTest, GivesQtsPixelsForEveryKindOfPicture) {
         EXPECT_TRUE(d.Rows->Complete());
         EXPECT_EQ(DifferenceFromQt(*d.Rows, file, 0, c.Picture.Bits == 32 && c.Picture.Data[0] == 40 ? StoredColours(c.Picture) : Bytes{}), "");
     }
-    EXPECT_EQ(png.calls, 1);
 }
 
 // Qt's premultiplied round trip, checked over every value and alpha against Qt's own conversion.
@@ -134,7 +113,7 @@ TEST(IcoDecoderTest, LosesWhatQtsPremultipliedAlphaLoses) {
 
 TEST(IcoDecoderTest, ShowsTheLargestPictureThenTheDeepest) {
     parity::Sequence s;
-    QtPng png;
+    PngDecoder png;
     IcoDecoder decoder(&png);
     const struct {
         const char* Name;
@@ -186,7 +165,7 @@ TEST(IcoDecoderTest, OpensCursorsAndIconsWithAnUnexpectedEntry) {
 
 TEST(IcoDecoderTest, RefusesEveryCutCopyAndBrokenDirectories) {
     parity::Sequence s;
-    QtPng png;
+    PngDecoder png;
     IcoDecoder decoder(&png);
     for (const Bytes& file : {IconFile({IconBitmap(s, 5, 3, 8, 4), IconBitmap(s, 9, 4, 32)}), IconFile({IconBitmap(s, 7, 2, 1)}, 2),
                               IconFile({IconPng(s, 6, 5)}), IconFile({IconBitmap(s, 3, 3, 24)})}) {

@@ -1,0 +1,205 @@
+// qelt_format_rows: times our BMP, ICO, PNM or XBM reader on one file and says the most picture
+// memory it took; with --make DIR, writes the 24 MP and hostile files it is measured on.
+#include "image/PictureMemory.h"
+#include "image/formats/BmpDecoder.h"
+#include "image/formats/IcoDecoder.h"
+#include "image/formats/PnmDecoder.h"
+#include "image/formats/XbmDecoder.h"
+#include "image/png/PngDecoder.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qelt;
+using Bytes = std::vector<std::uint8_t>;
+
+// Wants every `every`-th row, reads each byte of it, and notes the budget in use as rows arrive.
+class MeasuringSink final : public image::RowSink {
+public:
+    explicit MeasuringSink(int every) : every_(every) {}
+    void Begin(const image::RowLayout& layout) override { layout_ = layout; }
+    bool Wants(int y) const override { return y % every_ == 0; }
+    void Take(int, const std::uint8_t* rgba) override {
+        for (int x = 0; x < layout_.Width * 4; x += 4) sum_ += rgba[x];
+        peak_ = std::max(peak_, image::PictureMemoryInUse());
+    }
+    bool Complete() const override { return true; }
+    std::uint64_t Peak() const { return peak_; }
+    const image::RowLayout& Layout() const { return layout_; }
+
+private:
+    int every_;
+    image::RowLayout layout_;
+    std::uint64_t sum_ = 0;
+    std::uint64_t peak_ = 0;
+};
+
+void Le(Bytes& out, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A BMP header of 40 bytes; `palette` entries of grey follow for up to 8 bits.
+Bytes BmpHead(int width, int height, int bits, std::uint32_t compression, std::uint32_t dataBytes) {
+    const std::uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const std::uint32_t offset = 14 + 40 + 4 * colours;
+    Bytes out = {'B', 'M'};
+    Le(out, offset + dataBytes, 4);
+    Le(out, 0, 4);
+    Le(out, offset, 4);
+    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) Le(out, v, 4);
+    Le(out, 1, 2);
+    Le(out, static_cast<std::uint32_t>(bits), 2);
+    for (const std::uint32_t v : {compression, dataBytes, 2835u, 2835u, colours, 0u}) Le(out, v, 4);
+    for (std::uint32_t i = 0; i < colours; ++i) out.insert(out.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+    return out;
+}
+
+// A smooth, photo-like value at (x, y).
+std::uint8_t Shade(int x, int y, int c) { return static_cast<std::uint8_t>((x * (3 + c) + y * (5 - c) + (x * y >> 7)) & 0xFF); }
+
+void Write(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
+}
+
+void Make(const std::string& dir) {
+    const int w = 6000, h = 4000;
+    {
+        Bytes file = BmpHead(w, h, 24, 0, static_cast<std::uint32_t>(w * 3 * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) file.push_back(Shade(x, y, c));
+        Write(dir + "/photo-24mp.bmp", file);
+    }
+    {
+        Bytes runs;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; x += 200) runs.insert(runs.end(), {200, Shade(x, y, 0)});
+            runs.insert(runs.end(), {0, 0});
+        }
+        runs.back() = 1;
+        Bytes file = BmpHead(w, h, 8, 1, static_cast<std::uint32_t>(runs.size()));
+        file.insert(file.end(), runs.begin(), runs.end());
+        Write(dir + "/photo-24mp-rle8.bmp", file);
+    }
+    {
+        const std::string head = "P6\n6000 4000\n255\n";
+        Bytes file(head.begin(), head.end());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) file.push_back(Shade(x, y, c));
+        Write(dir + "/photo-24mp.ppm", file);
+    }
+    {
+        std::string text = "P2\n2000 1500\n255\n";
+        for (int y = 0; y < 1500; ++y) {
+            for (int x = 0; x < 2000; ++x) text += std::to_string(Shade(x, y, 1)) + (x % 16 == 15 ? "\n" : " ");
+        }
+        Write(dir + "/plain-3mp.pgm", Bytes(text.begin(), text.end()));
+    }
+    {
+        std::string text = "#define photo_width 6000\n#define photo_height 4000\nstatic unsigned char photo_bits[] = {\n";
+        char number[8];
+        for (int i = 0; i < 750 * h; ++i) {
+            std::snprintf(number, sizeof number, "0x%02x,", Shade(i % 750, i / 750, 2));
+            text += number;
+            if (i % 12 == 11) text += '\n';
+        }
+        text.back() = '}';
+        text += ";\n";
+        Write(dir + "/photo-24mp.xbm", Bytes(text.begin(), text.end()));
+    }
+    {
+        // One 40-byte bitmap header that 65535 directory entries all point at.
+        Bytes file;
+        Le(file, 0, 2);
+        Le(file, 1, 2);
+        Le(file, 65535, 2);
+        const std::uint32_t at = 6 + 16 * 65535;
+        for (int i = 0; i < 65535; ++i) {
+            file.insert(file.end(), {0, 0, 0, 0});
+            Le(file, 1, 2);
+            Le(file, 32, 2);
+            Le(file, 40 + 256 * 256 * 4, 4);
+            Le(file, at, 4);
+        }
+        for (const std::uint32_t v : {40u, 256u, 512u}) Le(file, v, 4);
+        Le(file, 1, 2);
+        Le(file, 32, 2);
+        for (int i = 0; i < 6; ++i) Le(file, 0, 4);
+        for (int i = 0; i < 256 * 256; ++i) file.insert(file.end(), {10, 20, 30, 128});
+        Write(dir + "/icon-65535-entries.ico", file);
+    }
+    // 120 MP claims in files of a few bytes.
+    Write(dir + "/claims-120mp.bmp", BmpHead(12000, 10000, 24, 0, 0));
+    Bytes rle = BmpHead(12000, 10000, 8, 1, 2);
+    rle.insert(rle.end(), {0, 1});
+    Write(dir + "/claims-120mp-rle8.bmp", rle);
+    const std::string ppm = "P6\n12000 10000\n255\n\x01\x02\x03";
+    Write(dir + "/claims-120mp.ppm", Bytes(ppm.begin(), ppm.end()));
+    const std::string pbm = "P1\n12000 10000\n0 1 0";
+    Write(dir + "/claims-120mp-plain.pbm", Bytes(pbm.begin(), pbm.end()));
+    const std::string xbm = "#define a_width 12000\n#define a_height 10000\nstatic char a_bits[] = {0x01};\n";
+    Write(dir + "/claims-120mp.xbm", Bytes(xbm.begin(), xbm.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--make") {
+        Make(args[1]);
+        return 0;
+    }
+    int every = 1;
+    if (args.size() == 3 && args[0] == "--every") {
+        every = std::max(1, std::atoi(args[1].c_str()));
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: qelt_format_rows [--every N] FILE | qelt_format_rows --make DIR\n");
+        return 2;
+    }
+    std::FILE* file = std::fopen(args[0].c_str(), "rb");
+    if (file == nullptr) {
+        std::perror(args[0].c_str());
+        return 1;
+    }
+    std::uint8_t head[32] = {};
+    const std::size_t length = std::fread(head, 1, sizeof head, file);
+    std::fseek(file, 0, SEEK_END);
+    const auto size = static_cast<std::uint64_t>(std::ftell(file));
+    std::rewind(file);
+    image::PngDecoder png;
+    image::formats::BmpDecoder bmp;
+    image::formats::IcoDecoder ico(&png);
+    image::formats::PnmDecoder pnm;
+    image::formats::XbmDecoder xbm;
+    image::FormatDecoder* decoder = nullptr;
+    for (image::FormatDecoder* d : std::initializer_list<image::FormatDecoder*>{&bmp, &ico, &pnm, &xbm})
+        if (decoder == nullptr && d->Claims(head, length)) decoder = d;
+    if (decoder == nullptr) {
+        std::fprintf(stderr, "%s: not a BMP, ICO, PNM or XBM file\n", args[0].c_str());
+        return 1;
+    }
+    MeasuringSink sink(every);
+    const auto start = std::chrono::steady_clock::now();
+    const image::DecodeOutcome outcome = decoder->Decode({file, size}, 0, {}, sink);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fclose(file);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s (%s): %d x %d, %s, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", args[0].c_str(), decoder->Name(),
+                sink.Layout().Width, sink.Layout().Height, outcome.Ok ? "decoded" : outcome.Error.c_str(), seconds,
+                static_cast<double>(sink.Peak()) / (1 << 20), static_cast<double>(usage.ru_maxrss) / 1024);
+    return outcome.Ok ? 0 : 1;
+}
