@@ -3,6 +3,7 @@
 #include "image/ExifOrientation.h"
 #include "image/FileStructure.h"
 #include "image/PictureLimits.h"
+#include "image/PictureMemory.h"
 #include "image/wic/BandedPicture.h"
 #include "image/wic/ScaledDecode.h"
 #include "support/windows/SystemText.h"
@@ -68,8 +69,8 @@ private:
 // A picture held whole in memory: an animation's frame composed over the frames before it.
 class ComposedPicture final : public DecodedPicture {
 public:
-    ComposedPicture(int width, int height, std::vector<std::uint8_t> rgba)
-        : width_(width), height_(height), rgba_(std::move(rgba)) {}
+    ComposedPicture(int width, int height, std::vector<std::uint8_t> rgba, std::unique_ptr<MemoryShare> memory)
+        : width_(width), height_(height), rgba_(std::move(rgba)), memory_(std::move(memory)) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     const std::uint8_t* Row(int y) const override {
@@ -79,6 +80,7 @@ public:
 private:
     int width_, height_;
     std::vector<std::uint8_t> rgba_;
+    std::unique_ptr<MemoryShare> memory_;  // the canvas's share of the picture memory
 };
 
 // A number from a metadata reader, `fallback` when it has none.
@@ -110,6 +112,9 @@ GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
 // clears, 3: what was under it comes back). Transparent where no frame has drawn.
 Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen) {
     const std::size_t w = screen.Width, h = screen.Height;
+    // The canvas, and at most as much again for what a frame covered and for one frame's pixels.
+    auto memory = std::make_unique<MemoryShare>();
+    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal)) return Failure(refusal);
     std::vector<std::uint8_t> canvas(w * h * 4, 0);
     std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
     struct Area {
@@ -160,7 +165,7 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen)
     }
     Opened result;
     result.Outcome.Ok = true;
-    result.Picture = std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas));
+    result.Picture = std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas), std::move(memory));
     return result;
 }
 
