@@ -3,7 +3,7 @@
 #include "app/qt/DisplayStart.h"
 #include "app/qt/QtWindow.h"
 #include "app/qt/SignalClose.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "image/files/FilePictures.h"
 #include "backends/Backends.h"
 
 #include <QApplication>
@@ -30,8 +30,8 @@ int RunWindow(int argc, char** argv) {
     // The desktop matches the window to the installed qelt.desktop and its icon by these names.
     QGuiApplication::setDesktopFileName("qelt");
     QApplication::setWindowIcon(QIcon::fromTheme("qelt"));
-    image::QtPictureDecoder decoder;
-    QtWindow window(*platform, decoder);
+    const std::unique_ptr<image::PictureDecoder> decoder = image::MakeFilePictureDecoder();
+    QtWindow window(*platform, *decoder);
     SignalClose signalClose(window.View);
     window.Form.Load();
     return QApplication::exec();

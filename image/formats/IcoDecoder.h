@@ -12,7 +12,7 @@ class IcoDecoder final : public FormatDecoder {
 public:
     // `png` reads the PNG pictures of newer icons and outlives this decoder; without one they are refused.
     explicit IcoDecoder(FormatDecoder* png) : png_(png) {}
-    const char* Name() const override { return "ICO"; }
+    const char* Name() const override { return "ICO/CUR"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
 

@@ -7,7 +7,7 @@ namespace qelt::image::formats {
 
 class PnmDecoder final : public FormatDecoder {
 public:
-    const char* Name() const override { return "PNM"; }
+    const char* Name() const override { return "PNM (PBM, PGM, PPM)"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
 };

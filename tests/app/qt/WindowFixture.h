@@ -4,7 +4,7 @@
 #include "tests/app/ScratchDirectory.h"
 
 #include "app/qt/QtWindow.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "image/files/FilePictures.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 
@@ -62,7 +62,7 @@ protected:
 
     // Makes the window and runs its Load handler.
     app::MainWindow& Open() {
-        window_ = std::make_unique<app::QtWindow>(hid_, decoder_, &dialog_);
+        window_ = std::make_unique<app::QtWindow>(hid_, *decoder_, &dialog_);
         window_->Form.Load();
         return window_->View;
     }
@@ -78,7 +78,7 @@ protected:
     ScratchDirectory scratch_;
     const std::filesystem::path& dir_ = scratch_.Path();
     platform::SimulatedHid hid_;
-    image::QtPictureDecoder decoder_;
+    std::unique_ptr<image::PictureDecoder> decoder_ = image::MakeFilePictureDecoder();  // the window's own
     ScriptedDialog dialog_;
     std::unique_ptr<app::QtWindow> window_;
 };
