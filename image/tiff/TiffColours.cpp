@@ -48,9 +48,11 @@ void Unpremultiply16(std::uint16_t* rgba) {
     const __m128 a = _mm_set_ss(static_cast<float>(alpha));
     __m128 inverse = _mm_rcp_ss(a);
     inverse = _mm_sub_ss(_mm_add_ss(inverse, inverse), _mm_mul_ss(inverse, _mm_mul_ss(inverse, a)));
-    inverse = _mm_mul_ss(inverse, _mm_set_ss(65535.0f));
-    for (int c = 0; c < 3; ++c)
-        rgba[c] = static_cast<std::uint16_t>(std::clamp(_mm_cvtss_si32(_mm_mul_ss(_mm_set_ss(static_cast<float>(rgba[c])), inverse)), 0, 65535));
+    // Here the colour is scaled to 65535 first and then divided, the order Qt takes at 16 bits.
+    for (int c = 0; c < 3; ++c) {
+        const __m128 scaled = _mm_mul_ss(_mm_set_ss(static_cast<float>(rgba[c])), _mm_set_ss(65535.0f));
+        rgba[c] = static_cast<std::uint16_t>(std::clamp(_mm_cvtss_si32(_mm_mul_ss(scaled, inverse)), 0, 65535));
+    }
 #else
     for (int c = 0; c < 3; ++c) rgba[c] = static_cast<std::uint16_t>(std::min(65535u, (rgba[c] * 65535u + alpha / 2) / alpha));
 #endif

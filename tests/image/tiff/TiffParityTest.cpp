@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace qelt::image {
@@ -14,8 +13,8 @@ namespace {
 
 using testing::TiffLayout;
 
-// The first pixel where the decoder's rows and Qt's differ by more than `tolerance`, or "" when none does.
-std::string FirstDifference(const testing::HeldRows& rows, const QImage& expected, int tolerance = 0) {
+// The first pixel where the decoder's rows and Qt's differ, or "" when none does.
+std::string FirstDifference(const testing::HeldRows& rows, const QImage& expected) {
     if (rows.Width() != expected.width() || rows.Height() != expected.height())
         return "size " + std::to_string(rows.Width()) + " x " + std::to_string(rows.Height()) + ", Qt " +
                std::to_string(expected.width()) + " x " + std::to_string(expected.height());
@@ -23,9 +22,7 @@ std::string FirstDifference(const testing::HeldRows& rows, const QImage& expecte
         for (int x = 0; x < rows.Width(); ++x) {
             const std::uint8_t* got = rows.Pixel(x, y);
             const std::uint8_t* want = expected.constScanLine(y) + 4 * x;
-            bool differs = false;
-            for (int c = 0; c < 4; ++c) differs = differs || std::abs(got[c] - want[c]) > tolerance;
-            if (differs) {
+            if (std::memcmp(got, want, 4) != 0) {
                 std::string text = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): ";
                 for (int c = 0; c < 4; ++c) text += std::to_string(got[c]) + (c < 3 ? "," : "");
                 text += " where Qt has ";
@@ -124,10 +121,7 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
         const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
         EXPECT_TRUE(outcome.Ok) << outcome.Error;
         if (expected.isNull() || !outcome.Ok) continue;
-        // 16-bit premultiplied colours are made straight at 16 bits; Qt's exact rounding there is not
-        // matched, and a colour may come out one step off.
-        const bool premultiplied16 = layout.Bits == 16 && layout.Extra == EXTRASAMPLE_ASSOCALPHA;
-        EXPECT_EQ(FirstDifference(rows, expected, premultiplied16 ? 1 : 0), "");
+        EXPECT_EQ(FirstDifference(rows, expected), "");
     }
 }
 
