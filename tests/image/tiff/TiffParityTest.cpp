@@ -110,6 +110,14 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
         layout.RowsPerStrip = layout.Height;
         layouts.push_back(layout);
     }
+    // JPEG in TIFF goes through libtiff's reader for Qt as for the decoder: the same pixels.
+    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1)})
+        for (const bool tiled : {false, true}) {
+            layout.Compression = COMPRESSION_JPEG;
+            layout.RowsPerStrip = 16;
+            layout.Tiled = tiled;
+            layouts.push_back(layout);
+        }
     for (const TiffLayout& layout : layouts) {
         SCOPED_TRACE(Describe(layout));
         testing::ScratchFile file("parity.tif");
