@@ -117,9 +117,10 @@ TEST(WebpDecoder, LargePicturesAreScaledWhileDecodingCloseToQtsFullDecode) {
 }
 
 TEST(WebpDecoder, AnimationFramesAreQtsFrames) {
-    for (const bool lossless : {false, true}) {
+    for (const auto& [lossless, alpha] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha" : ""));
         testing::ScratchFile file("moving.webp");
-        const std::string bytes = testing::WebpAnimation(120, 80, 3, lossless);
+        const std::string bytes = testing::WebpAnimation(120, 80, 3, lossless, alpha);
         ASSERT_FALSE(bytes.empty());
         file.Write(bytes);
         WebpDecoder decoder;

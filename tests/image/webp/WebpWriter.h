@@ -38,9 +38,9 @@ inline std::string WebpStill(int width, int height, bool lossless, bool alpha, i
     return bytes;
 }
 
-// `frames` frames of width x height, each a smaller opaque picture placed a little further right
-// over the first, full-canvas one; empty on failure.
-inline std::string WebpAnimation(int width, int height, int frames, bool lossless) {
+// `frames` frames of width x height, the pattern moved a little further right in each (the encoder
+// keeps only the part that changed), fading out to the right with `alpha`; empty on failure.
+inline std::string WebpAnimation(int width, int height, int frames, bool lossless, bool alpha = false) {
     WebPAnimEncoderOptions options;
     WebPAnimEncoderOptionsInit(&options);
     options.allow_mixed = 0;
@@ -56,7 +56,7 @@ inline std::string WebpAnimation(int width, int height, int frames, bool lossles
         picture.width = width;
         picture.height = height;
         picture.use_argb = 1;
-        std::vector<std::uint8_t> rgba = WebpPattern(width, height, false, f);
+        std::vector<std::uint8_t> rgba = WebpPattern(width, height, alpha, f);
         ok = WebPPictureImportRGBA(&picture, rgba.data(), width * 4) && WebPAnimEncoderAdd(encoder, &picture, f * 100, &config);
         WebPPictureFree(&picture);
     }
