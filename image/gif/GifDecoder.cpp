@@ -381,7 +381,8 @@ bool FrameWalk::DrawFrame(std::string& error) {
     }
     // Lines past the screen's bottom are not decoded; after the last line giflib has read the
     // data to its end itself.
-    if (lines < image.Height && !SkipImageData()) return false;
+    const bool readToTheEnd = image.Width > 0 && image.Height > 0 && lines == image.Height;
+    if (!readToTheEnd && !SkipImageData()) return false;
     if (last) DeliverUntaken();
     return true;
 }

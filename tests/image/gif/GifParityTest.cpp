@@ -143,6 +143,12 @@ std::vector<ParityCase> Cases() {
         add("frames covering the screen", std::move(g));
     }
     {
+        // Frames without pixels: no rows, or no columns.
+        GifFrame flat = Controlled(Frame(2, 2, 3, 0, 8), 2, -1);
+        GifFrame thin = Controlled(Frame(1, 3, 0, 2, 8), 2, -1);
+        add("empty frames", Screen(6, 5, 8, 1, {Frame(0, 0, 6, 5, 8), flat, thin, Frame(1, 1, 2, 2, 8, 2)}));
+    }
+    {
         GifFrame big = Frame(3, 2, 8, 8, 8, 1);
         GifFrame off = Frame(8, 1, 2, 2, 8, 2);
         Gif g = Screen(6, 5, 8, 2, {Frame(0, 0, 6, 5, 8), Controlled(big, 2, -1), Controlled(off, 2, -1), Frame(0, 0, 2, 2, 8, 3)});
