@@ -84,8 +84,8 @@ DecodeOutcome BmpDecoder::Decode(const PictureFile& file, int frame, Orientation
 
     MemoryShare memory;
     const std::uint64_t rgbaBytes = static_cast<std::uint64_t>(width) * 4;
-    if (!memory.Take(stride + rgbaBytes + (compressed ? static_cast<std::uint64_t>(width) : 0), error))
-        return Refused(error);
+    // One stored row (an index a pixel for run-length data) and its RGBA copy.
+    if (!memory.Take((compressed ? static_cast<std::uint64_t>(width) : stride) + rgbaBytes, error)) return Refused(error);
     std::vector<std::uint8_t> packed(compressed ? static_cast<std::size_t>(width) : static_cast<std::size_t>(stride));
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rgbaBytes));
 

@@ -61,8 +61,8 @@ bool UnpackBmpRle(FileBytes& in, int bits, int width, int height, std::uint8_t* 
         if (value == 0) {  // end of line
             if (!finishRow()) return false;
             if (y == height) {
-                // Qt stops at the last row; the end code must still be there.
-                if (in.Left() == 0) {
+                // Qt stops at the last row; the two bytes of the end code must still be there.
+                if (in.Left() < 2) {
                     error = TruncatedText(EndsEarly);
                     return false;
                 }

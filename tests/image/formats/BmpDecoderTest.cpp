@@ -57,6 +57,9 @@ std::vector<Case> QtReadableBmps() {
                          .Pixels = RandomRows(s, 20, 2, 1)});
     add("bright-first-1", {.Width = 12, .Height = 2, .Bits = 1, .Palette = {250, 240, 230, 0, 5, 6, 7, 0},
                            .Pixels = RandomRows(s, 12, 2, 1)});
+    // Qt warns of the entries past two and shows the picture; today's tool took the warning for damage.
+    add("four-colours-1", {.Width = 12, .Height = 3, .Bits = 1, .Palette = RandomPalette(s, 4), .ColoursUsed = 4,
+                           .Pixels = RandomRows(s, 12, 3, 1)});
     add("long-palette-4", {.Width = 8, .Height = 2, .Bits = 4, .Palette = RandomPalette(s, 40), .ColoursUsed = 40,
                            .Pixels = RandomRows(s, 8, 2, 4)});
     // 16 and 32 bits: the fixed layouts and bit fields, after the header and inside it.
@@ -211,6 +214,8 @@ TEST(BmpDecoderTest, RefusesEveryCutCopy) {
                           .Pixels = RleData(RandomIndexRows(s, 30, 4, 16), 8)})},
         {"rle4", BmpFile({.Width = 13, .Height = 3, .Bits = 4, .Compression = 2, .Palette = RandomPalette(s, 16),
                           .Pixels = RleData(RandomIndexRows(s, 13, 3, 16), 4)})},
+        {"rle8 ending its last line before the end of bitmap", BmpFile({.Width = 4, .Height = 2, .Bits = 8, .Compression = 1,
+                          .Palette = RandomPalette(s, 4), .ColoursUsed = 4, .Pixels = {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}})},
     };
     BmpDecoder decoder;
     for (const Case& f : files) {
