@@ -124,12 +124,15 @@ TEST(BmpDecoderTest, GivesQtsPixelsForEveryKind) {
     }
 }
 
-// Header kinds Qt misreads (their size fields are not where its older kinds keep them) read as the
-// same picture under a 40-byte or V4 header.
-TEST(BmpDecoderTest, ReadsTheHeaderKindsQtDoesNotAsTheirEquals) {
+// Files Qt misreads read as the same picture told plainly: header kinds whose size fields are not
+// where Qt's older kinds keep them, and a palette that leaves out colours and says so only by where
+// the pixels start.
+TEST(BmpDecoderTest, ReadsWhatQtMisreadsAsItsPlainEqual) {
     parity::Sequence s;
     const Bytes rows24 = RandomRows(s, 7, 3, 24);
     const Bytes rows32 = RandomRows(s, 5, 4, 32);
+    const Bytes palette = RandomPalette(s, 16);
+    const Bytes rows8 = RandomRows(s, 6, 2, 8);
     const std::array<std::uint32_t, 4> masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
     const struct {
         const char* Name;
@@ -142,6 +145,8 @@ TEST(BmpDecoderTest, ReadsTheHeaderKindsQtDoesNotAsTheirEquals) {
          {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .Masks = masks, .MasksAfterHeader = true, .Pixels = rows32}},
         {"v3-56-alpha", {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 56, .Masks = masks, .Pixels = rows32},
          {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 108, .Masks = masks, .Pixels = rows32}},
+        {"palette cut by the offset", {.Width = 6, .Height = 2, .Bits = 8, .Palette = palette, .Pixels = rows8},
+         {.Width = 6, .Height = 2, .Bits = 8, .Palette = palette, .ColoursUsed = 16, .Pixels = rows8}},
     };
     BmpDecoder decoder;
     for (const auto& c : cases) {
