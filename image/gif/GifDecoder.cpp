@@ -149,7 +149,6 @@ private:
     GifCanvas canvas_;
     std::vector<bool> taken_;
     std::vector<int> lastLine_;   // per row, the last line of the frame handed over that paints it
-    std::vector<int> lineCount_;  // per row, how many of its lines paint it
     std::vector<GifPixelType> line_;
     std::vector<Pixel> scratch_;
     std::vector<Pixel> out_;
@@ -235,7 +234,7 @@ bool FrameWalk::ReadImage(std::string& error) {
             firstDrawn_ = index;
         return SkipImageData();
     }
-    if (index == wanted_ && index > 0) PlanRows(gif_->Image);
+    if (index == wanted_) PlanRows(gif_->Image);
     return DrawFrame(error);
 }
 
@@ -260,13 +259,10 @@ bool FrameWalk::StartScreen(std::string& error) {
 
     const auto w = static_cast<std::uint64_t>(width_);
     if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
-    if (wanted_ == 0) PlanRows(image);
-    // Frame 0 goes straight to the sink, but for rows it paints more than once through transparency;
-    // later frames are laid over the kept rows of those before.
+    // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
+    // twice is its last line's); later frames are laid over the kept rows of those before.
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
-    for (int y = 0; y < height_; ++y)
-        keep[static_cast<std::size_t>(y)] =
-            sink_.Wants(y) && (wanted_ > 0 || (transparent_ >= 0 && lineCount_[static_cast<std::size_t>(y)] > 1));
+    for (int y = 0; y < height_ && wanted_ > 0; ++y) keep[static_cast<std::size_t>(y)] = sink_.Wants(y);
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -297,14 +293,10 @@ GifRowOrder FrameWalk::OrderOf(const GifImageDesc& image) const {
 // soon as it is final.
 void FrameWalk::PlanRows(const GifImageDesc& image) {
     lastLine_.assign(static_cast<std::size_t>(height_), -1);
-    lineCount_.assign(static_cast<std::size_t>(height_), 0);
     GifRowOrder order = OrderOf(image);
     for (int n = 0; n < image.Height && !order.Finished(); ++n) {
         const gif::RowStep step = order.Next();
-        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
-            lastLine_[static_cast<std::size_t>(y)] = n;
-            ++lineCount_[static_cast<std::size_t>(y)];
-        }
+        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) lastLine_[static_cast<std::size_t>(y)] = n;
     }
 }
 
@@ -324,13 +316,14 @@ bool FrameWalk::DrawFrame(std::string& error) {
     // Qt keeps the screen for a frame to be restored before it clears the screen for the first one.
     if (disposal_ == RestorePrevious && !canvas_.Save(rect_, share_, error)) return false;
     if (index == 0) {
-        // Qt paints the first frame on its transparent colour, or on the background colour when it
-        // leaves part of the screen bare. That colour is the global table's: Qt reads it from a
-        // local table it has not filled yet, which gives no colour at all.
+        // Where the first frame leaves the screen bare, Qt shows its transparent colour, or else
+        // the background colour. That is the global table's: Qt reads it from a local table it
+        // has not filled yet, which gives no colour at all.
         Pixel fill = 0;
-        if (transparent_ >= 0) fill = colours[transparent_];
-        else if (background_ >= 0 && (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_))
-            fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+        if (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_) {
+            if (transparent_ >= 0) fill = colours[transparent_];
+            else if (background_ >= 0) fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+        }
         canvas_.Fill(fill);
     }
 
@@ -365,7 +358,8 @@ bool FrameWalk::DrawFrame(std::string& error) {
                 if (canvas_.Holds(y)) {
                     row = canvas_.Row(y);
                 } else if (last && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
-                    // Painted once, or (with no transparency) wholly by its last line.
+                    // Its last line, for a row painted by one line or wholly by each (frame 0, or no
+                    // transparency).
                     std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
                     row = scratch_.data();
                 } else {
@@ -373,7 +367,8 @@ bool FrameWalk::DrawFrame(std::string& error) {
                 }
                 for (int x = first; x < end; ++x) {
                     const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
-                    if (p != transparent_) row[x] = colours[p];
+                    // Qt paints the first frame's transparent pixels too, as their colour at alpha 0.
+                    if (p != transparent_ || index == 0) row[x] = colours[p];
                 }
                 if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
             }

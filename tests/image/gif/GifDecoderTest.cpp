@@ -88,17 +88,34 @@ TEST(GifDecoderTest, ClaimsBothSignaturesOnly) {
 }
 
 TEST(GifDecoderTest, SparseSinkGetsTheSameRowsAsAFullOne) {
-    const std::string bytes = GifBytes(Animation());
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE("frame " + std::to_string(k));
-        HeldRows full;
-        ASSERT_TRUE(DecodeGif(bytes, k, full).Ok);
-        SparseRows sparse(3);
-        const DecodeOutcome outcome = DecodeGif(bytes, k, sparse);
-        ASSERT_TRUE(outcome.Ok) << outcome.Error;
-        EXPECT_TRUE(sparse.Complete());
-        for (int y = 0; y < full.Height(); y += 3)
-            EXPECT_EQ(0, std::memcmp(sparse.Row(y).data(), full.Row(y), sparse.Row(y).size())) << "row " << y;
+    // Short interlaced frames paint some rows twice: through copies without transparency, over
+    // themselves with it.
+    Gif shortInterlaced;
+    shortInterlaced.Width = 5;
+    shortInterlaced.Height = 4;
+    shortInterlaced.Global = Palette(8);
+    shortInterlaced.Frames = {Frame(0, 0, 5, 4, 1, true), Frame(1, 0, 3, 3, 2, true)};
+    shortInterlaced.Frames[1].Control = true;
+    shortInterlaced.Frames[1].Transparent = 2;
+    Gif transparentFirst = shortInterlaced;
+    transparentFirst.Frames[0].Control = true;
+    transparentFirst.Frames[0].Transparent = 1;
+    for (const Gif& file : {Animation(), shortInterlaced, transparentFirst}) {
+        const std::string bytes = GifBytes(file);
+        for (int k = 0; k < static_cast<int>(file.Frames.size()); ++k) {
+            for (const int step : {2, 3}) {
+                SCOPED_TRACE(std::to_string(file.Width) + " x " + std::to_string(file.Height) + ", frame " +
+                             std::to_string(k) + ", every " + std::to_string(step) + " rows");
+                HeldRows full;
+                ASSERT_TRUE(DecodeGif(bytes, k, full).Ok);
+                SparseRows sparse(step);
+                const DecodeOutcome outcome = DecodeGif(bytes, k, sparse);
+                ASSERT_TRUE(outcome.Ok) << outcome.Error;
+                EXPECT_TRUE(sparse.Complete());
+                for (int y = 0; y < full.Height(); y += step)
+                    EXPECT_EQ(0, std::memcmp(sparse.Row(y).data(), full.Row(y), sparse.Row(y).size())) << "row " << y;
+            }
+        }
     }
 }
 

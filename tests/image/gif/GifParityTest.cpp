@@ -160,6 +160,12 @@ std::vector<ParityCase> Cases() {
         GifFrame b = Controlled(Frame(1, 2, 5, 6, 8, 1), 3, 0);
         b.Interlaced = true;
         add("interlaced animation restoring", Screen(7, 9, 8, 0, {a, b, Frame(2, 2, 2, 2, 8, 2)}));
+        GifFrame low = Frame(0, 0, 5, 4, 8, 1);
+        low.Interlaced = true;
+        GifFrame over = Controlled(Frame(1, 0, 3, 3, 8, 2), 0, 2);
+        over.Interlaced = true;
+        add("short interlaced frames over each other", Screen(5, 4, 8, 0, {low, over}));
+        add("short interlaced frames over each other", Screen(5, 4, 8, 0, {Controlled(low, 0, 1), over}));
     }
     return cases;
 }
