@@ -182,10 +182,26 @@ while read -r name megapixels format file; do
     done
     [ "$name" = bmp-128x64 ] && [ "${state[qelt]}" = ok ] && args+=(-n version "$qelt --version")
     csv="$work/$name.csv"
-    if [ ${#args[@]} -gt 0 ] && ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
-        >/dev/null 2>>"$work/hyperfine.log"; then
-        say "hyperfine failed on $name (a command failed in one of its runs): $(tail -n 2 "$work/hyperfine.log" | tr '\n' ' ')"
-        for c in $columns; do [ "${state[$c]}" = ok ] && state[$c]=failed why[$c]="failed in a timed run"; done
+    side_by_side() {
+        [ ${#args[@]} -gt 0 ] && hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
+            >/dev/null 2>>"$work/hyperfine.log"
+    }
+    if ! side_by_side; then
+        # hyperfine does not say whose run failed: each is tried alone, and the rest measured again.
+        say "a command failed in a timed run on $name; trying each alone"
+        kept=()
+        for ((i = 0; i < ${#args[@]}; i += 3)); do
+            c="${args[i + 1]}"
+            if hyperfine -N --style none --runs 5 "${args[i + 2]}" >/dev/null 2>&1; then
+                kept+=("${args[@]:i:3}")
+            else
+                state[$c]=failed why[$c]="failed in a timed run"
+            fi
+        done
+        args=("${kept[@]}")
+        if ! side_by_side; then
+            for c in $columns; do [ "${state[$c]}" = ok ] && state[$c]=failed why[$c]="failed in a timed run"; done
+        fi
     fi
     for c in $columns version; do
         if [ "$c" = version ] && ! { [ -f "$csv" ] && grep -q '^version,' "$csv"; }; then continue; fi
