@@ -88,7 +88,7 @@ std::vector<TiffLayout> ParityLayouts() {
 
 std::string Describe(const TiffLayout& layout) {
     return std::string(layout.Name) + ", compression " + std::to_string(layout.Compression) + (layout.Tiled ? ", tiled" : ", strips") +
-           (layout.Separate ? ", planes apart" : "") + (layout.Predictor != 1 ? ", predictor" : "");
+           (layout.Separate ? ", planes apart" : "") + (layout.Predictor != 1 ? ", predictor" : "") + (layout.Big ? ", BigTIFF" : "");
 }
 
 TEST(TiffParity, EveryLayoutGivesQtsPixels) {
@@ -110,6 +110,12 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
         layout.RowsPerStrip = layout.Height;
         layouts.push_back(layout);
     }
+    // BigTIFF, as libtiff writes it.
+    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("palette 4 bits", PHOTOMETRIC_PALETTE, 4, 1)}) {
+        layout.Big = true;
+        layout.Compression = COMPRESSION_LZW;
+        layouts.push_back(layout);
+    }
     // JPEG in TIFF goes through libtiff's reader for Qt as for the decoder: the same pixels.
     for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1)})
         for (const bool tiled : {false, true}) {
@@ -122,6 +128,9 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
         SCOPED_TRACE(Describe(layout));
         testing::ScratchFile file("parity.tif");
         ASSERT_TRUE(testing::WriteTiff(file.Path(), layout));
+        if (layout.Big) {
+            ASSERT_EQ(file.Read().substr(0, 4), std::string("II+\0", 4));
+        }
         const QImage expected = testing::QtPixels(file.Path());
         EXPECT_FALSE(expected.isNull()) << "Qt cannot read it";
         TiffDecoder decoder;

@@ -26,6 +26,7 @@ struct TiffLayout {
     std::uint32_t Height = 259;
     std::uint32_t RowsPerStrip = 7;
     std::uint16_t Orientation = 1;
+    bool Big = false;  // BigTIFF
 };
 
 // Sample c of pixel (x, y): the first sample runs along x and the last along y, so together they take
@@ -49,7 +50,7 @@ inline std::uint32_t SampleValue(const TiffLayout& layout, std::uint32_t x, std:
 
 // Writes `pages` pages of `layout` to `path`; page p is p * 3 pixels narrower. False when libtiff refuses.
 inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pages = 1) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = TIFFOpen(path.c_str(), layout.Big ? "w8" : "w");
     if (tiff == nullptr) return false;
     bool ok = true;
     for (int page = 0; page < pages && ok; ++page) {
