@@ -6,6 +6,7 @@
 #include "image/jpeg/JpegPlan.h"
 
 #include <csetjmp>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -154,7 +155,20 @@ bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, 
         if (!sink.Wants(y)) {
             int next = y + 1;
             while (next < height && !sink.Wants(next)) ++next;
-            jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(next - y));
+            // libjpeg's upsampler makes its rows in groups (two for 4:2:0); a skip that ends inside
+            // one gives the rows after it other pixels than a full decode. Skip whole groups only
+            // and read the rest of the gap.
+            const int group = std::max(1, info.max_v_samp_factor);
+            const int resume = next - next % group;
+            if (resume > y) {
+                jpeg_skip_scanlines(&info, static_cast<JDIMENSION>(resume - y));
+                continue;
+            }
+            JSAMPROW dropped = s.Row.data();
+            if (jpeg_read_scanlines(&info, &dropped, 1) != 1) {
+                s.Refusal = TruncatedText("a row could not be read");
+                return false;
+            }
             continue;
         }
         JSAMPROW target = s.Row.data();

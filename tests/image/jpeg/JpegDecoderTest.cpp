@@ -41,11 +41,12 @@ DecodeOutcome DecodeBytes(const Bytes& bytes, RowSink& sink, Orientation turn = 
     return outcome;
 }
 
-// Keeps the rows a preview-like consumer wants: a few spread over the picture, never all.
+// Keeps the rows a preview-like consumer wants: a few spread over the picture, never all, after
+// gaps of either parity (a skip that ends inside a pair of upsampled rows is where libjpeg errs).
 class SomeRows final : public RowSink, public DecodedPicture {
 public:
     void Begin(const RowLayout& layout) override { held_.Begin(layout); }
-    bool Wants(int y) const override { return held_.Wants(y) && (y * 7) % 23 < 2; }
+    bool Wants(int y) const override { return held_.Wants(y) && ((y * 7) % 23 < 2 || y % 3 == 0); }
     void Take(int y, const std::uint8_t* rgba) override {
         if (!Wants(y)) ++stray_;
         held_.Take(y, rgba);
