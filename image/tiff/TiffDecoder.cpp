@@ -107,9 +107,12 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     if (tiff.Handle() == nullptr) return Fail(outcome, TruncatedText(tiff.Error()));
     TIFF* handle = tiff.Handle();
 
+    // What went wrong reading the first page's directory (a tag cut off by the end of the file).
+    const std::string firstPage = tiff.Error();
     // A chain of directories broken after some pages still shows the pages before the break.
     const int frames = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(handle), 1'000'000));
     tiff.ForgetError();
+    if (frame == 0 && !firstPage.empty()) return Fail(outcome, TruncatedText(firstPage));
     outcome.Frames = std::max(frames, 1);
     if (frame < 0 || frame >= frames) return Fail(outcome, FramePastTheLastText(frame, outcome.Frames));
     if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame)))

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 #include <sys/types.h>
 
 namespace qelt::image::tiff {
@@ -56,15 +57,25 @@ int TiffFile::Map(thandle_t, void**, toff_t*) { return 0; }
 void TiffFile::Unmap(thandle_t, void*, toff_t) {}
 
 int TiffFile::OnError(TIFF*, void* self, const char* module, const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    return OnErrorText(self, module, text);
+}
+
+int TiffFile::OnErrorText(void* self, const char* module, const char* text) {
     TiffFile& file = *static_cast<TiffFile*>(self);
-    if (file.error_.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
+    if (file.error_.empty())
         file.error_ = (module != nullptr && *module != '\0') ? std::string(module) + ": " + text : std::string(text);
-    }
     return 1;
 }
 
-int TiffFile::OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffFile::OnWarning(TIFF*, void* self, const char* module, const char* format, va_list args) {
+    // libtiff only warns when a tag's values lie past the end of the file, and then reads on
+    // without them (a palette picture without its palette comes out grey): that is a cut file.
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (std::string_view(text).starts_with("IO error during reading of")) return OnErrorText(self, module, text);
+    return 1;
+}
 
 }  // namespace qelt::image::tiff

@@ -22,7 +22,8 @@ public:
     TIFF* Handle() const { return tiff_; }
     std::uint64_t Size() const { return file_.Size; }
     // The first error libtiff reported, empty while there was none. Warnings (unknown tags,
-    // values it corrects itself) are not errors: viewers open such files.
+    // values it corrects itself) are not errors: viewers open such files; a tag whose values are
+    // missing from the end of the file is.
     const std::string& Error() const { return error_; }
     void ForgetError() { error_.clear(); }
 
@@ -36,6 +37,7 @@ private:
     static void Unmap(thandle_t self, void* base, toff_t size);
     static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
     static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
+    static int OnErrorText(void* self, const char* module, const char* text);
 
     PictureFile file_;
     TIFF* tiff_ = nullptr;
