@@ -1,12 +1,11 @@
-// Fuzzes picture loading as the tool does it: any bytes as a picture file, through Qt's decoders
-// with the tool's limits, into the preview and the page image.
+// Fuzzes picture loading as the tool does it: any bytes as a picture file, through the decoder of
+// the format they claim to be, into the preview and the page image, and into the prepared dots.
 #include "image/Digitizer.h"
+#include "image/PictureMemory.h"
 #include "image/PictureOpen.h"
+#include "image/PreparePicture.h"
 #include "image/Preview.h"
-#include "image/qt/QtPictureDecoder.h"
-#include "tests/image/WholePicture.h"
-
-#include <QCoreApplication>
+#include "image/files/FilePictures.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,9 +28,7 @@ std::filesystem::path gFile;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // Image plugins (GIF, JPEG, ICO, ...) load as they do in the tool, under an application object.
-    static QCoreApplication application(*argc, *argv);
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gFile = std::filesystem::temp_directory_path() / ("qelt-fuzz-picture-" + std::to_string(std::random_device{}()));
     std::atexit([] {
         std::error_code ec;
@@ -43,35 +40,26 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::ofstream(gFile, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-
-    QtPictureDecoder decoder;
-    const qelt::image::testing::WholeDecode result = qelt::image::testing::DecodeWhole(decoder, gFile.string());
-    if (!result.Picture) {
-        if (result.Error.empty()) Fail("a refused picture without a reason");
-    } else {
-        const DecodedPicture& picture = *result.Picture;
-        const std::int64_t width = picture.Width();
-        const std::int64_t height = picture.Height();
-        if (width <= 0 || height <= 0) Fail("a picture without pixels was accepted");
-        if (width * height > QtPictureDecoder::MaxPixels) Fail("a picture above the pixel limit was accepted");
-        // Every byte of every row must be there: a short row shows as a read past its end.
-        unsigned sum = 0;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = picture.Row(static_cast<int>(y));
-            if (row == nullptr) Fail("a row without pixels");
-            for (std::int64_t x = 0; x < width * 4; ++x) sum += row[x];
-        }
-        if (sum == 0xFFFFFFFFu) std::puts("");  // keeps the reads from being optimised away
-    }
+    static const std::unique_ptr<PictureDecoder> decoder = MakeFilePictureDecoder();
 
     // The road of Open: into the preview, then the page image and its texts.
     Preview preview;
-    std::string error;
-    const bool opened = OpenPictureIntoPreview(decoder, gFile.string(), preview, error);
-    if (opened != static_cast<bool>(result.Picture)) Fail("the preview and the decoder disagree on the file");
-    if (!opened && error.empty()) Fail("a failed open without a reason");
+    const Preview before = preview;
+    const DecodeOutcome opened = DecodeIntoPreview(*decoder, gFile.string(), 0, preview);
+    if (!opened.Ok && opened.Error.empty()) Fail("a refused picture without a reason");
+    if (!opened.Ok && preview.Pixels() != before.Pixels()) Fail("a refused picture changed the preview");
     DisplayBuffer buffer{};
     Digitize(preview, false, buffer);
     if (BuildHexView(buffer).size() != 2048) Fail("the hex view is not 2048 digits");
+
+    // The command line's preparation wants every row: a decoder may not skip one.
+    {
+        Preparation preparation;
+        preparation.Levels.Method = Dither::FloydSteinberg;
+        PreparedDots dots(preparation, false);
+        const DecodeOutcome prepared = decoder->Decode(gFile.string(), 0, dots);
+        if (prepared.Ok && !dots.Complete() && dots.Refusal().empty()) Fail("a decode that succeeded left rows out");
+    }
+    if (PictureMemoryInUse() != 0) Fail("picture memory was not given back");
     return 0;
 }
