@@ -61,12 +61,20 @@ PngSamples::PngSamples(int bitDepth, const std::uint8_t* rgb, int entries, const
 void PngSamples::Widen(const std::uint8_t* stored, int count, std::uint8_t* rgba, std::size_t step) const {
     const bool indexed = colour_ == PngColour::Palette || (colour_ == PngColour::Grey && bitDepth_ <= 8);
     if (indexed) {
-        const int perByte = 8 / bitDepth_;
+        if (bitDepth_ == 8) {
+            for (int x = 0; x < count; ++x, rgba += step) std::memcpy(rgba, table_[stored[x]].data(), 4);
+            return;
+        }
+        // Packed samples, the first in the high bits of each byte.
         const unsigned mask = (1u << bitDepth_) - 1;
+        int shift = 8 - bitDepth_;
         for (int x = 0; x < count; ++x, rgba += step) {
-            const int shift = 8 - bitDepth_ * (x % perByte + 1);
-            const unsigned v = (stored[x / perByte] >> shift) & mask;
-            std::memcpy(rgba, table_[v].data(), 4);
+            std::memcpy(rgba, table_[(*stored >> shift) & mask].data(), 4);
+            shift -= bitDepth_;
+            if (shift < 0) {
+                shift = 8 - bitDepth_;
+                ++stored;
+            }
         }
         return;
     }
@@ -92,6 +100,10 @@ void PngSamples::Widen(const std::uint8_t* stored, int count, std::uint8_t* rgba
         }
         break;
     case PngColour::Rgb:
+        if (!wide && !key_) {
+            for (int x = 0; x < count; ++x, rgba += step, stored += 3) Put(rgba, stored[0], stored[1], stored[2], 255);
+            break;
+        }
         for (int x = 0; x < count; ++x, rgba += step) {
             if (wide) {
                 const std::uint16_t r = Sample16(stored), g = Sample16(stored + 2), b = Sample16(stored + 4);
