@@ -91,6 +91,8 @@ std::vector<ParityCase> ParityCases() {
         {"rgba16", Of(65, 9, Rgba, 16)},
         {"palette1", Paletted(37, 11, 1, 2)},
         {"palette1_one_entry", Paletted(37, 11, 1, 1)},
+        {"palette1_alpha", Paletted(37, 11, 1, 2, Ramp(1, 60, 0))},
+        {"palette1_one_entry_alpha", Paletted(37, 11, 1, 1, Ramp(1, 60, 0))},
         {"palette2_alpha", Paletted(29, 9, 2, 4, Ramp(3, 0, 100))},
         {"palette4_short", Paletted(29, 9, 4, 11, Ramp(5, 7, 40))},
         {"palette8", Paletted(64, 33, 8, 256)},
