@@ -1,4 +1,5 @@
-// The picture decoder of the system the program was built for: Qt's readers on Linux, WIC on Windows.
+// The picture decoder of the system the program was built for: the project's own format decoders
+// on Linux, WIC on Windows.
 #pragma once
 
 #include "image/PictureDecoder.h"

@@ -55,6 +55,11 @@ dpkg-deb -e "$deb" "$work/control"
 root=$work/root
 qelt=$root/usr/bin/qelt
 [ "$("$qelt" --version)" = "qelt $version" ] || fail "the packaged qelt prints '$("$qelt" --version)'"
+# The command line needs no Qt library at all; the window program has Qt's widgets.
+readelf -d "$qelt" > "$work/qelt-needed"
+readelf -d "$root/usr/libexec/qelt/qelt-window" > "$work/window-needed"
+! grep -q 'NEEDED.*libQt' "$work/qelt-needed" || fail "/usr/bin/qelt needs Qt: $(grep -o 'libQt[^]]*' "$work/qelt-needed" | paste -sd' ')"
+grep -q 'NEEDED.*libQt6Widgets' "$work/window-needed" || fail "the window program does not need Qt's widgets"
 # Without a command the packaged qelt finds the packaged window program, which (with no display
 # here) says that there is none.
 no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$qelt" 2>&1 >/dev/null) && fail "qelt without a display exits with 0"

@@ -1,5 +1,5 @@
-// The commands load none of the window's Qt libraries: what the dynamic loader brings into the
-// qelt process, read from its own trace (LD_DEBUG=libs), for each command and picture format.
+// The commands load no Qt library: what the dynamic loader brings into the qelt process, read
+// from its own trace (LD_DEBUG=libs), for each command and picture format.
 #include "tests/image/HandMadePictures.h"
 #include "tests/support/RunProgram.h"
 
@@ -41,9 +41,6 @@ std::string ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The widgets are the window program's alone; Qt Gui still comes with the picture decoder.
-constexpr const char* WindowLibrary = "libQt6Widgets";
-
 class CommandsWithoutQt : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,7 +73,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-TEST_F(CommandsWithoutQt, NoCommandLoadsTheWindowsLibraries) {
+TEST_F(CommandsWithoutQt, NoCommandLoadsAQtLibrary) {
     const std::vector<std::vector<std::string>> cases = {
         {"--version"},
         {"--help"},
@@ -96,7 +93,7 @@ TEST_F(CommandsWithoutQt, NoCommandLoadsTheWindowsLibraries) {
         EXPECT_EQ(end.code, 0) << end.err;
         // The trace is there and names what the process did load, so an absent Qt means something.
         ASSERT_NE(trace.find("libc.so.6"), std::string::npos) << "no loader trace:\n" << trace;
-        const std::size_t qt = trace.find(WindowLibrary);
+        const std::size_t qt = trace.find("libQt");
         EXPECT_EQ(qt, std::string::npos) << "qelt loads " << trace.substr(qt, trace.find('\n', qt) - qt);
     }
 }

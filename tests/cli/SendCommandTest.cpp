@@ -2,7 +2,7 @@
 
 #include "image/Digitizer.h"
 #include "image/PictureOpen.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "image/files/FilePictures.h"
 #include "platform/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/GifFile.h"
@@ -59,10 +59,10 @@ protected:
 
     // What `qelt convert` makes of the picture: the page image of the shared pipeline.
     static Bytes PageImage(const std::string& path, bool inverse) {
-        image::QtPictureDecoder decoder;
+        const std::unique_ptr<image::PictureDecoder> decoder = image::MakeFilePictureDecoder();
         image::Preview preview;
         std::string error;
-        EXPECT_TRUE(image::OpenPictureIntoPreview(decoder, path, preview, error)) << error;
+        EXPECT_TRUE(image::OpenPictureIntoPreview(*decoder, path, preview, error)) << error;
         image::DisplayBuffer buffer{};
         image::Digitize(preview, inverse, buffer);
         return Bytes(buffer.begin() + 1, buffer.begin() + 1025);

@@ -1,0 +1,9 @@
+#include "cli/SystemPictureDecoder.h"
+
+#include "image/files/FilePictures.h"
+
+namespace qelt::cli {
+
+std::unique_ptr<image::PictureDecoder> SystemPictureDecoder() { return image::MakeFilePictureDecoder(); }
+
+}  // namespace qelt::cli
