@@ -144,6 +144,14 @@ void Make(const std::string& dir) {
     Bytes rle = BmpHead(12000, 10000, 8, 1, 2);
     rle.insert(rle.end(), {0, 1});
     Write(dir + "/claims-120mp-rle8.bmp", rle);
+    // A single row 40 million pixels wide, whose row buffers alone would pass 32 MB.
+    Bytes wide = BmpHead(40'000'000, 1, 8, 1, 2);
+    wide.insert(wide.end(), {0, 1});
+    Write(dir + "/claims-40m-wide-rle8.bmp", wide);
+    const std::string widePbm = "P1\n40000000 1\n0 1 0";
+    Write(dir + "/claims-40m-wide-plain.pbm", Bytes(widePbm.begin(), widePbm.end()));
+    const std::string wideXbm = "#define a_width 40000000\n#define a_height 1\nstatic char a_bits[] = {0x01};\n";
+    Write(dir + "/claims-40m-wide.xbm", Bytes(wideXbm.begin(), wideXbm.end()));
     const std::string ppm = "P6\n12000 10000\n255\n\x01\x02\x03";
     Write(dir + "/claims-120mp.ppm", Bytes(ppm.begin(), ppm.end()));
     const std::string pbm = "P1\n12000 10000\n0 1 0";

@@ -82,6 +82,12 @@ DecodeOutcome BmpDecoder::Decode(const PictureFile& file, int frame, Orientation
         return Refused(TruncatedText("the BMP holds " + std::to_string(in.Left() / stride) + " of its " +
                                      std::to_string(rows) + " rows"));
 
+    // Two bytes set at most 255 pixels, so run-length data shorter than that cannot fill the
+    // picture: refused before the rows are allocated, as a claim too large for its file.
+    if (compressed && in.Left() / 2 < (static_cast<std::uint64_t>(width) + 254) / 255 * static_cast<std::uint64_t>(rows))
+        return Refused(TruncatedText("its run-length data is too short to fill " + PictureSizeText(width, rows) +
+                                     ", which would leave pixels undefined"));
+
     MemoryShare memory;
     const std::uint64_t rgbaBytes = static_cast<std::uint64_t>(width) * 4;
     // One stored row (an index a pixel for run-length data) and its RGBA copy.

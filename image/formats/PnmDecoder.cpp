@@ -112,6 +112,12 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
     if (!plain && in.Left() / rowBytes < height)
         return Refused(TruncatedText("the PNM holds " + std::to_string(in.Left() / rowBytes) + " of its " + std::to_string(height) + " rows"));
 
+    // A plain raster takes a character a PBM pixel and two a sample (a digit and a separator, but
+    // for the last): a file shorter than that is refused before the row is allocated.
+    const std::uint64_t rasterSamples = std::uint64_t{width} * height * (bitmap ? 1 : static_cast<unsigned>(channels));
+    if (plain && in.Left() < (kind == 1 ? rasterSamples : 2 * rasterSamples - 1))
+        return Refused(TruncatedText("the PNM's pixels end early"));
+
     MemoryShare memory;
     std::string error;
     const std::uint64_t rgbaBytes = std::uint64_t{width} * 4;

@@ -84,6 +84,11 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+    const std::uint64_t needed = rowBytes * height;
+    // Each byte takes two characters at least (a digit and a comma or the brace): a file shorter
+    // than that is refused before the row is allocated.
+    if (in.Left() < 2 * needed)
+        return Refused(TruncatedText("the XBM holds fewer than its " + std::to_string(needed) + " bytes"));
     MemoryShare memory;
     std::string error;
     if (!memory.Take(rowBytes + 4 * static_cast<std::uint64_t>(w), error)) return Refused(error);
@@ -91,7 +96,6 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
     std::vector<std::uint8_t> rgba(4 * static_cast<std::size_t>(w));
 
     sink.Begin({w, h, turn});
-    const std::uint64_t needed = rowBytes * height;
     std::uint64_t got = 0;
     for (;;) {
         token = tokens.Next();
