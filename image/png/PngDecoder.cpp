@@ -21,6 +21,11 @@ namespace {
 
 constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// libpng's own default limit a side, kept: libpng spends tens of nanoseconds on every row however
+// narrow, so a 300 KB file of 1 x 120000000 pixels would take five seconds. Qt's reader keeps the
+// same limit.
+constexpr png_uint_32 MaxSide = PNG_USER_WIDTH_MAX;
+
 // Chunks other than the image's own are passed over unread, so a chunk libpng would still keep
 // (none, as set up here) stays small.
 constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
@@ -128,6 +133,9 @@ std::string SizeProblem(std::FILE* file) {
     const std::uint32_t width = BigEndian32(head + 16), height = BigEndian32(head + 20);
     if (width == 0 || height == 0) return "the picture claims a size of " + PictureSizeText(width, height);
     if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels)) return TooManyPixelsText(width, height);
+    if (width > MaxSide || height > MaxSide)
+        return "the picture is " + PictureSizeText(width, height) + ", more than the " + std::to_string(MaxSide) +
+               " pixels a side that a PNG may have to be opened";
     return {};
 }
 
@@ -189,7 +197,7 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
         return outcome;
     }
     png_set_read_fn(png, &s, OnRead);
-    png_set_user_limits(png, static_cast<png_uint_32>(MaxPicturePixels), static_cast<png_uint_32>(MaxPicturePixels));
+    png_set_user_limits(png, MaxSide, MaxSide);
     png_set_chunk_malloc_max(png, ChunkMemoryLimit);
     // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);

@@ -97,6 +97,7 @@ TEST(PngLimitsTest, HostileFilesDecodeRowByRowInAFewMegabytes) {
         {"16-bit RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 64, false))),
          2 * MB, 1, 0},
         {"1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))), 1 * MB, 1},
+        {"1-bit, 1 x 1000000", PngOf(IhdrData(1, 1'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(1, 1'000'000, 1, false))), 1 * MB, 1000},
         // Interlaced: only the rows wanted are held, here a preview's worth.
         {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
          8 * MB, 86},
@@ -132,8 +133,11 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
         {"5 x 0", PngOf(IhdrData(5, 0, 8, PNG_COLOR_TYPE_RGB), {}, someRows), "the picture claims a size of 5 x 0 pixels"},
         {"20000 x 20000", PngOf(IhdrData(20000, 20000, 1, PNG_COLOR_TYPE_GRAY), {}, someRows), image::TooManyPixelsText(20000, 20000)},
         {"largest width", PngOf(IhdrData(0x7FFFFFFF, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows), image::TooManyPixelsText(0x7FFFFFFF, 1)},
-        // Within the pixel limit, but its rows as RGBA pass the budget.
-        {"1-bit, 120000000 x 1", PngOf(IhdrData(120'000'000, 1, 1, PNG_COLOR_TYPE_GRAY), {}, someRows), "the picture needs"},
+        // libpng's time goes with the rows, however narrow: a side is held to libpng's own limit.
+        {"1 x 120000000", PngOf(IhdrData(1, 120'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, someRows),
+         "the picture is 1 x 120000000 pixels, more than the 1000000 pixels a side that a PNG may have to be opened"},
+        {"1000001 x 1", PngOf(IhdrData(1'000'001, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
+         "the picture is 1000001 x 1 pixels, more than the 1000000 pixels a side"},
         // Every row of a large interlaced picture wanted: too many to hold until the last pass.
         {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, someRows), "the picture needs"},
     };
