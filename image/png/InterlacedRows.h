@@ -4,6 +4,7 @@
 #include "image/PictureMemory.h"
 #include "image/PictureRows.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,18 +13,21 @@ namespace qelt::image {
 
 class InterlacedRows {
 public:
-    // Finds the rows `sink` wants (after its Begin) and takes their memory from `share`; false
-    // with `error` set when the budget cannot hold them.
-    bool Hold(const RowSink& sink, int width, int height, MemoryShare& share, std::string& error);
-    // Row y's RGBA pixels, or null when the sink does not want it.
+    // Finds the rows `sink` wants (after its Begin) and takes `rowBytes` for each from `share`;
+    // false with `error` set when the budget cannot hold them.
+    bool Hold(const RowSink& sink, int height, std::size_t rowBytes, MemoryShare& share, std::string& error);
+    // Row y's bytes, or null when the sink does not want it.
     std::uint8_t* Row(int y);
-    // Every held row to `sink`, top to bottom.
-    void Deliver(RowSink& sink) const;
+    // take(y, bytes) for every held row, top to bottom.
+    template <typename Take>
+    void Deliver(Take&& take) const {
+        for (std::size_t i = 0; i < rows_.size(); ++i) take(rows_[i], bytes_.data() + i * rowBytes_);
+    }
 
 private:
     std::size_t rowBytes_ = 0;
     std::vector<int> rows_;  // the wanted rows, ascending
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace qelt::image

@@ -168,6 +168,26 @@ PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDep
                        keyed ? key->blue : std::uint16_t{0}});
 }
 
+// The `count` pixels of an interlaced pass's row into the stored row they belong to: the first at
+// column `first`, each 1 << `shift` columns after the one before. `row` starts zeroed and gets each
+// of its pixels from exactly one pass.
+void PlacePassPixels(const std::uint8_t* pass, int count, std::uint8_t* row, int first, int shift, int bitsPerPixel) {
+    if (bitsPerPixel >= 8) {
+        const std::size_t bytes = static_cast<std::size_t>(bitsPerPixel / 8);
+        std::uint8_t* to = row + bytes * static_cast<std::size_t>(first);
+        const std::size_t step = bytes << shift;
+        for (int i = 0; i < count; ++i, pass += bytes, to += step) std::memcpy(to, pass, bytes);
+        return;
+    }
+    const unsigned mask = (1u << bitsPerPixel) - 1;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t from = static_cast<std::size_t>(i) * static_cast<std::size_t>(bitsPerPixel);
+        const std::size_t at = static_cast<std::size_t>(first + (i << shift)) * static_cast<std::size_t>(bitsPerPixel);
+        const unsigned v = (pass[from / 8] >> (8 - bitsPerPixel - from % 8)) & mask;
+        row[at / 8] = static_cast<std::uint8_t>(row[at / 8] | v << (8 - bitsPerPixel - at % 8));
+    }
+}
+
 }  // namespace
 
 bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
@@ -216,18 +236,22 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const std::size_t storedBytes = png_get_rowbytes(png, info);
     const bool interlaced = interlace != PNG_INTERLACE_NONE;
+    const int bitsPerPixel = bitDepth * png_get_channels(png, info);
 
-    // One stored row, and one widened row or the wanted rows of an interlaced picture.
+    // One stored row and one widened row; an interlaced picture's wanted rows are held as stored or,
+    // where that is larger (16 bits a sample), as RGBA.
+    const std::size_t rgbaBytes = static_cast<std::size_t>(w) * 4;
+    const bool holdStored = storedBytes <= rgbaBytes;
     std::string error;
-    if (!share.Take(storedBytes + (interlaced ? 0 : static_cast<std::uint64_t>(w) * 4), error)) {
+    if (!share.Take(storedBytes + rgbaBytes, error)) {
         outcome.Error = error;
         return outcome;
     }
     std::vector<std::uint8_t> stored(storedBytes);
-    std::vector<std::uint8_t> rgba(interlaced ? 0 : static_cast<std::size_t>(w) * 4);
+    std::vector<std::uint8_t> rgba(rgbaBytes);
     sink.Begin({w, h, turn});
     InterlacedRows held;
-    if (interlaced && !held.Hold(sink, w, h, share, error)) {
+    if (interlaced && !held.Hold(sink, h, holdStored ? storedBytes : rgbaBytes, share, error)) {
         outcome.Error = error;
         return outcome;
     }
@@ -244,20 +268,28 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
             return;
         }
         // Adam7: each pass's rows as libpng unfilters them, each pixel put where it lies in the
-        // picture; passes without pixels are not in the file.
+        // picture, as stored or widened; passes without pixels are not in the file.
         for (int pass = 0; pass < 7; ++pass) {
             const int columns = static_cast<int>(PNG_PASS_COLS(width, pass));
             const int rows = static_cast<int>(PNG_PASS_ROWS(height, pass));
             if (columns == 0 || rows == 0) continue;
             const int firstColumn = static_cast<int>(PNG_PASS_START_COL(pass));
-            const std::size_t step = std::size_t{4} << PNG_PASS_COL_SHIFT(pass);
+            const int columnShift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
             for (int r = 0; r < rows; ++r) {
                 std::uint8_t* row = held.Row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)));
                 png_read_row(png, row != nullptr ? stored.data() : nullptr, nullptr);
-                if (row != nullptr) samples.Widen(stored.data(), columns, row + 4 * firstColumn, step);
+                if (row == nullptr) continue;
+                if (holdStored)
+                    PlacePassPixels(stored.data(), columns, row, firstColumn, columnShift, bitsPerPixel);
+                else
+                    samples.Widen(stored.data(), columns, row + 4 * firstColumn, std::size_t{4} << columnShift);
             }
         }
-        held.Deliver(sink);
+        held.Deliver([&](int y, const std::uint8_t* row) {
+            if (!holdStored) return sink.Take(y, row);
+            samples.Widen(row, w, rgba.data(), 4);
+            sink.Take(y, rgba.data());
+        });
     };
     if (!Guarded(png, readRows)) {
         outcome.Error = Refusal(s);

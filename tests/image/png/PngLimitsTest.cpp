@@ -101,6 +101,9 @@ TEST(PngLimitsTest, HostileFilesDecodeRowByRowInAFewMegabytes) {
         // Interlaced: only the rows wanted are held, here a preview's worth.
         {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
          8 * MB, 86},
+        // Held as stored, 1370 bytes a row, not as 43816 bytes of RGBA.
+        {"interlaced 1-bit, 10954 x 10954, every row", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
+         16 * MB, 1},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -139,7 +142,7 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
         {"1000001 x 1", PngOf(IhdrData(1'000'001, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
          "the picture is 1000001 x 1 pixels, more than the 1000000 pixels a side"},
         // Every row of a large interlaced picture wanted: too many to hold until the last pass.
-        {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, someRows), "the picture needs"},
+        {"interlaced RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA, true), {}, someRows), "the picture needs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

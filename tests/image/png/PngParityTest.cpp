@@ -196,6 +196,48 @@ TEST(PngParityTest, PixelsAreQtsForTransparencyLibpngWarnsAbout) {
     }
 }
 
+// Wants every third row and keeps those it takes.
+class EveryThirdRow final : public image::RowSink {
+public:
+    void Begin(const image::RowLayout& layout) override {
+        layout_ = layout;
+        rows_.assign(static_cast<std::size_t>(layout.Height), {});
+    }
+    bool Wants(int y) const override { return y % 3 == 0; }
+    void Take(int y, const std::uint8_t* rgba) override {
+        rows_[static_cast<std::size_t>(y)].assign(rgba, rgba + static_cast<std::size_t>(layout_.Width) * 4);
+    }
+    bool Complete() const override { return true; }
+    const std::vector<std::uint8_t>& Row(int y) const { return rows_[static_cast<std::size_t>(y)]; }
+
+private:
+    image::RowLayout layout_;
+    std::vector<std::vector<std::uint8_t>> rows_;
+};
+
+// Rows left out are not decoded into pixels (interlaced: not held); the rows taken are a full decode's.
+TEST(PngParityTest, TheRowsASinkWantsAreThoseOfAFullDecode) {
+    PngPicture grey = Of(37, 29, Grey, 2), rgba = Of(37, 29, Rgba, 16), palette = Paletted(37, 29, 8, 99);
+    for (PngPicture* p : {&grey, &rgba, &palette}) {
+        for (const bool interlaced : {false, true}) {
+            p->Interlaced = interlaced;
+            SCOPED_TRACE(std::to_string(p->ColourType) + (interlaced ? ", interlaced" : ""));
+            const std::vector<std::uint8_t> bytes = EncodePng(*p);
+            image::testing::HeldRows full;
+            EveryThirdRow some;
+            ASSERT_TRUE(DecodePng(bytes, full).Ok);
+            ASSERT_TRUE(DecodePng(bytes, some).Ok);
+            for (int y = 0; y < p->Height; ++y) {
+                if (y % 3 != 0) {
+                    EXPECT_TRUE(some.Row(y).empty()) << y;
+                    continue;
+                }
+                EXPECT_EQ(some.Row(y), std::vector<std::uint8_t>(full.Row(y), full.Row(y) + p->Width * 4)) << y;
+            }
+        }
+    }
+}
+
 // Qt 6.4 reads 16-bit truecolour with a tRNS key as if it had an alpha channel, taking six bytes a
 // pixel as eight, and shows memory past the row: there is nothing to match. The decoder reads the
 // key as every other format's: transparent where all three samples match it, samples rounded.
