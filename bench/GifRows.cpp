@@ -1,6 +1,7 @@
-// qelt_gif_rows PICTURE.gif [FRAME]: one frame through the GIF decoder into a sink that wants 167
-// rows spread over the picture, as the preview reads them; prints the time, the most picture
-// memory taken and the process's peak resident set, for the hostile-file and large-picture figures.
+// qelt_gif_rows PICTURE.gif [FRAME [ROWS]]: one frame through the GIF decoder into a sink that wants
+// ROWS rows spread over the picture (167, as the preview reads them; 0 for every row, as the command
+// line's preparation reads them); prints the time, the most picture memory taken and the process's
+// peak resident set, for the hostile-file and large-picture figures.
 #include "image/PictureMemory.h"
 #include "image/gif/GifDecoder.h"
 
@@ -17,11 +18,12 @@ namespace {
 
 using namespace qelt::image;
 
-class PreviewRows final : public RowSink {
+class SpreadRows final : public RowSink {
 public:
+    explicit SpreadRows(int rows) : rows_(rows) {}
     void Begin(const RowLayout& layout) override {
-        wanted_.assign(static_cast<std::size_t>(layout.Height), false);
-        for (int i = 0; i < Rows; ++i) wanted_[static_cast<std::size_t>(std::int64_t{i} * layout.Height / Rows)] = true;
+        wanted_.assign(static_cast<std::size_t>(layout.Height), rows_ == 0);
+        for (int i = 0; i < rows_; ++i) wanted_[static_cast<std::size_t>(std::int64_t{i} * layout.Height / rows_)] = true;
         taken_ = 0;
     }
     bool Wants(int y) const override { return wanted_[static_cast<std::size_t>(y)]; }
@@ -34,7 +36,7 @@ public:
     std::uint64_t Peak() const { return peak_; }
 
 private:
-    static constexpr int Rows = 167;
+    int rows_;
     std::vector<bool> wanted_;
     int taken_ = 0;
     unsigned sum_ = 0;
@@ -44,8 +46,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: qelt_gif_rows PICTURE.gif [FRAME]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: qelt_gif_rows PICTURE.gif [FRAME [ROWS]]\n");
         return 2;
     }
     std::FILE* file = std::fopen(argv[1], "rb");
@@ -56,10 +58,11 @@ int main(int argc, char** argv) {
     std::fseek(file, 0, SEEK_END);
     const auto size = static_cast<std::uint64_t>(std::ftell(file));
     std::rewind(file);
-    const int frame = argc == 3 ? std::atoi(argv[2]) : 0;
+    const int frame = argc >= 3 ? std::atoi(argv[2]) : 0;
+    const int rows = argc == 4 ? std::max(0, std::atoi(argv[3])) : 167;
 
     GifDecoder decoder;
-    PreviewRows sink;
+    SpreadRows sink(rows);
     const auto start = std::chrono::steady_clock::now();
     const DecodeOutcome outcome = decoder.Decode({file, size}, frame, {}, sink);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

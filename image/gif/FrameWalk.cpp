@@ -26,6 +26,8 @@ Palette PaletteOf(const ColorMapObject* map, int declaredEntries) {
     return palette;
 }
 
+static_assert(DecodeLimit == MaxPicturePixels);
+
 // The text for frames that would take more decoding than the largest picture.
 std::string TooMuchToDecodeText(int frame) {
     return "showing frame " + std::to_string(frame) + " takes decoding more than the " +
@@ -82,8 +84,7 @@ DecodeOutcome FrameWalk::Run() {
         return Fail(FramePastTheLastText(wanted_, frames_));
     }
     DecodeOutcome outcome;
-    outcome.Ok = survey_ || sink_.Complete();
-    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
+    outcome.Ok = true;
     outcome.Frames = frames_;
     return outcome;
 }
@@ -144,14 +145,13 @@ bool FrameWalk::StartScreen(std::string& error) {
     screenStarted_ = true;
     if (survey_) return true;
     opaque_ = transparent_ < 0;
-    sink_.Begin({width_, height_, turn_});
 
     const auto w = static_cast<std::uint64_t>(width_);
     if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
     // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
     // twice is its last line's); later frames are laid over the kept rows of those before.
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
-    for (int y = 0; y < height_ && wanted_ > 0; ++y) keep[static_cast<std::size_t>(y)] = sink_.Wants(y);
+    for (int y = 0; y < height_ && wanted_ > 0; ++y) keep[static_cast<std::size_t>(y)] = InBand(y) && sink_.Wants(y);
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -222,17 +222,17 @@ bool FrameWalk::DrawFrame(std::string& error) {
     bool needed = index >= firstDrawn_ && !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
     if (needed) {
         needed = canvas_.HoldsAnyOf(image.Top, bottom);
-        for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = sink_.Wants(y);
+        for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = InBand(y) && sink_.Wants(y);
     }
     int lines = 0;
     if (needed) {
-        // Every line is decoded whole, also where it hangs past the screen: a frame far wider than
-        // the screen, or many frames, can claim more work than the largest picture.
         GifRowOrder dry = OrderOf(image);
         int decodedLines = 0;
         for (; decodedLines < image.Height && !dry.Finished(); ++decodedLines) dry.Next();
+        // Lines stored top to bottom are decoded down to the band's last row only.
+        if (!image.Interlace) decodedLines = std::min(decodedLines, std::max(0, plan_.BandLast - image.Top + 1));
         decoded_ += std::int64_t{image.Width} * decodedLines;
-        if (decoded_ > MaxPicturePixels) {
+        if (decoded_ > DecodeLimit) {
             error = TooMuchToDecodeText(wanted_);
             return false;
         }
@@ -240,13 +240,14 @@ bool FrameWalk::DrawFrame(std::string& error) {
         const int first = image.Left;
         const int end = std::min(image.Left + image.Width, width_);
         for (; lines < image.Height && !order.Finished(); ++lines) {
+            if (!image.Interlace && image.Top + lines > plan_.BandLast) break;
             if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
             const RowStep step = order.Next();
             for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
                 Pixel* row = nullptr;
                 if (canvas_.Holds(y)) {
                     row = canvas_.Row(y);
-                } else if (last && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
+                } else if (last && InBand(y) && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
                     // Its last line, for a row painted by one line or wholly by each (frame 0, or no
                     // transparency).
                     std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
@@ -281,7 +282,7 @@ bool FrameWalk::SkipImageData() {
 }
 
 void FrameWalk::Deliver(int y, const Pixel* row) {
-    if (!sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
+    if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
     taken_[static_cast<std::size_t>(y)] = true;
     std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
     if (opaque_)
@@ -290,7 +291,7 @@ void FrameWalk::Deliver(int y, const Pixel* row) {
 }
 
 void FrameWalk::DeliverUntaken() {
-    for (int y = 0; y < height_; ++y) {
+    for (int y = std::max(0, plan_.BandFirst); y <= plan_.BandLast && y < height_; ++y) {
         if (taken_[static_cast<std::size_t>(y)] || !sink_.Wants(y)) continue;
         if (canvas_.Holds(y)) {
             Deliver(y, canvas_.Row(y));

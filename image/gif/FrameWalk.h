@@ -26,17 +26,34 @@ struct Palette {
     PaletteView View() const { return {Present ? Rgb.data() : nullptr, Entries}; }
 };
 
+// What one walk does: survey the file, or draw and hand over the wanted rows of one band.
+struct WalkPlan {
+    bool Survey = true;
+    int FirstDrawn = 0;  // frames before it are skipped undecoded
+    int BandFirst = 0;   // the rows a drawing walk keeps and hands over
+    int BandLast = -1;
+};
+
+// Pixels the walks of one decode may decode together, as many as the largest picture has: each line
+// is decoded whole, also where it hangs past the screen, and a frame far wider than the screen or
+// many frames can claim far more work than that.
+constexpr std::int64_t DecodeLimit = 120'000'000;
+
 // One walk over the file's records, with the state Qt's reader keeps. The survey reads no pixel:
-// it checks the whole file's structure, counts the frames and finds the last frame up to the one
-// asked for that covers the screen with no transparency, since nothing before it shows. The
-// drawing walk then lays the frames from that one on the screen and hands the asked one to the sink.
+// it checks the whole file's structure, counts the frames, takes the screen's size and finds the
+// last frame up to the one asked for that covers the screen with no transparency, since nothing
+// before it shows. A drawing walk then lays the frames from that one on the screen and hands the
+// asked one's rows of its band to the sink, which has begun.
 class FrameWalk {
 public:
-    FrameWalk(GifFileType* gif, const Source& source, int wanted, Orientation turn, RowSink& sink, bool survey, int firstDrawn)
-        : gif_(gif), source_(source), wanted_(wanted), turn_(turn), sink_(sink), survey_(survey), firstDrawn_(firstDrawn) {}
+    FrameWalk(GifFileType* gif, const Source& source, int wanted, RowSink& sink, WalkPlan plan, std::int64_t& decoded)
+        : gif_(gif), source_(source), wanted_(wanted), sink_(sink), plan_(plan), survey_(plan.Survey), firstDrawn_(plan.FirstDrawn),
+          decoded_(decoded) {}
 
     DecodeOutcome Run();
     int FirstDrawn() const { return firstDrawn_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
     DecodeOutcome Fail(std::string error) const;
@@ -52,15 +69,16 @@ private:
     bool SkipImageData();
     void DeliverUntaken();
     void Deliver(int y, const Pixel* row);
+    bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
 
     GifFileType* gif_;
     const Source& source_;
     int wanted_;
-    Orientation turn_;
     RowSink& sink_;
+    const WalkPlan plan_;
     const bool survey_;
     int firstDrawn_;
-    std::int64_t decoded_ = 0;  // pixels decoded so far
+    std::int64_t& decoded_;  // pixels decoded by the walks so far
     MemoryShare share_;
 
     int frames_ = 0;  // frames whose descriptor has been read

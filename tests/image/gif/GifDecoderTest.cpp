@@ -119,6 +119,37 @@ TEST(GifDecoderTest, SparseSinkGetsTheSameRowsAsAFullOne) {
     }
 }
 
+// A sink that wants every row of a later frame gets them in bands of kept rows under 32 MB, each
+// band a walk of its own: frames across the bands' border, restored, interlaced, are as Qt has them.
+TEST(GifDecoderTest, EveryRowOfALaterFrameComesInBands) {
+    Gif g;
+    g.Width = 4100;  // 767 rows a band: 25 MB with the copy, where all rows would take 46 MB
+    g.Height = 1400;
+    g.Global = Palette(8);
+    g.Background = 5;
+    GifFrame across = Frame(100, 940, 300, 40, 1);
+    across.Control = true;
+    across.Disposal = 3;
+    across.Transparent = 2;
+    GifFrame interlaced = Frame(0, 930, 50, 60, 2, true);
+    interlaced.Control = true;
+    interlaced.Disposal = 2;
+    g.Frames = {Frame(0, 900, 4100, 100, 0), across, interlaced, Frame(120, 950, 40, 40, 3)};
+    const std::string bytes = GifBytes(g);
+    for (const int k : {1, 3}) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const QImage qt = QtFrame(bytes, k);
+        ASSERT_FALSE(qt.isNull());
+        SparseRows every(1);
+        const DecodeOutcome outcome = DecodeGif(bytes, k, every);
+        ASSERT_TRUE(outcome.Ok) << outcome.Error;
+        EXPECT_EQ(outcome.Frames, 4);
+        EXPECT_LT(every.Peak(), std::uint64_t{32} << 20);
+        for (int y = 0; y < qt.height(); ++y)
+            ASSERT_EQ(0, std::memcmp(every.Row(y).data(), qt.constScanLine(y), every.Row(y).size())) << "row " << y;
+    }
+}
+
 TEST(GifDecoderTest, RefusalsNameTheirReason) {
     struct Case {
         const char* Name;
@@ -140,14 +171,14 @@ TEST(GifDecoderTest, RefusalsNameTheirReason) {
     none.Width = 4;
     none.Height = 4;
     none.Frames.clear();
-    // A frame far wider than a narrow screen: its lines are decoded whole, 131 megapixels.
+    // A frame far wider than a narrow screen: its lines are decoded whole, 262 megapixels.
     Gif wide;
     wide.Width = 1;
-    wide.Height = 2000;
+    wide.Height = 4000;
     wide.Global = Palette(2);
     wide.Frames = {Frame(0, 0, 1, 1, 0)};
     std::string wideBytes = GifBytes(wide);
-    wideBytes.replace(13 + 6 + 5, 4, Le16(65535) + Le16(2000));
+    wideBytes.replace(13 + 6 + 5, 4, Le16(65535) + Le16(4000));
     const std::string animation = GifBytes(Animation());
     const std::vector<Case> cases = {
         {"screen over the pixel limit", GifBytes(huge), 0, TooManyPixelsText(65535, 65535), 1},
