@@ -132,6 +132,23 @@ TEST(PngDamageTest, WhatLibpngOnlyWarnsAboutDecodesToTheSamePixels) {
     Bytes badZtxt = Text("Comment", "");
     badZtxt.insert(badZtxt.end(), {0, 0xDE, 0xAD, 0xBE, 0xEF});  // compression method 0, then no zlib stream
 
+    // An APNG: the animation control and a frame control before the image data, a second frame
+    // (fcTL, fdAT) after it. Qt 6.4 shows the default image, and so does the decoder.
+    Bytes frameControl(26, 0);
+    frameControl[7] = 5;   // width
+    frameControl[11] = 3;  // height
+    Bytes frameData = {0, 0, 0, 1};
+    const Bytes secondFrame = ZlibStored(Bytes(48, 0));  // other pixels than the default image
+    frameData.insert(frameData.end(), secondFrame.begin(), secondFrame.end());
+    Bytes animationChunks = Chunk("acTL", {0, 0, 0, 2, 0, 0, 0, 0});
+    const Bytes firstControl = Chunk("fcTL", frameControl);
+    animationChunks.insert(animationChunks.end(), firstControl.begin(), firstControl.end());
+    Bytes animated = PngOf(PlainIhdr(), animationChunks, ZlibStored(PlainRows()));
+    Bytes later = Chunk("fcTL", frameControl);
+    const Bytes laterData = Chunk("fdAT", frameData);
+    later.insert(later.end(), laterData.begin(), laterData.end());
+    animated.insert(animated.end() - 12, later.begin(), later.end());
+
     const DamageCase cases[] = {
         {"extra compressed data after the rows", PngOf(PlainIhdr(), {}, ZlibStored(PlainRows(20)))},
         {"bad CRC in tEXt", PngOf(PlainIhdr(), WithBadCrc(Chunk("tEXt", Text("Title", "x"))), ZlibStored(PlainRows()))},
@@ -139,6 +156,7 @@ TEST(PngDamageTest, WhatLibpngOnlyWarnsAboutDecodesToTheSamePixels) {
         {"zTXt that does not inflate", PngOf(PlainIhdr(), Chunk("zTXt", badZtxt), ZlibStored(PlainRows()))},
         {"unknown ancillary chunk", PngOf(PlainIhdr(), Chunk("quIt", Bytes(100, 7)), ZlibStored(PlainRows()))},
         {"junk after IEND", afterIend},
+        {"an animation's chunks: its default image", animated},
         {"IDAT after the image data", idatAfterTheImage},
         {"damaged tEXt after the image data", textAfterTheImage},
     };
