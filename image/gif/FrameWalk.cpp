@@ -119,6 +119,10 @@ bool FrameWalk::ReadImage(std::string& error) {
     if (!screenStarted_ && !StartScreen(error)) return false;
     if (survey_) {
         const GifImageDesc& image = gif_->Image;
+        // The rows of its rectangle as Qt clips it for disposal, which is never empty.
+        const int top = std::min(height_ - 1, image.Top);
+        const int bottom = std::min(height_ - 1, std::max(0, std::min(image.Top + image.Height, height_) - 1));
+        for (int y = top; y <= bottom; ++y) touched_[static_cast<std::size_t>(y)] = true;
         if (transparent_ < 0 && image.Left == 0 && image.Top == 0 && image.Width >= width_ && image.Height >= height_ &&
             (disposal_ != RestorePrevious || index == wanted_))
             firstDrawn_ = index;
@@ -143,7 +147,10 @@ bool FrameWalk::StartScreen(std::string& error) {
         return false;
     }
     screenStarted_ = true;
-    if (survey_) return true;
+    if (survey_) {
+        touched_.assign(static_cast<std::size_t>(height_), false);
+        return true;
+    }
     opaque_ = transparent_ < 0;
 
     const auto w = static_cast<std::uint64_t>(width_);
@@ -151,7 +158,9 @@ bool FrameWalk::StartScreen(std::string& error) {
     // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
     // twice is its last line's); later frames are laid over the kept rows of those before.
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
-    for (int y = 0; y < height_ && wanted_ > 0; ++y) keep[static_cast<std::size_t>(y)] = InBand(y) && sink_.Wants(y);
+    for (int y = 0; y < height_ && wanted_ > 0; ++y)
+        keep[static_cast<std::size_t>(y)] =
+            InBand(y) && sink_.Wants(y) && (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]);
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));

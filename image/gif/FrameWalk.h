@@ -30,8 +30,9 @@ struct Palette {
 struct WalkPlan {
     bool Survey = true;
     int FirstDrawn = 0;  // frames before it are skipped undecoded
-    int BandFirst = 0;   // the rows a drawing walk keeps and hands over
+    int BandFirst = 0;   // the rows a drawing walk hands over
     int BandLast = -1;
+    const std::vector<bool>* Touched = nullptr;  // the rows any drawn frame reaches; only they are kept
 };
 
 // Pixels the walks of one decode may decode together, as many as the largest picture has: each line
@@ -54,6 +55,9 @@ public:
     int FirstDrawn() const { return firstDrawn_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // After a survey: the rows that frames 0 to the one asked for paint or dispose. The others
+    // keep the colour the first frame leaves the screen in.
+    std::vector<bool>& Touched() { return touched_; }
 
 private:
     DecodeOutcome Fail(std::string error) const;
@@ -100,6 +104,7 @@ private:
 
     GifCanvas canvas_;
     std::vector<bool> taken_;
+    std::vector<bool> touched_;
     std::vector<int> lastLine_;   // per row, the last line of the frame handed over that paints it
     std::vector<GifPixelType> line_;
     std::vector<Pixel> scratch_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace qelt::image {
 
@@ -21,6 +23,7 @@ struct WalkResult {
     int FirstDrawn = 0;
     int Width = 0;
     int Height = 0;
+    std::vector<bool> Touched;
 };
 
 // One walk over the file from its start.
@@ -43,6 +46,7 @@ WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::W
     result.FirstDrawn = walk.FirstDrawn();
     result.Width = walk.Width();
     result.Height = walk.Height();
+    result.Touched = std::move(walk.Touched());
     return result;
 }
 
@@ -61,7 +65,7 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
     sink.Begin({survey.Width, survey.Height, turn});
 
     // Frame 0 goes to the sink as it is decoded, in one walk; a later frame is laid over the kept
-    // rows, a band of wanted rows at a time.
+    // rows (wanted, and reached by a frame), a band of them at a time.
     const int bandRows = wanted == 0 ? survey.Height
                                      : static_cast<int>(std::max<std::uint64_t>(1, BandBytes / (std::uint64_t(survey.Width) * 4)));
     int y = 0;
@@ -70,11 +74,11 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
         plan.Survey = false;
         plan.FirstDrawn = survey.FirstDrawn;
         plan.BandFirst = y;
+        plan.Touched = &survey.Touched;
         int rows = 0;
         for (; y < survey.Height && rows < bandRows; ++y)
-            if (wanted == 0 || sink.Wants(y)) ++rows;
+            if (wanted == 0 || (sink.Wants(y) && survey.Touched[static_cast<std::size_t>(y)])) ++rows;
         plan.BandLast = y - 1;
-        if (rows == 0) break;
         DecodeOutcome band = Walk(file, wanted, sink, plan, decoded).Outcome;
         if (!band.Ok) {
             band.Frames = frames;
