@@ -1,6 +1,7 @@
 #include "image/png/InterlacedRows.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qelt::image {
 
@@ -21,6 +22,23 @@ std::uint8_t* InterlacedRows::Row(int y) {
     const auto at = std::lower_bound(rows_.begin(), rows_.end(), y);
     if (at == rows_.end() || *at != y) return nullptr;
     return bytes_.data() + static_cast<std::size_t>(at - rows_.begin()) * rowBytes_;
+}
+
+void PlacePassPixels(const std::uint8_t* pass, int count, std::uint8_t* row, int first, int shift, int bitsPerPixel) {
+    if (bitsPerPixel >= 8) {
+        const std::size_t bytes = static_cast<std::size_t>(bitsPerPixel / 8);
+        std::uint8_t* to = row + bytes * static_cast<std::size_t>(first);
+        const std::size_t step = bytes << shift;
+        for (int i = 0; i < count; ++i, pass += bytes, to += step) std::memcpy(to, pass, bytes);
+        return;
+    }
+    const unsigned mask = (1u << bitsPerPixel) - 1;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t from = static_cast<std::size_t>(i) * static_cast<std::size_t>(bitsPerPixel);
+        const std::size_t at = static_cast<std::size_t>(first + (i << shift)) * static_cast<std::size_t>(bitsPerPixel);
+        const unsigned v = (pass[from / 8] >> (8 - bitsPerPixel - from % 8)) & mask;
+        row[at / 8] = static_cast<std::uint8_t>(row[at / 8] | v << (8 - bitsPerPixel - at % 8));
+    }
 }
 
 }  // namespace qelt::image

@@ -1,4 +1,5 @@
-// The rows of an interlaced picture that a sink wants, held until the last pass has filled them.
+// The rows of an interlaced picture that a sink wants, held until the last pass has filled them,
+// and how a pass's pixels are put in their rows.
 #pragma once
 
 #include "image/PictureMemory.h"
@@ -29,5 +30,10 @@ private:
     std::vector<int> rows_;  // the wanted rows, ascending
     std::vector<std::uint8_t> bytes_;
 };
+
+// The `count` pixels of an Adam7 pass's stored row into the stored row they belong to, pixels of
+// `bitsPerPixel` bits: the first at column `first`, each 1 << `shift` columns after the one before.
+// `row` starts zeroed and gets each of its pixels from exactly one pass.
+void PlacePassPixels(const std::uint8_t* pass, int count, std::uint8_t* row, int first, int shift, int bitsPerPixel);
 
 }  // namespace qelt::image

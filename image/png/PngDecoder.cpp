@@ -3,14 +3,11 @@
 #include "image/PictureLimits.h"
 #include "image/PictureMemory.h"
 #include "image/png/InterlacedRows.h"
+#include "image/png/PngReader.h"
 #include "image/png/PngSamples.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,95 +27,6 @@ constexpr png_uint_32 MaxSide = PNG_USER_WIDTH_MAX;
 // (none, as set up here) stays small.
 constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
 
-// What libpng's callbacks reach: the file, the budget its allocations come from, and why it stopped.
-struct Session {
-    std::FILE* file = nullptr;
-    MemoryShare share;       // libpng's own, the most it ever held at once
-    std::uint64_t held = 0;  // bytes libpng holds now
-    std::string budgetError;
-    bool overBudget = false;
-    bool endOfFile = false;
-    char message[256] = {};
-};
-
-Session& SessionOf(png_structp png) { return *static_cast<Session*>(png_get_error_ptr(png)); }
-
-[[noreturn]] void OnError(png_structp png, png_const_charp message) {
-    Session& s = SessionOf(png);
-    std::snprintf(s.message, sizeof s.message, "%s", message != nullptr ? message : "libpng error");
-    png_longjmp(png, 1);
-}
-
-// What libpng only warns about it decodes through; so does the decoder, quietly.
-void OnWarning(png_structp, png_const_charp) {}
-
-void OnRead(png_structp png, png_bytep data, std::size_t length) {
-    Session& s = *static_cast<Session*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, s.file) == length) return;
-    s.endOfFile = std::feof(s.file) != 0;
-    png_error(png, s.endOfFile ? "the data ends early" : "the file cannot be read");
-}
-
-// libpng's allocations (row buffers, the inflate window, chunks) come from the picture budget;
-// each block keeps its size before it so that a free can be counted.
-constexpr std::size_t BlockHeader = alignof(std::max_align_t);
-
-png_voidp OnAllocate(png_structp png, png_alloc_size_t bytes) {
-    Session& s = *static_cast<Session*>(png_get_mem_ptr(png));
-    if (bytes > PictureMemoryLimit) {
-        s.overBudget = true;
-        s.budgetError = OverBudgetText(bytes);
-        return nullptr;
-    }
-    const std::uint64_t needed = s.held + bytes + BlockHeader;
-    if (needed > s.share.Bytes() && !s.share.Take(needed - s.share.Bytes(), s.budgetError)) {
-        s.overBudget = true;
-        return nullptr;
-    }
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes + BlockHeader));
-    if (block == nullptr) return nullptr;
-    std::memcpy(block, &bytes, sizeof bytes);
-    s.held = needed;
-    return block + BlockHeader;
-}
-
-void OnFree(png_structp png, png_voidp pointer) {
-    if (pointer == nullptr) return;
-    Session& s = *static_cast<Session*>(png_get_mem_ptr(png));
-    unsigned char* block = static_cast<unsigned char*>(pointer) - BlockHeader;
-    png_alloc_size_t bytes = 0;
-    std::memcpy(&bytes, block, sizeof bytes);
-    s.held -= bytes + BlockHeader;
-    std::free(block);
-}
-
-// Runs `work` with libpng's errors returning here: false when libpng stopped it. `work` must hold
-// nothing that needs destroying, since an error jumps past it.
-template <typename Work>
-bool Guarded(png_structp png, Work& work) {
-    if (setjmp(png_jmpbuf(png)) != 0) return false;
-    work();
-    return true;
-}
-
-// The read structures, destroyed however the decode ends.
-class Reader {
-public:
-    explicit Reader(Session& s) {
-        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, OnError, OnWarning, &s, OnAllocate, OnFree);
-        if (png_ != nullptr) info_ = png_create_info_struct(png_);
-    }
-    ~Reader() { png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr); }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    png_structp Png() const { return png_; }
-    png_infop Info() const { return info_; }
-
-private:
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
-};
-
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
@@ -137,12 +45,6 @@ std::string SizeProblem(std::FILE* file) {
         return "the picture is " + PictureSizeText(width, height) + ", more than the " + std::to_string(MaxSide) +
                " pixels a side that a PNG may have to be opened";
     return {};
-}
-
-std::string Refusal(const Session& s) {
-    if (s.overBudget) return s.budgetError;
-    if (s.endOfFile) return TruncatedText("the file ends before its image data does");
-    return TruncatedText(s.message);
 }
 
 PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDepth) {
@@ -168,26 +70,6 @@ PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDep
                        keyed ? key->blue : std::uint16_t{0}});
 }
 
-// The `count` pixels of an interlaced pass's row into the stored row they belong to: the first at
-// column `first`, each 1 << `shift` columns after the one before. `row` starts zeroed and gets each
-// of its pixels from exactly one pass.
-void PlacePassPixels(const std::uint8_t* pass, int count, std::uint8_t* row, int first, int shift, int bitsPerPixel) {
-    if (bitsPerPixel >= 8) {
-        const std::size_t bytes = static_cast<std::size_t>(bitsPerPixel / 8);
-        std::uint8_t* to = row + bytes * static_cast<std::size_t>(first);
-        const std::size_t step = bytes << shift;
-        for (int i = 0; i < count; ++i, pass += bytes, to += step) std::memcpy(to, pass, bytes);
-        return;
-    }
-    const unsigned mask = (1u << bitsPerPixel) - 1;
-    for (int i = 0; i < count; ++i) {
-        const std::size_t from = static_cast<std::size_t>(i) * static_cast<std::size_t>(bitsPerPixel);
-        const std::size_t at = static_cast<std::size_t>(first + (i << shift)) * static_cast<std::size_t>(bitsPerPixel);
-        const unsigned v = (pass[from / 8] >> (8 - bitsPerPixel - from % 8)) & mask;
-        row[at / 8] = static_cast<std::uint8_t>(row[at / 8] | v << (8 - bitsPerPixel - at % 8));
-    }
-}
-
 }  // namespace
 
 bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
@@ -207,16 +89,15 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
     }
 
     MemoryShare share;  // the decoder's rows
-    Session s;
-    s.file = file.Stream;
-    Reader reader(s);
+    PngSession s;
+    s.File = file.Stream;
+    PngReader reader(s);
     png_structp png = reader.Png();
     png_infop info = reader.Info();
     if (png == nullptr || info == nullptr) {
-        outcome.Error = s.overBudget ? s.budgetError : "not enough memory to read the PNG file";
+        outcome.Error = s.OverBudget ? s.BudgetError : "not enough memory to read the PNG file";
         return outcome;
     }
-    png_set_read_fn(png, &s, OnRead);
     png_set_user_limits(png, MaxSide, MaxSide);
     png_set_chunk_malloc_max(png, ChunkMemoryLimit);
     // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
@@ -226,7 +107,7 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
 
     auto readInfo = [&] { png_read_info(png, info); };
     if (!Guarded(png, readInfo)) {
-        outcome.Error = Refusal(s);
+        outcome.Error = RefusalOf(s);
         return outcome;
     }
     png_uint_32 width = 0, height = 0;
@@ -292,15 +173,15 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
         });
     };
     if (!Guarded(png, readRows)) {
-        outcome.Error = Refusal(s);
+        outcome.Error = RefusalOf(s);
         return outcome;
     }
 
     // The chunks after the image data: damage libpng calls an error refuses, but a file that merely
     // ends here (IEND or trailing chunks cut off) has every pixel and is shown.
     auto readEnd = [&] { png_read_end(png, info); };
-    if (!Guarded(png, readEnd) && !(s.endOfFile && !s.overBudget)) {
-        outcome.Error = Refusal(s);
+    if (!Guarded(png, readEnd) && !(s.EndOfFile && !s.OverBudget)) {
+        outcome.Error = RefusalOf(s);
         return outcome;
     }
     if (!sink.Complete()) {
