@@ -1,9 +1,10 @@
-// What every format reader's fuzz target checks: any bytes as a file, into a sink that holds the
-// reader to the row seam's rules.
+// What the format decoders' fuzz targets check: any bytes as a file, into sinks that hold the
+// decoder to the row seam's rules.
 #pragma once
 
 #include "image/FormatDecoder.h"
 #include "image/PictureLimits.h"
+#include "image/PictureMemory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,6 +69,86 @@ inline void FuzzDecoder(image::FormatDecoder& decoder, const std::uint8_t* data,
     if (outcome.Ok && !sink.Complete()) Fail("a decode that succeeded left rows out");
     if (!outcome.Ok && outcome.Error.empty()) Fail("a refusal without a reason");
     if (sink.Sum() == 0xFFFFFFFFu) std::puts("");  // keeps the reads from being optimised away
+}
+
+// Wants every `every`-th row and hashes the bytes of those that are a multiple of three, so two
+// decodes wanting different rows can be compared on the rows both take; reads every byte it is
+// handed. Rows must come ascending, each once.
+class HashingSink final : public image::RowSink {
+public:
+    explicit HashingSink(int every) : every_(every) {}
+    void Begin(const image::RowLayout& layout) override {
+        if (++begins_ != 1) Fail("Begin came twice");
+        if (layout.Width <= 0 || layout.Height <= 0) Fail("a picture without pixels");
+        if (std::int64_t{layout.Width} * layout.Height > image::MaxPicturePixels) Fail("a picture above the pixel limit");
+        layout_ = layout;
+    }
+    bool Wants(int y) const override { return y % every_ == 0; }
+    void Take(int y, const std::uint8_t* rgba) override {
+        if (begins_ != 1 || y < 0 || y >= layout_.Height || !Wants(y)) Fail("a row that was not asked for");
+        if (y <= last_) Fail("rows out of order or repeated");
+        last_ = y;
+        ++taken_;
+        if (y % 3 != 0) {
+            for (int x = 0; x < layout_.Width * 4; ++x) junk_ += rgba[x];
+            return;
+        }
+        for (int x = 0; x < layout_.Width * 4; ++x) hash_ = (hash_ ^ rgba[x]) * 1099511628211u;
+    }
+    bool Complete() const override { return begins_ == 1 && taken_ == (layout_.Height + every_ - 1) / every_; }
+    std::uint64_t Hash() const { return hash_; }
+    unsigned Junk() const { return junk_; }
+
+private:
+    int every_;
+    image::RowLayout layout_;
+    int begins_ = 0;
+    int last_ = -1;
+    int taken_ = 0;
+    std::uint64_t hash_ = 14695981039346656037u;
+    unsigned junk_ = 0;
+};
+
+inline image::DecodeOutcome DecodeBytes(image::FormatDecoder& decoder, const std::uint8_t* data, std::size_t size,
+                                        image::RowSink& sink, int frame = 0) {
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (file == nullptr) Fail("fmemopen failed");
+    image::DecodeOutcome outcome = decoder.Decode({file, size}, frame, {}, sink);
+    std::fclose(file);
+    return outcome;
+}
+
+struct RowsWantedRules {
+    // Fewer rows wanted may pass over damage in parts never read (a TIFF's strips and tiles).
+    bool FewerRowsMayMissDamage = false;
+    // A second frame, where there is one, decodes or says why, with the same frame count.
+    bool SecondFrame = false;
+};
+
+// Decodes a file the decoder claims twice, every row wanted and every third: both decode or
+// neither, the rows both take are the same, every refusal says why, the budget comes back.
+inline void FuzzRowsWanted(image::FormatDecoder& decoder, const std::uint8_t* data, std::size_t size,
+                           RowsWantedRules rules) {
+    if (size == 0 || !decoder.Claims(data, std::min<std::size_t>(size, image::HeadBytes))) return;
+    HashingSink all(1), some(3);
+    const image::DecodeOutcome whole = DecodeBytes(decoder, data, size, all);
+    const image::DecodeOutcome part = DecodeBytes(decoder, data, size, some);
+    if (rules.FewerRowsMayMissDamage ? whole.Ok && !part.Ok : whole.Ok != part.Ok)
+        Fail("the rows wanted changed whether the file decodes");
+    if (!whole.Ok) {
+        if (whole.Error.empty()) Fail("a refusal without a reason");
+        return;
+    }
+    if (!all.Complete() || !some.Complete()) Fail("a decode that succeeded left wanted rows out");
+    if (all.Hash() != some.Hash()) Fail("the same rows differ with fewer rows wanted");
+    if (image::PictureMemoryInUse() != 0) Fail("picture memory was not given back");
+    if (rules.SecondFrame && whole.Frames > 1) {
+        HashingSink next(2);
+        const image::DecodeOutcome second = DecodeBytes(decoder, data, size, next, 1);
+        if (second.Ok ? !next.Complete() : second.Error.empty()) Fail("the second frame is broken without a reason");
+        if (second.Frames != whole.Frames) Fail("the frame count changed");
+    }
+    if (all.Junk() == 1u) std::puts("");  // keeps the reads from being optimised away
 }
 
 }  // namespace qelt::fuzzing

@@ -13,12 +13,6 @@ namespace qelt::image {
 
 namespace {
 
-DecodeOutcome Failure(std::string reason) {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(reason);
-    return outcome;
-}
-
 // Closes the file however the decode ends.
 struct ClosedAtEnd {
     std::FILE* File;
@@ -42,30 +36,30 @@ std::string FilePictureDecoder::FormatList() const {
 }
 
 DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
-    if (path.empty()) return Failure("no file name given");
+    if (path.empty()) return DecodeOutcome::Refused("no file name given");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return Failure("No such file or directory");
-    if (ec) return Failure(ec.message());
-    if (status.type() == std::filesystem::file_type::directory) return Failure("is a directory, not a picture file");
+    if (status.type() == std::filesystem::file_type::not_found) return DecodeOutcome::Refused("No such file or directory");
+    if (ec) return DecodeOutcome::Refused(ec.message());
+    if (status.type() == std::filesystem::file_type::directory) return DecodeOutcome::Refused("is a directory, not a picture file");
     // A pipe or device could block or never end.
-    if (status.type() != std::filesystem::file_type::regular) return Failure("is not a regular file");
+    if (status.type() != std::filesystem::file_type::regular) return DecodeOutcome::Refused("is not a regular file");
 
     // The name's bytes as they are: no text conversion could pick another file.
     errno = 0;
     const ClosedAtEnd file{std::fopen(path.c_str(), "rb")};
     if (file.File == nullptr)
-        return Failure(errno != 0 ? std::generic_category().message(errno) : "the file cannot be opened");
-    if (std::fseek(file.File, 0, SEEK_END) != 0) return Failure("the file cannot be read");
+        return DecodeOutcome::Refused(errno != 0 ? std::generic_category().message(errno) : "the file cannot be opened");
+    if (std::fseek(file.File, 0, SEEK_END) != 0) return DecodeOutcome::Refused("the file cannot be read");
     const long end = std::ftell(file.File);
-    if (end < 0) return Failure("the file cannot be read");
+    if (end < 0) return DecodeOutcome::Refused("the file cannot be read");
     const auto size = static_cast<std::uint64_t>(end);
-    if (size == 0) return Failure("the file is empty");
+    if (size == 0) return DecodeOutcome::Refused("the file is empty");
 
     std::array<std::uint8_t, HeadBytes> head{};
     std::rewind(file.File);
     const std::size_t got = std::fread(head.data(), 1, head.size(), file.File);
-    if (got == 0) return Failure("the file cannot be read");
+    if (got == 0) return DecodeOutcome::Refused("the file cannot be read");
 
     FormatDecoder* chosen = nullptr;
     for (const auto& format : formats_) {
@@ -75,7 +69,7 @@ DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, Row
         }
     }
     if (chosen == nullptr)
-        return Failure("not a picture Qelt can read: it reads " + FormatList() + " files");
+        return DecodeOutcome::Refused("not a picture Qelt can read: it reads " + FormatList() + " files");
 
     // Camera pictures come out the way viewers show them.
     unsigned exif = 1;

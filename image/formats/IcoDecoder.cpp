@@ -13,12 +13,6 @@ namespace qelt::image::formats {
 
 namespace {
 
-DecodeOutcome Refused(std::string error) {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(error);
-    return outcome;
-}
-
 // The PNG picture's bytes as a file of its own, for the PNG reader.
 std::FILE* OpenBytes(std::vector<std::uint8_t>& bytes) {
 #if defined(_WIN32)
@@ -35,17 +29,17 @@ std::FILE* OpenBytes(std::vector<std::uint8_t>& bytes) {
 }
 
 DecodeOutcome DecodePng(FileBytes& in, const IconEntry& entry, FormatDecoder* png, Orientation turn, RowSink& sink) {
-    if (png == nullptr) return Refused("the icon's picture is a PNG, which this build cannot read inside icons");
+    if (png == nullptr) return DecodeOutcome::Refused("the icon's picture is a PNG, which this build cannot read inside icons");
     if (entry.Offset > in.Size() || entry.Bytes > in.Size() - entry.Offset)
-        return Refused(TruncatedText("the icon's PNG picture ends early"));
+        return DecodeOutcome::Refused(TruncatedText("the icon's PNG picture ends early"));
     MemoryShare memory;
     std::string error;
-    if (!memory.Take(entry.Bytes, error)) return Refused(error);
+    if (!memory.Take(entry.Bytes, error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.Bytes));
     if (!in.Seek(entry.Offset) || !in.Read(bytes.data(), bytes.size()))
-        return Refused(TruncatedText("the icon's PNG picture ends early"));
+        return DecodeOutcome::Refused(TruncatedText("the icon's PNG picture ends early"));
     std::FILE* file = OpenBytes(bytes);
-    if (file == nullptr) return Refused("the icon's PNG picture cannot be read: the system refused a memory file");
+    if (file == nullptr) return DecodeOutcome::Refused("the icon's PNG picture cannot be read: the system refused a memory file");
     DecodeOutcome outcome = png->Decode({file, bytes.size()}, 0, turn, sink);
     std::fclose(file);
     outcome.Frames = 1;
@@ -65,11 +59,11 @@ bool IcoDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome IcoDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return Refused(FramePastTheLastText(frame, 1));
+    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
     FileBytes in(file);
     IconEntry entry;
     std::string error;
-    if (!PickIconEntry(in, entry, error)) return Refused(error);
+    if (!PickIconEntry(in, entry, error)) return DecodeOutcome::Refused(error);
     return entry.Png ? DecodePng(in, entry, png_, turn, sink) : DecodeIconBitmap(in, entry, turn, sink);
 }
 

@@ -9,16 +9,6 @@
 
 namespace qelt::image::formats {
 
-namespace {
-
-DecodeOutcome Refused(std::string error) {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(error);
-    return outcome;
-}
-
-}  // namespace
-
 std::uint8_t PremultipliedAndBack(std::uint8_t value, std::uint8_t alpha) {
     const unsigned t = unsigned{value} * alpha;
     const unsigned premultiplied = (t + (t >> 8) + 0x80) >> 8;
@@ -29,22 +19,22 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
     BmpInfo info;
     std::string error;
     if (!in.Seek(entry.Offset) || !ReadBmpInfo(in, info, error))
-        return Refused(error.empty() ? TruncatedText("the icon's bitmap starts past its end") : error);
+        return DecodeOutcome::Refused(error.empty() ? TruncatedText("the icon's bitmap starts past its end") : error);
     const int bits = entry.Bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return Refused("an icon bitmap of " + std::to_string(bits) + " bits a pixel cannot be read; save it as a PNG");
+        return DecodeOutcome::Refused("an icon bitmap of " + std::to_string(bits) + " bits a pixel cannot be read; save it as a PNG");
     if (info.Compression != BmpRgb)
-        return Refused("a compressed icon bitmap cannot be read; save the icon with uncompressed or PNG pictures");
-    if (entry.Width * entry.Height > MaxPicturePixels) return Refused(TooManyPixelsText(entry.Width, entry.Height));
+        return DecodeOutcome::Refused("a compressed icon bitmap cannot be read; save the icon with uncompressed or PNG pictures");
+    if (entry.Width * entry.Height > MaxPicturePixels) return DecodeOutcome::Refused(TooManyPixelsText(entry.Width, entry.Height));
     const int width = static_cast<int>(entry.Width);
     const int height = static_cast<int>(entry.Height);
 
     BmpPalette palette;
     if (bits <= 8) {
         const std::uint32_t count = info.ColoursUsed != 0 ? info.ColoursUsed : 1u << bits;
-        if (count > 256) return Refused(TruncatedText("the icon claims a palette of " + std::to_string(count) + " colours"));
+        if (count > 256) return DecodeOutcome::Refused(TruncatedText("the icon claims a palette of " + std::to_string(count) + " colours"));
         if (!ReadBmpPalette(in, static_cast<int>(count), info.PaletteEntryBytes(), bits, palette))
-            return Refused(TruncatedText("the icon's palette ends early"));
+            return DecodeOutcome::Refused(TruncatedText("the icon's palette ends early"));
         // Qt's icon reader leaves indices past the palette transparent.
         for (std::size_t i = count; i < 256; ++i)
             for (std::size_t c = 0; c < 4; ++c) palette.Rgba[4 * i + c] = 0;
@@ -55,11 +45,11 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
     const std::uint64_t colourStart = in.Position();
     const std::uint64_t maskStart = colourStart + stride * static_cast<std::uint64_t>(height);
     const std::uint64_t end = maskStart + (masked ? maskStride * static_cast<std::uint64_t>(height) : 0);
-    if (end > in.Size()) return Refused(TruncatedText("the icon's bitmap ends early"));
+    if (end > in.Size()) return DecodeOutcome::Refused(TruncatedText("the icon's bitmap ends early"));
 
     MemoryShare memory;
     const std::uint64_t rgbaBytes = static_cast<std::uint64_t>(width) * 4;
-    if (!memory.Take(stride + maskStride + rgbaBytes, error)) return Refused(error);
+    if (!memory.Take(stride + maskStride + rgbaBytes, error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(stride));
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride));
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rgbaBytes));
@@ -73,7 +63,7 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
         const int y = height - 1 - stored;  // icon bitmaps are stored bottom-up
         if (!sink.Wants(y)) continue;
         if (!in.Seek(colourStart + stride * static_cast<std::uint64_t>(stored)) || !in.Read(packed.data(), packed.size()))
-            return Refused(TruncatedText("the icon's bitmap ends early"));
+            return DecodeOutcome::Refused(TruncatedText("the icon's bitmap ends early"));
         if (bits <= 8) {
             IndexedRow(packed.data(), bits, width, palette, rgba.data());
         } else if (bits == 32) {
@@ -90,7 +80,7 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
         }
         if (masked) {
             if (!in.Seek(maskStart + maskStride * static_cast<std::uint64_t>(stored)) || !in.Read(mask.data(), mask.size()))
-                return Refused(TruncatedText("the icon's mask ends early"));
+                return DecodeOutcome::Refused(TruncatedText("the icon's mask ends early"));
             for (int x = 0; x < width; ++x)
                 if (mask[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8)))
                     for (int c = 0; c < 4; ++c) rgba[4 * static_cast<std::size_t>(x) + static_cast<std::size_t>(c)] = 0;

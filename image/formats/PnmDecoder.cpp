@@ -10,12 +10,6 @@ namespace qelt::image::formats {
 
 namespace {
 
-DecodeOutcome Refused(std::string error) {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(error);
-    return outcome;
-}
-
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -84,11 +78,11 @@ bool PnmDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return Refused(FramePastTheLastText(frame, 1));
+    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
     FileBytes in(file);
     const int p = in.Next();
     const int kind = in.Next() - '0';
-    if (p != 'P' || kind < 1 || kind > 6) return Refused("not a PNM picture");
+    if (p != 'P' || kind < 1 || kind > 6) return DecodeOutcome::Refused("not a PNM picture");
     const bool plain = kind <= 3;
     const bool bitmap = kind == 1 || kind == 4;
     const int channels = kind == 3 || kind == 6 ? 3 : 1;
@@ -99,43 +93,43 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
     // The pixels follow the header, so none of its numbers may end the file.
     const auto headerNumber = [&](std::uint32_t& value) { return text.Number(value, atEnd) && !text.Ended(); };
     if (!headerNumber(width) || !headerNumber(height) || (!bitmap && !headerNumber(maxValue)))
-        return Refused(TruncatedText(atEnd || text.Ended() ? "the PNM header ends early" : "the PNM header holds something else where a number belongs"));
-    if (width == 0 || height == 0) return Refused("the picture claims a size of " + PictureSizeText(width, height));
-    if (std::uint64_t{width} * height > std::uint64_t{MaxPicturePixels}) return Refused(TooManyPixelsText(width, height));
+        return DecodeOutcome::Refused(TruncatedText(atEnd || text.Ended() ? "the PNM header ends early" : "the PNM header holds something else where a number belongs"));
+    if (width == 0 || height == 0) return DecodeOutcome::Refused("the picture claims a size of " + PictureSizeText(width, height));
+    if (std::uint64_t{width} * height > std::uint64_t{MaxPicturePixels}) return DecodeOutcome::Refused(TooManyPixelsText(width, height));
     if (maxValue == 0 || maxValue > 65535)
-        return Refused(TruncatedText("the PNM's maximum value " + std::to_string(maxValue) + " is not from 1 to 65535"));
+        return DecodeOutcome::Refused(TruncatedText("the PNM's maximum value " + std::to_string(maxValue) + " is not from 1 to 65535"));
 
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     const std::uint64_t sampleBytes = maxValue > 255 ? 2 : 1;
     const std::uint64_t rowBytes = bitmap ? (width + 7) / 8 : std::uint64_t{width} * channels * sampleBytes;
     if (!plain && in.Left() / rowBytes < height)
-        return Refused(TruncatedText("the PNM holds " + std::to_string(in.Left() / rowBytes) + " of its " + std::to_string(height) + " rows"));
+        return DecodeOutcome::Refused(TruncatedText("the PNM holds " + std::to_string(in.Left() / rowBytes) + " of its " + std::to_string(height) + " rows"));
 
     // A plain raster takes a character a PBM pixel and two a sample (a digit and a separator, but
     // for the last): a file shorter than that is refused before the row is allocated.
     const std::uint64_t rasterSamples = std::uint64_t{width} * height * (bitmap ? 1 : static_cast<unsigned>(channels));
     if (plain && in.Left() < (kind == 1 ? rasterSamples : 2 * rasterSamples - 1))
-        return Refused(TruncatedText("the PNM's pixels end early"));
+        return DecodeOutcome::Refused(TruncatedText("the PNM's pixels end early"));
 
     MemoryShare memory;
     std::string error;
     const std::uint64_t rgbaBytes = std::uint64_t{width} * 4;
-    if (!memory.Take(rgbaBytes + (plain ? 0 : rowBytes), error)) return Refused(error);
+    if (!memory.Take(rgbaBytes + (plain ? 0 : rowBytes), error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(rgbaBytes));
     std::vector<std::uint8_t> row(plain ? 0 : static_cast<std::size_t>(rowBytes));
 
     const auto tooLarge = [&](std::uint32_t v) {
-        return Refused(TruncatedText("a PNM sample of " + std::to_string(v) + " is above its maximum value " + std::to_string(maxValue)));
+        return DecodeOutcome::Refused(TruncatedText("a PNM sample of " + std::to_string(v) + " is above its maximum value " + std::to_string(maxValue)));
     };
     sink.Begin({w, h, turn});
     for (int y = 0; y < h; ++y) {
         if (!plain) {
             if (!sink.Wants(y)) {
-                if (!in.Skip(rowBytes)) return Refused(TruncatedText("the PNM's rows end early"));
+                if (!in.Skip(rowBytes)) return DecodeOutcome::Refused(TruncatedText("the PNM's rows end early"));
                 continue;
             }
-            if (!in.Read(row.data(), row.size())) return Refused(TruncatedText("the PNM's rows end early"));
+            if (!in.Read(row.data(), row.size())) return DecodeOutcome::Refused(TruncatedText("the PNM's rows end early"));
         }
         for (int x = 0; x < w; ++x) {
             std::uint8_t* to = &rgba[4 * static_cast<std::size_t>(x)];
@@ -144,7 +138,7 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
                 if (plain) {
                     const int c = text.Significant();
                     if (c != '0' && c != '1')
-                        return Refused(TruncatedText(c < 0 ? "the PNM's pixels end early" : "a plain PBM pixel is neither 0 nor 1"));
+                        return DecodeOutcome::Refused(TruncatedText(c < 0 ? "the PNM's pixels end early" : "a plain PBM pixel is neither 0 nor 1"));
                     black = c == '1';
                 } else {
                     black = (row[static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1;
@@ -158,7 +152,7 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
                 std::uint32_t v = 0;
                 if (plain) {
                     if (!text.Number(v, atEnd))
-                        return Refused(TruncatedText(atEnd ? "the PNM's pixels end early" : "a plain PNM sample is not a number"));
+                        return DecodeOutcome::Refused(TruncatedText(atEnd ? "the PNM's pixels end early" : "a plain PNM sample is not a number"));
                 } else {
                     const std::size_t at = static_cast<std::size_t>((std::uint64_t{static_cast<unsigned>(x)} * channels + static_cast<unsigned>(c)) * sampleBytes);
                     v = sampleBytes == 2 ? std::uint32_t{row[at]} << 8 | row[at + 1] : row[at];

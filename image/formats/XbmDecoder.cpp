@@ -12,12 +12,6 @@ namespace qelt::image::formats {
 
 namespace {
 
-DecodeOutcome Refused(std::string error) {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(error);
-    return outcome;
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -45,7 +39,7 @@ bool XbmDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return Refused(FramePastTheLastText(frame, 1));
+    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
     FileBytes in(file);
     CTokens tokens(in);
 
@@ -54,13 +48,13 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
     bool haveWidth = false, haveHeight = false, declared = false;
     CToken token = tokens.Next();
     for (; !(token.Type == CToken::Mark && token.Text == "{"); token = tokens.Next()) {
-        if (token.Type == CToken::End || token.Type == CToken::Bad) return Refused(Broken(token, "before its bits"));
+        if (token.Type == CToken::End || token.Type == CToken::Bad) return DecodeOutcome::Refused(Broken(token, "before its bits"));
         if (token.Type == CToken::Mark && token.Text == "#") {
             const CToken directive = tokens.Next();
             const CToken name = tokens.Next();
             const CToken value = tokens.Next();
             if (directive.Text != "define" || name.Type != CToken::Name || value.Type != CToken::Number)
-                return Refused(Broken(value.Type == CToken::End ? value : name, "in a #define"));
+                return DecodeOutcome::Refused(Broken(value.Type == CToken::End ? value : name, "in a #define"));
             if (name.Text == "width" || EndsWith(name.Text, "_width")) {
                 width = value.Value;
                 haveWidth = true;
@@ -71,15 +65,15 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
             continue;
         }
         if (token.Type == CToken::Name && token.Text == "short")
-            return Refused("an X10 bitmap of 16-bit words cannot be read; save it as an X11 bitmap or a PNG");
+            return DecodeOutcome::Refused("an X10 bitmap of 16-bit words cannot be read; save it as an X11 bitmap or a PNG");
         if (token.Type == CToken::Name && token.Text == "char") declared = true;
     }
-    if (!haveWidth || !haveHeight) return Refused("not an XBM picture: it does not define its width and height");
-    if (!declared) return Refused("not an XBM picture: its bits are not an array of char");
-    if (width == 0 || height == 0) return Refused("the picture claims a size of " + PictureSizeText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
+    if (!haveWidth || !haveHeight) return DecodeOutcome::Refused("not an XBM picture: it does not define its width and height");
+    if (!declared) return DecodeOutcome::Refused("not an XBM picture: its bits are not an array of char");
+    if (width == 0 || height == 0) return DecodeOutcome::Refused("the picture claims a size of " + PictureSizeText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
     if (width > std::uint64_t{MaxPicturePixels} || height > std::uint64_t{MaxPicturePixels} ||
         static_cast<std::int64_t>(width * height) > MaxPicturePixels)
-        return Refused(TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
+        return DecodeOutcome::Refused(TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
 
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
@@ -88,10 +82,10 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
     // Each byte takes two characters at least (a digit and a comma or the brace): a file shorter
     // than that is refused before the row is allocated.
     if (in.Left() < 2 * needed)
-        return Refused(TruncatedText("the XBM holds fewer than its " + std::to_string(needed) + " bytes"));
+        return DecodeOutcome::Refused(TruncatedText("the XBM holds fewer than its " + std::to_string(needed) + " bytes"));
     MemoryShare memory;
     std::string error;
-    if (!memory.Take(rowBytes + 4 * static_cast<std::uint64_t>(w), error)) return Refused(error);
+    if (!memory.Take(rowBytes + 4 * static_cast<std::uint64_t>(w), error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> bits(rowBytes);
     std::vector<std::uint8_t> rgba(4 * static_cast<std::size_t>(w));
 
@@ -100,8 +94,8 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
     for (;;) {
         token = tokens.Next();
         if (token.Type == CToken::Mark && token.Text == "}") break;
-        if (token.Type != CToken::Number) return Refused(Broken(token, "among its bits"));
-        if (token.Value > 255) return Refused(TruncatedText("an XBM byte of " + std::to_string(token.Value) + " is above 255"));
+        if (token.Type != CToken::Number) return DecodeOutcome::Refused(Broken(token, "among its bits"));
+        if (token.Value > 255) return DecodeOutcome::Refused(TruncatedText("an XBM byte of " + std::to_string(token.Value) + " is above 255"));
         if (got < needed) {
             bits[got % rowBytes] = static_cast<std::uint8_t>(token.Value);
             if (++got % rowBytes == 0) {
@@ -120,12 +114,12 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
         }
         token = tokens.Next();
         if (token.Type == CToken::Mark && token.Text == "}") break;
-        if (!(token.Type == CToken::Mark && token.Text == ",")) return Refused(Broken(token, "among its bits"));
+        if (!(token.Type == CToken::Mark && token.Text == ",")) return DecodeOutcome::Refused(Broken(token, "among its bits"));
     }
     if (got < needed)
-        return Refused(TruncatedText("the XBM holds " + std::to_string(got) + " of its " + std::to_string(needed) + " bytes"));
+        return DecodeOutcome::Refused(TruncatedText("the XBM holds " + std::to_string(got) + " of its " + std::to_string(needed) + " bytes"));
     token = tokens.Next();
-    if (!(token.Type == CToken::Mark && token.Text == ";")) return Refused(Broken(token, "after its bits"));
+    if (!(token.Type == CToken::Mark && token.Text == ";")) return DecodeOutcome::Refused(Broken(token, "after its bits"));
     DecodeOutcome outcome;
     outcome.Ok = true;
     return outcome;
