@@ -93,14 +93,14 @@ TEST(PngLimitsTest, HostileFilesDecodeRowByRowInAFewMegabytes) {
         {"200 zTXt bombs", PngOf(EightByEight(), CompressedChunks("zTXt", 200), EightByEightRows()), 1 * MB, 1},
         {"iTXt and iCCP bombs", PngOf(EightByEight(), iccpAndItxt, EightByEightRows()), 1 * MB, 1},
         {"zTXt bombs after the image data", bombsAfter, 1 * MB, 1},
-        // 933 KB holding 960 MB of rows.
+        // 1.2 MB holding 960 MB of rows.
         {"16-bit RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 64, false))),
          2 * MB, 1, 0},
         {"1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))), 1 * MB, 1},
         {"1-bit, 1 x 1000000", PngOf(IhdrData(1, 1'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(1, 1'000'000, 1, false))), 1 * MB, 1000},
         // Interlaced: only the rows wanted are held, here a preview's worth.
         {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
-         8 * MB, 86},
+         1 * MB, 86},
         // Held as stored, 1370 bytes a row, not as 43816 bytes of RGBA.
         {"interlaced 1-bit, 10954 x 10954, every row", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
          16 * MB, 1},
