@@ -66,6 +66,11 @@ PngPicture WithColourChunks(PngPicture p) {
     return p;
 }
 
+PngPicture WithSrgb(PngPicture p) {
+    p.Srgb = true;
+    return p;
+}
+
 constexpr int Grey = PNG_COLOR_TYPE_GRAY, GreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA, Rgb = PNG_COLOR_TYPE_RGB,
               Rgba = PNG_COLOR_TYPE_RGB_ALPHA, Palette = PNG_COLOR_TYPE_PALETTE;
 
@@ -101,6 +106,7 @@ std::vector<ParityCase> ParityCases() {
         {"colour_chunks_rgb8", WithColourChunks(Of(17, 9, Rgb, 8))},
         {"colour_chunks_grey16", WithColourChunks(Of(17, 9, Grey, 16))},
         {"colour_chunks_palette", WithColourChunks(Paletted(17, 9, 4, 16))},
+        {"srgb_rgba8", WithSrgb(Of(17, 9, Rgba, 8))},
         {"one_pixel", Of(1, 1, Rgba, 8)},
         {"one_column", Of(1, 57, Rgb, 8)},
         {"one_row", Of(57, 1, Grey, 4)},

@@ -22,6 +22,7 @@ struct PngPicture {
     std::vector<std::uint8_t> Alphas;  // the tRNS of a palette picture
     std::optional<png_color_16> Key;   // the tRNS of a grey or truecolour picture
     bool ColourChunks = false;         // gAMA, cHRM, sBIT and bKGD besides
+    bool Srgb = false;                 // an sRGB chunk besides
     std::uint32_t Seed = 1;
 };
 
@@ -109,6 +110,7 @@ inline std::vector<std::uint8_t> EncodePng(const PngPicture& p) {
         png_color_16 background{};
         png_set_bKGD(png, info, &background);
     }
+    if (p.Srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_write_info(png, info);
     png_write_image(png, pointers.data());
     png_write_end(png, info);
