@@ -45,7 +45,11 @@ png_voidp OnAllocate(png_structp png, png_alloc_size_t bytes) {
         return nullptr;
     }
     auto* block = static_cast<unsigned char*>(std::malloc(bytes + BlockHeader));
-    if (block == nullptr) return nullptr;
+    if (block == nullptr) {
+        s.OverBudget = true;  // the system's memory, not the budget, ran out: said as plainly
+        s.BudgetError = "not enough memory to decode the picture";
+        return nullptr;
+    }
     std::memcpy(block, &bytes, sizeof bytes);
     s.Held = needed;
     return block + BlockHeader;
