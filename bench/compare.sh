@@ -6,12 +6,15 @@
 # options against the default conversion; the window's start against a bare Qt window.
 # Prints Markdown on stdout (progress and hyperfine's warnings go to stderr).
 # QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_RUNS the least runs of
-# a command (default 5; hyperfine also runs each for at least 3 s), QELT_BENCH_PICTURES an extended
-# regular expression that picks pictures by name (default all).
+# a command (default 5; hyperfine also runs each for at least 3 s), QELT_BENCH_ROUNDS how many
+# times each picture's side-by-side run is made (default 1; each command's figure is then the median
+# of its rounds' means, which a machine that slows down for a while spoils less), QELT_BENCH_PICTURES
+# an extended regular expression that picks pictures by name (default all).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELT_BENCH_BUILD:-$root/build-bench}"
 runs="${QELT_BENCH_RUNS:-5}"
+rounds="${QELT_BENCH_ROUNDS:-1}"
 only="${QELT_BENCH_PICTURES:-.}"
 magick=/usr/bin/convert     # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
 python=/usr/bin/python3     # Debian's, which has python3-pil; another python3 may come first on PATH
@@ -148,6 +151,7 @@ command_for() {
 }
 mkdir -p "$work/out"
 
+middle() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -181,10 +185,13 @@ while read -r name megapixels format file; do
         fi
     done
     [ "$name" = bmp-128x64 ] && [ "${state[qelt]}" = ok ] && args+=(-n version "$qelt --version")
-    csv="$work/$name.csv"
     side_by_side() {
-        [ ${#args[@]} -gt 0 ] && hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" "${args[@]}" \
-            >/dev/null 2>>"$work/hyperfine.log"
+        [ ${#args[@]} -gt 0 ] || return 0
+        local round
+        for round in $(seq "$rounds"); do
+            hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$work/$name-$round.csv" "${args[@]}" \
+                >/dev/null 2>>"$work/hyperfine.log" || return 1
+        done
     }
     if ! side_by_side; then
         # hyperfine does not say whose run failed: each is tried alone, and the rest measured again.
@@ -204,10 +211,12 @@ while read -r name megapixels format file; do
         fi
     fi
     for c in $columns version; do
-        if [ "$c" = version ] && ! { [ -f "$csv" ] && grep -q '^version,' "$csv"; }; then continue; fi
+        if [ "$c" = version ] && ! grep -q '^version,' "$work/$name-1.csv" 2>/dev/null; then continue; fi
         s="${state[$c]:-ok}"
         mean=""
-        [ "$s" = ok ] && mean="$(awk -F, -v n="$c" '$1 == n { print $2 }' "$csv")"
+        [ "$s" = ok ] && mean="$(for round in $(seq "$rounds"); do
+            awk -F, -v n="$c" '$1 == n { print $2 }' "$work/$name-$round.csv"
+        done | middle)"
         printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$megapixels" "$c" "$s" "$mean" "${peak[$c]:-}" "${why[$c]:-}" >>"$work/results.txt"
     done
     unset state peak why
@@ -228,7 +237,7 @@ shown() {  # the cell of a time or a peak: the figure, or why there is none
 commit="$(git -C "$root" rev-parse --short HEAD)"
 git -C "$root" diff --quiet HEAD 2>/dev/null || commit+=" with changes not committed"
 echo "qelt $commit, $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -n 1)), load $(cut -d ' ' -f 1-3 /proc/loadavg);" \
-     "means of one hyperfine run per picture, at least $runs runs and 3 s a command"
+     "means of one hyperfine run per picture, at least $runs runs and 3 s a command$([ "$rounds" -gt 1 ] && echo ", the median of $rounds such runs")"
 echo
 echo "| picture | MP | qelt convert | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
