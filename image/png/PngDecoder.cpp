@@ -23,6 +23,11 @@ constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\
 // same limit.
 constexpr png_uint_32 MaxSide = PNG_USER_WIDTH_MAX;
 
+// The most sample bytes a PNG's rows may inflate to. Inflating is the one cost no row skipping
+// saves, about 2 ns a byte: 960 MB of 16-bit RGBA rows in a 1 MB file took two seconds. 8-bit RGBA
+// at the pixel limit stays below it.
+constexpr std::uint64_t MaxInflatedBytes = std::uint64_t{512} << 20;
+
 // Chunks other than the image's own are passed over unread, so a chunk libpng would still keep
 // (none, as set up here) stays small.
 constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
@@ -34,7 +39,7 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
 // The header's claimed size, refused before libpng allocates anything for it; empty when it passes
 // (or when the file is not laid out as a PNG, which libpng then says).
 std::string SizeProblem(std::FILE* file) {
-    std::uint8_t head[24] = {};
+    std::uint8_t head[26] = {};
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     std::rewind(file);
     if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
@@ -44,6 +49,13 @@ std::string SizeProblem(std::FILE* file) {
     if (width > MaxSide || height > MaxSide)
         return "the picture is " + PictureSizeText(width, height) + ", more than the " + std::to_string(MaxSide) +
                " pixels a side that a PNG may have to be opened";
+    const unsigned depth = head[24];
+    const unsigned channels = head[25] == 2 ? 3 : head[25] == 4 ? 2 : head[25] == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = (std::uint64_t{width} * channels * depth + 7) / 8 + 1;  // and its filter byte
+    if (rowBytes * height > MaxInflatedBytes)
+        return "the picture's rows hold " + std::to_string((rowBytes * height + (1 << 20) - 1) >> 20) +
+               " MB of samples, more than the " + std::to_string(MaxInflatedBytes >> 20) +
+               " MB a PNG may hold to be shown without a long wait; saved with 8 bits a sample it opens";
     return {};
 }
 

@@ -93,8 +93,8 @@ TEST(PngLimitsTest, HostileFilesDecodeRowByRowInAFewMegabytes) {
         {"200 zTXt bombs", PngOf(EightByEight(), CompressedChunks("zTXt", 200), EightByEightRows()), 1 * MB, 1},
         {"iTXt and iCCP bombs", PngOf(EightByEight(), iccpAndItxt, EightByEightRows()), 1 * MB, 1},
         {"zTXt bombs after the image data", bombsAfter, 1 * MB, 1},
-        // 1.2 MB holding 960 MB of rows.
-        {"16-bit RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 64, false))),
+        // 1.2 MB holding 480 MB of rows, the most an RGBA picture at the pixel limit has.
+        {"RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 32, false))),
          2 * MB, 1, 0},
         {"1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))), 1 * MB, 1},
         {"1-bit, 1 x 1000000", PngOf(IhdrData(1, 1'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(1, 1'000'000, 1, false))), 1 * MB, 1000},
@@ -141,6 +141,9 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
          "the picture is 1 x 120000000 pixels, more than the 1000000 pixels a side that a PNG may have to be opened"},
         {"1000001 x 1", PngOf(IhdrData(1'000'001, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
          "the picture is 1000001 x 1 pixels, more than the 1000000 pixels a side"},
+        // 1.2 MB holding 960 MB of rows: refused before inflating them, which alone took two seconds.
+        {"16-bit RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, someRows),
+         "the picture's rows hold 916 MB of samples, more than the 512 MB"},
         // Every row of a large interlaced picture wanted: too many to hold until the last pass.
         {"interlaced RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA, true), {}, someRows), "the picture needs"},
     };
