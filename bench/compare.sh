@@ -135,6 +135,16 @@ command_for() {
         gif) [ -x "$bench/qelt_floor_gif" ] && echo "$bench/qelt_floor_gif $file" ;;
         bmp) echo "$bench/qelt_floor_read $file" ;;
         esac ;;
+    scaled)
+        # djpeg at the scale qelt decodes the JPEG at, for reading the floor's ratio by: the largest
+        # of 1/8, 1/4, 1/2 that keeps twice the preview's 337 x 167 pixels each way as shown
+        # (ReducedJpegDivisor in image/PictureLimits.h). The size comes from the picture's name.
+        [ "$format" = jpeg ] && command -v djpeg >/dev/null || return 0
+        local size="${name_of_picture#jpeg-}" w h d
+        size="${size%%-*}" w="${size%x*}" h="${size#*x}"
+        case "$name_of_picture" in *-portrait) read -r w h <<<"$h $w" ;; esac
+        for d in 8 4 2 1; do [ $((w / d)) -ge 674 ] && [ $((h / d)) -ge 334 ] && break; done
+        if [ "$d" = 1 ]; then echo "djpeg $file"; else echo "djpeg -scale 1/$d $file"; fi ;;
     vipsthumbnail) command -v vipsthumbnail >/dev/null && echo "vipsthumbnail $file -s 128x64! -o $work/out/vips.v" ;;
     gm) command -v gm >/dev/null && echo "gm convert -size 128x64 $file -auto-orient -sample 128x64! ppm:-" ;;
     Pillow) [ "$pillow_ok" = yes ] && echo "$python $work/pillow-reduce.py $file" ;;
@@ -162,15 +172,17 @@ cell() { echo "${1//|/\\|}"; }  # a text that may hold | made safe for a table c
 # One line per picture and command in results.txt: picture, command, state (ok, missing or
 # failed), mean seconds, peak kilobytes, and for a failure its message.
 : >"$work/results.txt"
-columns="qelt floor $peers"
+columns="qelt floor scaled $peers"
 while read -r name megapixels format file; do
     say "measuring $name"
+    name_of_picture="$name"
     args=()
     declare -A state=() peak=() why=()
     for c in $columns; do
         line="$(command_for "$c" "$format" "$file")"
         if [ -z "$line" ]; then
             state[$c]=missing
+            [ "$c" = scaled ] && [ "$format" != jpeg ] && state[$c]=none
             continue
         fi
         # One run under GNU time: does it work, and its peak memory (maximum resident set).
@@ -230,6 +242,7 @@ shown() {  # the cell of a time or a peak: the figure, or why there is none
     case "$s" in
     ok) if [ "$3" = time ]; then ms "$(field "$1" "$2" 5)"; else megabytes "$(field "$1" "$2" 6)"; fi ;;
     missing) echo "missing" ;;
+    none) echo "" ;;
     *) echo "failed: $(cell "$(field "$1" "$2" 7)")" ;;
     esac
 }
@@ -239,8 +252,8 @@ git -C "$root" diff --quiet HEAD 2>/dev/null || commit+=" with changes not commi
 echo "qelt $commit, $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -n 1)), load $(cut -d ' ' -f 1-3 /proc/loadavg);" \
      "means of one hyperfine run per picture, at least $runs runs and 3 s a command$([ "$rounds" -gt 1 ] && echo ", the median of $rounds such runs")"
 echo
-echo "| picture | MP | qelt convert | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| picture | MP | qelt convert | floor | djpeg at qelt's scale | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 while read -r name megapixels _ _; do
     row="| $name | $megapixels |"
     for c in $columns; do row+=" $(shown "$name" "$c" time) |"; done
@@ -252,12 +265,12 @@ echo
 echo "qelt's time over each command's (goals: floor at most 1.10 from 12 MP up and 1.30 below, the 128 x 64 BMP" \
      "at most 2 ms over reading its file; every peer's above 1.00, so every ratio below it)"
 echo
-echo "| picture | qelt / floor | floor goal | / vipsthumbnail | / gm | / Pillow | / netpbm | / ImageMagick | ahead of every peer |"
-echo "|---|---:|---|---:|---:|---:|---:|---:|---|"
+echo "| picture | qelt / floor | floor goal | / djpeg at qelt's scale | / vipsthumbnail | / gm | / Pillow | / netpbm | / ImageMagick | ahead of every peer |"
+echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|"
 met_floor=0 missed_floor=0 met_peers=0 missed_peers=0 met_memory=0 missed_memory=0
 while read -r name megapixels _ _; do
     if [ "$(field "$name" qelt 4)" != ok ]; then
-        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | |"
+        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | | |"
         missed_floor=$((missed_floor + 1)) missed_peers=$((missed_peers + 1))
         continue
     fi
@@ -279,6 +292,11 @@ while read -r name megapixels _ _; do
     else
         row+=" floor $(field "$name" floor 4) | |"
     fi
+    case "$(field "$name" scaled 4)" in
+    ok) row+=" $(ratio "$q" "$(field "$name" scaled 5)") |" ;;
+    none) row+=" |" ;;
+    *) row+=" $(field "$name" scaled 4) |" ;;
+    esac
     ahead=yes
     for c in $peers; do
         if [ "$(field "$name" "$c" 4)" = ok ]; then
