@@ -4,6 +4,7 @@
 #include "image/PictureMemory.h"
 #include "image/jpeg/JpegMessages.h"
 #include "image/jpeg/JpegPlan.h"
+#include "image/jpeg/JpegScans.h"
 
 #include <csetjmp>
 #include <algorithm>
@@ -134,6 +135,11 @@ bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, 
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_calc_output_dimensions(&info);
 
+    // A file of repeated scans is refused before the coefficient buffer it would make for them.
+    if (jpeg_has_multiple_scans(&info) && CountJpegScans(file, MaxJpegScans) > MaxJpegScans) {
+        s.Errors.TooManyScans = true;
+        return false;
+    }
     // Multi-scan files keep every coefficient of the picture until the last scan is in.
     const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0;
     const std::uint64_t rowBytes = std::uint64_t{info.output_width} * 4;

@@ -5,6 +5,7 @@
 #include "image/Preview.h"
 #include "image/jpeg/JpegDecoder.h"
 #include "image/jpeg/JpegPlan.h"
+#include "tests/image/BudgetLeft.h"
 #include "tests/image/HeldRows.h"
 #include "tests/image/jpeg/JpegWriter.h"
 
@@ -360,6 +361,24 @@ Bytes Claiming(Bytes bytes, int width, int height) {
 Bytes WithPrecision(Bytes bytes, std::uint8_t bits) {
     bytes[FrameHeaderOf(bytes) + 4] = bits;
     return bytes;
+}
+
+// The coefficient buffer of a multi-scan file is made before its first scan is decoded: a file of
+// repeated scans is refused from its markers before that, within a budget far below the buffer.
+TEST(JpegDecoder, RefusesRepeatedScansBeforeTheirCoefficientsAreMade) {
+    const Bytes plain = WriteJpeg({2000, 1000, JpegKind::Colour, 1, 1, true, 0, true});  // 12 MB of coefficients
+    std::size_t last = std::string::npos;
+    for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2)) last = at;
+    ASSERT_NE(last, std::string::npos);
+    const std::size_t eoi = plain.size() - 2;
+    Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
+    for (int i = 0; i < 1000; ++i) bytes.insert(bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(last), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
+    bytes.insert(bytes.end(), {0xFF, 0xD9});
+    testing::BudgetLeft budget(4 << 20);
+    HeldRows sink;
+    const DecodeOutcome outcome = DecodeBytes(bytes, sink);
+    EXPECT_FALSE(outcome.Ok);
+    EXPECT_NE(outcome.Error.find(" scans, more than"), std::string::npos) << outcome.Error;
 }
 
 TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {

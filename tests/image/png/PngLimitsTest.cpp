@@ -4,6 +4,7 @@
 #include "image/PictureLimits.h"
 #include "image/PictureMemory.h"
 #include "tests/image/png/PngBytes.h"
+#include "tests/image/BudgetLeft.h"
 #include "tests/image/png/PngDecoding.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +14,7 @@
 namespace qelt::pngtest {
 namespace {
 
-// Leaves only `bytes` of the picture memory budget while it lives: every allocation the decoder
-// and libpng make is taken from the budget, so a decode that succeeds under it needed no more.
-class BudgetLeft {
-public:
-    explicit BudgetLeft(std::uint64_t bytes) {
-        std::string error;
-        EXPECT_TRUE(held_.Take(image::PictureMemoryLimit - image::PictureMemoryInUse() - bytes, error)) << error;
-    }
-
-private:
-    image::MemoryShare held_;
-};
+using image::testing::BudgetLeft;
 
 // Wants every `every`-th row and keeps nothing but a count, as a preview keeps a few rows.
 class SparseRows final : public image::RowSink {
