@@ -31,7 +31,7 @@ Bytes Masks16(std::uint16_t a, std::uint16_t b) {
 std::vector<Case> QtReadableBmps() {
     parity::Sequence s;
     std::vector<Case> cases;
-    const auto add = [&](std::string name, BmpSpec spec) { cases.push_back({std::move(name), BmpFile(spec)}); };
+    const auto add = [&](std::string name, BmpLayout spec) { cases.push_back({std::move(name), BmpFile(spec)}); };
     for (const int bits : {1, 4, 8, 24}) {
         add("core-" + std::to_string(bits), {.Width = 13, .Height = 7, .Bits = bits, .HeaderSize = 12,
                                              .Palette = bits <= 8 ? RandomPalette(s, 1 << bits, 3) : Bytes{},
@@ -136,8 +136,8 @@ TEST(BmpDecoderTest, ReadsWhatQtMisreadsAsItsPlainEqual) {
     const std::array<std::uint32_t, 4> masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
     const struct {
         const char* Name;
-        BmpSpec Kind;
-        BmpSpec Equal;
+        BmpLayout Kind;
+        BmpLayout Equal;
     } cases[] = {
         {"os2-16", {.Width = 7, .Height = 3, .HeaderSize = 16, .Pixels = rows24}, {.Width = 7, .Height = 3, .Pixels = rows24}},
         {"os2-20", {.Width = 7, .Height = -3, .HeaderSize = 20, .Pixels = rows24}, {.Width = 7, .Height = -3, .Pixels = rows24}},
@@ -238,7 +238,7 @@ TEST(BmpDecoderTest, RefusesWhatItCannotShowWithTheReason) {
     parity::Sequence s;
     const struct {
         const char* Name;
-        BmpSpec Spec;
+        BmpLayout Layout;
         const char* Says;
     } cases[] = {
         {"no width", {.Width = 0, .Pixels = {0, 0, 0, 0}}, "claims a size of 0 x 1"},
@@ -255,7 +255,7 @@ TEST(BmpDecoderTest, RefusesWhatItCannotShowWithTheReason) {
     BmpDecoder decoder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Decoded d = Decode(decoder, BmpFile(c.Spec));
+        const Decoded d = Decode(decoder, BmpFile(c.Layout));
         EXPECT_FALSE(d.Outcome.Ok);
         EXPECT_NE(d.Outcome.Error.find(c.Says), std::string::npos) << d.Outcome.Error;
         EXPECT_EQ(d.Rows->Begins(), 0);

@@ -11,7 +11,7 @@
 
 namespace qelt::image::testing {
 
-struct BmpSpec {
+struct BmpLayout {
     int Width = 1;
     int Height = 1;  // negative: rows stored top-down
     int Bits = 24;
@@ -26,7 +26,7 @@ struct BmpSpec {
     Bytes Gap;                             // bytes between the palette and the pixels
 };
 
-inline Bytes BmpFile(const BmpSpec& s) {
+inline Bytes BmpFile(const BmpLayout& s) {
     using parity::Le;
     Bytes info;
     Le(info, s.HeaderSize, 4);
