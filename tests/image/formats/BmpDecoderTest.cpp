@@ -31,7 +31,7 @@ Bytes Masks16(std::uint16_t a, std::uint16_t b) {
 std::vector<Case> QtReadableBmps() {
     parity::Sequence s;
     std::vector<Case> cases;
-    const auto add = [&](std::string name, BmpLayout spec) { cases.push_back({std::move(name), BmpFile(spec)}); };
+    const auto add = [&](std::string name, BmpLayout layout) { cases.push_back({std::move(name), BmpFile(layout)}); };
     for (const int bits : {1, 4, 8, 24}) {
         add("core-" + std::to_string(bits), {.Width = 13, .Height = 7, .Bits = bits, .HeaderSize = 12,
                                              .Palette = bits <= 8 ? RandomPalette(s, 1 << bits, 3) : Bytes{},
