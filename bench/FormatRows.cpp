@@ -1,18 +1,13 @@
 // qelt_format_rows: times our BMP, ICO, PNM or XBM reader on one file and says the most picture
 // memory it took; with --make DIR, writes the 24 MP and hostile files it is measured on.
-#include "image/PictureMemory.h"
+#include "bench/RowsTool.h"
 #include "image/formats/BmpDecoder.h"
 #include "image/formats/IcoDecoder.h"
 #include "image/formats/PnmDecoder.h"
 #include "image/formats/XbmDecoder.h"
 #include "image/png/PngDecoder.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,27 +16,6 @@ namespace {
 
 using namespace qelt;
 using Bytes = std::vector<std::uint8_t>;
-
-// Wants every `every`-th row, reads each byte of it, and notes the budget in use as rows arrive.
-class MeasuringSink final : public image::RowSink {
-public:
-    explicit MeasuringSink(int every) : every_(every) {}
-    void Begin(const image::RowLayout& layout) override { layout_ = layout; }
-    bool Wants(int y) const override { return y % every_ == 0; }
-    void Take(int, const std::uint8_t* rgba) override {
-        for (int x = 0; x < layout_.Width * 4; x += 4) sum_ += rgba[x];
-        peak_ = std::max(peak_, image::PictureMemoryInUse());
-    }
-    bool Complete() const override { return true; }
-    std::uint64_t Peak() const { return peak_; }
-    const image::RowLayout& Layout() const { return layout_; }
-
-private:
-    int every_;
-    image::RowLayout layout_;
-    std::uint64_t sum_ = 0;
-    std::uint64_t peak_ = 0;
-};
 
 void Le(Bytes& out, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -163,51 +137,10 @@ void Make(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--make") {
-        Make(args[1]);
-        return 0;
-    }
-    int every = 1;
-    if (args.size() == 3 && args[0] == "--every") {
-        every = std::max(1, std::atoi(args[1].c_str()));
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qelt_format_rows [--every N] FILE | qelt_format_rows --make DIR\n");
-        return 2;
-    }
-    std::FILE* file = std::fopen(args[0].c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(args[0].c_str());
-        return 1;
-    }
-    std::uint8_t head[32] = {};
-    const std::size_t length = std::fread(head, 1, sizeof head, file);
-    std::fseek(file, 0, SEEK_END);
-    const auto size = static_cast<std::uint64_t>(std::ftell(file));
-    std::rewind(file);
     image::PngDecoder png;
     image::formats::BmpDecoder bmp;
     image::formats::IcoDecoder ico(&png);
     image::formats::PnmDecoder pnm;
     image::formats::XbmDecoder xbm;
-    image::FormatDecoder* decoder = nullptr;
-    for (image::FormatDecoder* d : std::initializer_list<image::FormatDecoder*>{&bmp, &ico, &pnm, &xbm})
-        if (decoder == nullptr && d->Claims(head, length)) decoder = d;
-    if (decoder == nullptr) {
-        std::fprintf(stderr, "%s: not a BMP, ICO, PNM or XBM file\n", args[0].c_str());
-        return 1;
-    }
-    MeasuringSink sink(every);
-    const auto start = std::chrono::steady_clock::now();
-    const image::DecodeOutcome outcome = decoder->Decode({file, size}, 0, {}, sink);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fclose(file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s (%s): %d x %d, %s, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", args[0].c_str(), decoder->Name(),
-                sink.Layout().Width, sink.Layout().Height, outcome.Ok ? "decoded" : outcome.Error.c_str(), seconds,
-                static_cast<double>(sink.Peak()) / (1 << 20), static_cast<double>(usage.ru_maxrss) / 1024);
-    return outcome.Ok ? 0 : 1;
+    return qelt::bench::RunRowsTool("qelt_format_rows", argc, argv, Make, {&bmp, &ico, &pnm, &xbm});
 }

@@ -1,17 +1,13 @@
 // qelt_png_rows: times the PNG decoder on one file and says the most picture memory it took; with
 // --make DIR, writes the hostile PNGs and a 24 MP photo-like PNG it is measured on.
-#include "image/PictureMemory.h"
+#include "bench/RowsTool.h"
 #include "image/png/PngDecoder.h"
 #include "tests/image/png/PngBytes.h"
 
 #include <png.h>
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,27 +16,6 @@ namespace {
 
 using namespace qelt;
 using pngtest::Bytes;
-
-// Wants every `every`-th row, reads each byte of it, and notes the budget in use as rows arrive.
-class MeasuringSink final : public image::RowSink {
-public:
-    explicit MeasuringSink(int every) : every_(every) {}
-    void Begin(const image::RowLayout& layout) override { layout_ = layout; }
-    bool Wants(int y) const override { return y % every_ == 0; }
-    void Take(int, const std::uint8_t* rgba) override {
-        for (int x = 0; x < layout_.Width * 4; x += 4) sum_ += rgba[x];
-        peak_ = std::max(peak_, image::PictureMemoryInUse());
-    }
-    bool Complete() const override { return true; }
-    std::uint64_t Peak() const { return peak_; }
-    const image::RowLayout& Layout() const { return layout_; }
-
-private:
-    int every_;
-    image::RowLayout layout_;
-    std::uint64_t sum_ = 0;
-    std::uint64_t peak_ = 0;
-};
 
 void Write(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -118,38 +93,6 @@ void Make(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--make") {
-        Make(args[1]);
-        return 0;
-    }
-    int every = 1;
-    if (args.size() == 3 && args[0] == "--every") {
-        every = std::max(1, std::atoi(args[1].c_str()));
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qelt_png_rows [--every N] FILE | qelt_png_rows --make DIR\n");
-        return 2;
-    }
-    std::FILE* file = std::fopen(args[0].c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(args[0].c_str());
-        return 1;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const auto size = static_cast<std::uint64_t>(std::ftell(file));
-    std::rewind(file);
-    MeasuringSink sink(every);
-    image::PngDecoder decoder;
-    const auto start = std::chrono::steady_clock::now();
-    const image::DecodeOutcome outcome = decoder.Decode({file, size}, 0, {}, sink);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fclose(file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s: %d x %d, %s, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", args[0].c_str(), sink.Layout().Width,
-                sink.Layout().Height, outcome.Ok ? "decoded" : outcome.Error.c_str(), seconds, static_cast<double>(sink.Peak()) / (1 << 20),
-                static_cast<double>(usage.ru_maxrss) / 1024);
-    return outcome.Ok ? 0 : 1;
+    image::PngDecoder png;
+    return qelt::bench::RunRowsTool("qelt_png_rows", argc, argv, Make, {&png});
 }

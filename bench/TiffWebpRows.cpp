@@ -1,19 +1,13 @@
 // qelt_tiff_webp_rows: times the TIFF or WebP decoder on one file and says the most picture memory
 // it took; with --make DIR, writes the hostile files and the 24 MP pictures it is measured on.
-#include "image/PictureMemory.h"
+#include "bench/RowsTool.h"
 #include "image/tiff/TiffDecoder.h"
 #include "image/webp/WebpDecoder.h"
 #include "tests/image/tiff/TiffWriter.h"
 #include "tests/image/webp/WebpWriter.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,27 +15,6 @@ namespace {
 
 using namespace qelt;
 namespace testing = qelt::image::testing;
-
-// Wants every `every`-th row, reads each byte of it, and notes the budget in use as rows arrive.
-class MeasuringSink final : public image::RowSink {
-public:
-    explicit MeasuringSink(int every) : every_(every) {}
-    void Begin(const image::RowLayout& layout) override { layout_ = layout; }
-    bool Wants(int y) const override { return y % every_ == 0; }
-    void Take(int, const std::uint8_t* rgba) override {
-        for (int x = 0; x < layout_.Width * 4; x += 4) sum_ += rgba[x];
-        peak_ = std::max(peak_, image::PictureMemoryInUse());
-    }
-    bool Complete() const override { return true; }
-    std::uint64_t Peak() const { return peak_; }
-    const image::RowLayout& Layout() const { return layout_; }
-
-private:
-    int every_;
-    image::RowLayout layout_;
-    std::uint64_t sum_ = 0;
-    std::uint64_t peak_ = 0;
-};
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -107,42 +80,7 @@ void Make(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--make") {
-        Make(args[1]);
-        return 0;
-    }
-    int every = 1;
-    if (args.size() == 3 && args[0] == "--every") {
-        every = std::max(1, std::atoi(args[1].c_str()));
-        args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: qelt_tiff_webp_rows [--every N] FILE | qelt_tiff_webp_rows --make DIR\n");
-        return 2;
-    }
-    std::FILE* file = std::fopen(args[0].c_str(), "rb");
-    if (file == nullptr) {
-        std::perror(args[0].c_str());
-        return 1;
-    }
-    std::fseek(file, 0, SEEK_END);
-    const auto size = static_cast<std::uint64_t>(std::ftell(file));
-    std::rewind(file);
-    std::uint8_t head[image::HeadBytes] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::rewind(file);
-    std::unique_ptr<image::FormatDecoder> decoder = std::make_unique<image::TiffDecoder>();
-    if (!decoder->Claims(head, got)) decoder = std::make_unique<image::WebpDecoder>();
-    MeasuringSink sink(every);
-    const auto start = std::chrono::steady_clock::now();
-    const image::DecodeOutcome outcome = decoder->Decode({file, size}, 0, {}, sink);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fclose(file);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s: %d x %d, %s, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", args[0].c_str(), sink.Layout().Width,
-                sink.Layout().Height, outcome.Ok ? "decoded" : outcome.Error.c_str(), seconds, static_cast<double>(sink.Peak()) / (1 << 20),
-                static_cast<double>(usage.ru_maxrss) / 1024);
-    return outcome.Ok ? 0 : 1;
+    image::TiffDecoder tiff;
+    image::WebpDecoder webp;
+    return qelt::bench::RunRowsTool("qelt_tiff_webp_rows", argc, argv, Make, {&tiff, &webp});
 }
