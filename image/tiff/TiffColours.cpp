@@ -9,6 +9,19 @@
 
 namespace qelt::image::tiff {
 
+#if defined(__SSE2__)
+namespace {
+
+// 1 / alpha as Qt's premultiplied conversions take it: the processor's estimate, one Newton step on.
+__m128 Reciprocal(unsigned alpha) {
+    const __m128 a = _mm_set_ss(static_cast<float>(alpha));
+    const __m128 estimate = _mm_rcp_ss(a);
+    return _mm_sub_ss(_mm_add_ss(estimate, estimate), _mm_mul_ss(estimate, _mm_mul_ss(estimate, a)));
+}
+
+}  // namespace
+#endif
+
 std::uint8_t Premultiply8(std::uint8_t value, std::uint8_t alpha) {
     return static_cast<std::uint8_t>((static_cast<unsigned>(value) * alpha + 127) / 255);
 }
@@ -21,11 +34,7 @@ void Unpremultiply8(std::uint8_t* rgba) {
         return;
     }
 #if defined(__SSE2__)
-    // One Newton step on the estimate of 1 / alpha, then 255 / alpha.
-    const __m128 a = _mm_set_ss(static_cast<float>(alpha));
-    __m128 inverse = _mm_rcp_ss(a);
-    inverse = _mm_sub_ss(_mm_add_ss(inverse, inverse), _mm_mul_ss(inverse, _mm_mul_ss(inverse, a)));
-    inverse = _mm_mul_ss(inverse, _mm_set_ss(255.0f));
+    const __m128 inverse = _mm_mul_ss(Reciprocal(alpha), _mm_set_ss(255.0f));
     for (int c = 0; c < 3; ++c) {
         // Rounded half to even, then packed to 16 bits unsigned and to 8 bits from signed 16 bits.
         const int v = _mm_cvtss_si32(_mm_mul_ss(_mm_set_ss(static_cast<float>(rgba[c])), inverse));
@@ -45,9 +54,7 @@ void Unpremultiply16(std::uint16_t* rgba) {
         return;
     }
 #if defined(__SSE2__)
-    const __m128 a = _mm_set_ss(static_cast<float>(alpha));
-    __m128 inverse = _mm_rcp_ss(a);
-    inverse = _mm_sub_ss(_mm_add_ss(inverse, inverse), _mm_mul_ss(inverse, _mm_mul_ss(inverse, a)));
+    const __m128 inverse = Reciprocal(alpha);
     // Here the colour is scaled to 65535 first and then divided, the order Qt takes at 16 bits.
     for (int c = 0; c < 3; ++c) {
         const __m128 scaled = _mm_mul_ss(_mm_set_ss(static_cast<float>(rgba[c])), _mm_set_ss(65535.0f));
