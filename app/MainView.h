@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/ControlLayout.h"
-#include "image/Preview.h"
+#include "image/preview/Preview.h"
 
 #include <optional>
 #include <string>

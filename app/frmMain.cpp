@@ -2,8 +2,8 @@
 
 #include "app/NumberText.h"
 #include "app/ScreenPlacement.h"
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
 
 #include <cmath>
 #include <exception>

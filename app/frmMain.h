@@ -7,9 +7,9 @@
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
-#include "image/DisplayImage.h"
-#include "image/PictureDecoder.h"
-#include "image/Preview.h"
+#include "image/preview/DisplayImage.h"
+#include "image/decode/PictureDecoder.h"
+#include "image/preview/Preview.h"
 #include "platform/HidPlatform.h"
 #include "settings/Module1.h"
 

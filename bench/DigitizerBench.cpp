@@ -1,8 +1,9 @@
 #include "bench/MemoryPicture.h"
 #include "bench/Registry.h"
+#include "testing/pictures/DrawStretched.h"
 
-#include "image/Digitizer.h"
-#include "image/Preview.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/Preview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,7 @@ const Preview& PreparedPreview() {
         Preview p;
         const MemoryPicture picture(Preview::PixelWidth, Preview::PixelHeight, 128064);
         p.Clear();
-        p.DrawStretched(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+        qelt::testing::DrawStretched(p, picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
         return p;
     }();
     return preview;

@@ -2,9 +2,10 @@
 // preview reads. Timed beside `qelt convert` to show what an exact decoder (the dots of a full
 // decode) would cost, next to the scaled decode the tool uses for large JPEGs.
 #include "bench/JpegRows.h"
+#include "testing/pictures/DrawStretched.h"
 
-#include "image/Digitizer.h"
-#include "image/Preview.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/Preview.h"
 
 #include <cstdio>
 #include <string>
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
     }
     qelt::image::Preview preview;
     preview.Clear();
-    preview.DrawStretched(*picture, 0, 0, qelt::image::Preview::ScaleWidth, qelt::image::Preview::ScaleHeight);
+    qelt::testing::DrawStretched(preview, *picture, 0, 0, qelt::image::Preview::ScaleWidth, qelt::image::Preview::ScaleHeight);
     qelt::image::DisplayBuffer buffer{};
     qelt::image::Digitize(preview, false, buffer);
     std::puts(qelt::image::BuildHexView(buffer).c_str());

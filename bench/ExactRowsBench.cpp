@@ -1,10 +1,11 @@
 #include "bench/BenchPictures.h"
 #include "bench/JpegRows.h"
 #include "bench/Registry.h"
+#include "testing/pictures/DrawStretched.h"
 
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/Preview.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
+#include "image/preview/Preview.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -17,7 +18,7 @@ namespace {
 std::string HexOf(const image::DecodedPicture& picture) {
     image::Preview preview;
     preview.Clear();
-    preview.DrawStretched(picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+    qelt::testing::DrawStretched(preview, picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
     image::DisplayBuffer buffer{};
     image::Digitize(preview, false, buffer);
     return image::BuildHexView(buffer);

@@ -1,11 +1,11 @@
 // qelt_format_rows: times our BMP, ICO, PNM or XBM reader on one file and says the most picture
 // memory it took; with --make DIR, writes the 24 MP and hostile files it is measured on.
 #include "bench/RowsTool.h"
-#include "image/formats/BmpDecoder.h"
-#include "image/formats/IcoDecoder.h"
-#include "image/formats/PnmDecoder.h"
-#include "image/formats/XbmDecoder.h"
-#include "image/png/PngDecoder.h"
+#include "image/decode/formats/BmpDecoder.h"
+#include "image/decode/formats/IcoDecoder.h"
+#include "image/decode/formats/PnmDecoder.h"
+#include "image/decode/formats/XbmDecoder.h"
+#include "image/decode/png/PngDecoder.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,8 +2,8 @@
 // ROWS rows spread over the picture (167, as the preview reads them; 0 for every row, as the command
 // line's preparation reads them); prints the time, the most picture memory taken and the process's
 // peak resident set, for the hostile-file and large-picture figures.
-#include "image/PictureMemory.h"
-#include "image/gif/GifDecoder.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/gif/GifDecoder.h"
 
 #include <sys/resource.h>
 

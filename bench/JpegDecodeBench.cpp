@@ -1,12 +1,12 @@
 // qelt_jpeg_bench: the JPEG decoder's paths per picture size, into the preview as Open draws it,
 // and the cost of a progressive file built from one scan repeated.
-#include "image/PictureMemory.h"
-#include "image/PictureRows.h"
-#include "image/Preview.h"
-#include "image/PreviewStretch.h"
-#include "image/jpeg/JpegDecoder.h"
-#include "image/jpeg/JpegPlan.h"
-#include "tests/image/jpeg/JpegWriter.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/PictureRows.h"
+#include "image/preview/Preview.h"
+#include "image/preview/PreviewStretch.h"
+#include "image/decode/jpeg/JpegDecoder.h"
+#include "image/decode/jpeg/JpegPlan.h"
+#include "tests/image/decode/jpeg/JpegWriter.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "bench/JpegRows.h"
 
-#include "image/Preview.h"
+#include "image/preview/Preview.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // streaming decoder could reach, measured beside the tool's decode through Qt.
 #pragma once
 
-#include "image/DecodedPicture.h"
+#include "image/decode/DecodedPicture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 // A decoded picture held in memory, for benchmarks that need a picture without a file.
 #pragma once
 
-#include "image/DecodedPicture.h"
+#include "image/decode/DecodedPicture.h"
 
 #include <cstdint>
 #include <vector>

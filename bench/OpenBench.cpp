@@ -1,11 +1,12 @@
 #include "bench/BenchPictures.h"
 #include "bench/Registry.h"
+#include "testing/pictures/DrawStretched.h"
 
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/PreparePicture.h"
-#include "image/Preview.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
+#include "image/prepare/PreparePicture.h"
+#include "image/preview/Preview.h"
+#include "testing/qt/QtPictureDecoder.h"
 #include "tests/image/HeldRows.h"
 #include "tests/image/WholePicture.h"
 
@@ -103,7 +104,7 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
             image::Preview preview;
             for (auto _ : state) {
                 preview.Clear();
-                preview.DrawStretched(*result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+                qelt::testing::DrawStretched(preview, *result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
                 benchmark::DoNotOptimize(preview.Pixels().data());
             }
         })->Unit(benchmark::kMillisecond);

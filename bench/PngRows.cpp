@@ -1,8 +1,8 @@
 // qelt_png_rows: times the PNG decoder on one file and says the most picture memory it took; with
 // --make DIR, writes the hostile PNGs and a 24 MP photo-like PNG it is measured on.
 #include "bench/RowsTool.h"
-#include "image/png/PngDecoder.h"
-#include "tests/image/png/PngBytes.h"
+#include "image/decode/png/PngDecoder.h"
+#include "tests/image/decode/png/PngBytes.h"
 
 #include <png.h>
 #include <algorithm>

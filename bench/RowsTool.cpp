@@ -1,6 +1,6 @@
 #include "bench/RowsTool.h"
 
-#include "image/PictureMemory.h"
+#include "image/decode/PictureMemory.h"
 
 #include <sys/resource.h>
 

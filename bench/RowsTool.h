@@ -1,7 +1,7 @@
 // The one main of the tools that time a format decoder on one file: qelt_png_rows and the like.
 #pragma once
 
-#include "image/FormatDecoder.h"
+#include "image/decode/FormatDecoder.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // qelt_tiff_webp_rows: times the TIFF or WebP decoder on one file and says the most picture memory
 // it took; with --make DIR, writes the hostile files and the 24 MP pictures it is measured on.
 #include "bench/RowsTool.h"
-#include "image/tiff/TiffDecoder.h"
-#include "image/webp/WebpDecoder.h"
-#include "tests/image/tiff/TiffWriter.h"
-#include "tests/image/webp/WebpWriter.h"
+#include "image/decode/tiff/TiffDecoder.h"
+#include "image/decode/webp/WebpDecoder.h"
+#include "tests/image/decode/tiff/TiffWriter.h"
+#include "tests/image/decode/webp/WebpWriter.h"
 
 #include <cstdio>
 #include <fstream>

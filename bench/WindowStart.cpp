@@ -3,7 +3,7 @@
 #include "bench/EndWhenPainted.h"
 
 #include "app/qt/QtWindow.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "testing/qt/QtPictureDecoder.h"
 #include "backends/Backends.h"
 
 #include <QApplication>

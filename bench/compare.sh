@@ -138,7 +138,7 @@ command_for() {
     scaled)
         # djpeg at the scale qelt decodes the JPEG at, for reading the floor's ratio by: the largest
         # of 1/8, 1/4, 1/2 that keeps twice the preview's 337 x 167 pixels each way as shown
-        # (ReducedJpegDivisor in image/PictureLimits.h). The size comes from the picture's name.
+        # (ReducedJpegDivisor in image/decode/PictureLimits.h). The size comes from the picture's name.
         [ "$format" = jpeg ] && command -v djpeg >/dev/null || return 0
         local size="${name_of_picture#jpeg-}" w h d
         size="${size%%-*}" w="${size%x*}" h="${size#*x}"

@@ -7,9 +7,9 @@
 #include "cli/OutputFile.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
-#include "image/Bitmaps.h"
-#include "image/Digitizer.h"
-#include "image/FirmwareText.h"
+#include "image/output/Bitmaps.h"
+#include "image/preview/Digitizer.h"
+#include "image/output/FirmwareText.h"
 
 #include <array>
 #include <ostream>

@@ -1,7 +1,7 @@
 // The display's dots as a PNG file, as the glass shows them.
 #pragma once
 
-#include "image/Dots.h"
+#include "image/prepare/Dots.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "cli/SystemPictureDecoder.h"
 
-#include "image/files/FilePictures.h"
+#include "image/decode/files/FilePictures.h"
 
 namespace qelt::cli {
 

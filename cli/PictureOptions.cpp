@@ -1,9 +1,9 @@
 #include "cli/PictureOptions.h"
 
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/PreparePicture.h"
-#include "image/Preview.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
+#include "image/prepare/PreparePicture.h"
+#include "image/preview/Preview.h"
 
 #include <charconv>
 #include <cmath>

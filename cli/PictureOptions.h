@@ -2,9 +2,9 @@
 #pragma once
 
 #include "cli/Options.h"
-#include "image/DisplayImage.h"
-#include "image/PictureDecoder.h"
-#include "image/Preparation.h"
+#include "image/preview/DisplayImage.h"
+#include "image/decode/PictureDecoder.h"
+#include "image/prepare/Preparation.h"
 
 #include <optional>
 #include <string>

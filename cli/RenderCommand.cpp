@@ -4,8 +4,8 @@
 #include "cli/DotsPng.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
-#include "image/Dots.h"
-#include "image/PageImageText.h"
+#include "image/prepare/Dots.h"
+#include "image/output/PageImageText.h"
 
 #include <cstdio>
 #include <filesystem>

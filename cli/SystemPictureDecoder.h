@@ -2,7 +2,7 @@
 // on Linux, WIC on Windows.
 #pragma once
 
-#include "image/PictureDecoder.h"
+#include "image/decode/PictureDecoder.h"
 
 #include <memory>
 

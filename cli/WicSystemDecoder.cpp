@@ -1,6 +1,6 @@
 #include "cli/SystemPictureDecoder.h"
 
-#include "image/wic/WicPictureDecoder.h"
+#include "image/decode/wic/WicPictureDecoder.h"
 
 namespace qelt::cli {
 

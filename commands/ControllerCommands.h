@@ -2,7 +2,7 @@
 #pragma once
 
 #include "device/DeviceLink.h"
-#include "image/DisplayImage.h"
+#include "image/preview/DisplayImage.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // decoder to the row seam's rules.
 #pragma once
 
-#include "image/FormatDecoder.h"
-#include "image/PictureLimits.h"
-#include "image/PictureMemory.h"
+#include "image/decode/FormatDecoder.h"
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Fuzzes the search for the controller and the sends over a simulated device tree built from the input.
 #include "device/DeviceLink.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

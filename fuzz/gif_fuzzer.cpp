@@ -1,7 +1,7 @@
 // Fuzzes the GIF decoder with any bytes: frames 0 and 1 into a sink that checks what it is handed.
-#include "image/PictureLimits.h"
-#include "image/PictureMemory.h"
-#include "image/gif/GifDecoder.h"
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/gif/GifDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

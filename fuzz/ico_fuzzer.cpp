@@ -1,7 +1,7 @@
 // Fuzzes our ICO and CUR reader: any bytes as an icon, its PNG pictures read by the PNG decoder.
 #include "fuzz/FormatFuzzing.h"
-#include "image/formats/IcoDecoder.h"
-#include "image/png/PngDecoder.h"
+#include "image/decode/formats/IcoDecoder.h"
+#include "image/decode/png/PngDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qelt::image::PngDecoder png;

@@ -1,7 +1,7 @@
 // Fuzzes the JPEG decoder: any bytes as an open file, into a sink that checks what it is handed.
-#include "image/PictureLimits.h"
-#include "image/PictureMemory.h"
-#include "image/jpeg/JpegDecoder.h"
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/jpeg/JpegDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

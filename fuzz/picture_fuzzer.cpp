@@ -1,11 +1,11 @@
 // Fuzzes picture loading as the tool does it: any bytes as a picture file, through the decoder of
 // the format they claim to be, into the preview and the page image, and into the prepared dots.
-#include "image/Digitizer.h"
-#include "image/PictureMemory.h"
-#include "image/PictureOpen.h"
-#include "image/PreparePicture.h"
-#include "image/Preview.h"
-#include "image/files/FilePictures.h"
+#include "image/preview/Digitizer.h"
+#include "image/decode/PictureMemory.h"
+#include "image/preview/PictureOpen.h"
+#include "image/prepare/PreparePicture.h"
+#include "image/preview/Preview.h"
+#include "image/decode/files/FilePictures.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Fuzzes the WebP decoder: any bytes as a WebP file, decoded with every row wanted and with every
 // third, and its second frame.
 #include "fuzz/FormatFuzzing.h"
-#include "image/webp/WebpDecoder.h"
+#include "image/decode/webp/WebpDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qelt::image::WebpDecoder decoder;

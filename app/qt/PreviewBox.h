@@ -1,7 +1,7 @@
 // The picture box: a bordered frame that shows the preview raster pixel for pixel.
 #pragma once
 
-#include "image/Preview.h"
+#include "image/preview/Preview.h"
 
 #include <QFrame>
 

@@ -3,7 +3,7 @@
 #include "app/qt/DisplayStart.h"
 #include "app/qt/QtWindow.h"
 #include "app/qt/SignalClose.h"
-#include "image/files/FilePictures.h"
+#include "image/decode/files/FilePictures.h"
 #include "backends/Backends.h"
 
 #include <QApplication>

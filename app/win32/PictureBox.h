@@ -1,7 +1,7 @@
 // Picture1 of the native window: a sunken box that paints the preview raster.
 #pragma once
 
-#include "image/Preview.h"
+#include "image/preview/Preview.h"
 
 #include <windows.h>
 

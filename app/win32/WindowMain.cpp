@@ -2,7 +2,7 @@
 
 #include "app/win32/ConsoleStreams.h"
 #include "app/win32/NativeWindow.h"
-#include "image/wic/WicPictureDecoder.h"
+#include "image/decode/wic/WicPictureDecoder.h"
 #include "backends/Backends.h"
 
 #include <objbase.h>

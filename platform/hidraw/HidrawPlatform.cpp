@@ -1,6 +1,6 @@
 #include "platform/hidraw/HidrawPlatform.h"
 
-#include "platform/emulation/EmulatedInterfaceSet.h"
+#include "platform/interfaceset/EmulatedInterfaceSet.h"
 #include "platform/hidraw/BoundedWrite.h"
 #include "platform/hidraw/ReportDescriptor.h"
 #include "platform/hidraw/SysfsTree.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/HidPlatform.h"
-#include "platform/emulation/EmulatedInterface.h"
-#include "platform/emulation/EmulatedInterfaceSet.h"
+#include "platform/interfaceset/EmulatedInterface.h"
+#include "platform/interfaceset/EmulatedInterfaceSet.h"
 #include "platform/virtual/ControllerFiles.h"
 #include "platform/virtual/VirtualController.h"
 

@@ -3,7 +3,7 @@
 #include "ScratchDirectory.h"
 
 #include "app/frmMain.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/RgbaPicture.h"
 

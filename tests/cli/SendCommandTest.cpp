@@ -1,9 +1,9 @@
 #include "cli/SendCommand.h"
 
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/files/FilePictures.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
+#include "image/decode/files/FilePictures.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/GifFile.h"
 

@@ -4,7 +4,7 @@
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 
 #include <gtest/gtest.h>

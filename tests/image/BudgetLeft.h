@@ -1,7 +1,7 @@
 // Leaves only so much of the picture memory budget while it lives, for tests of what a decode takes.
 #pragma once
 
-#include "image/PictureMemory.h"
+#include "image/decode/PictureMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The digitizer: which dots come out on, in which byte and bit, in both modes.
-#include "image/Digitizer.h"
+#include "image/preview/Digitizer.h"
 #include "tests/image/RgbaPicture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The EXIF orientation read from JPEG and TIFF headers, and what counts as none.
-#include "image/ExifOrientation.h"
+#include "image/decode/ExifOrientation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Picture files handed to the format that claims them: path checks, the EXIF turn, and refusals.
-#include "image/FilePictureDecoder.h"
+#include "image/decode/FilePictureDecoder.h"
 #include "tests/image/HeldRows.h"
 
 #include <gtest/gtest.h>

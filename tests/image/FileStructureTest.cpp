@@ -1,5 +1,5 @@
 // The structure checks on hand-made BMP, PNG and GIF bytes: whole files pass, each cut is named.
-#include "image/FileStructure.h"
+#include "image/decode/FileStructure.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the pixels the decoder must match.
 #pragma once
 
-#include "image/FormatDecoder.h"
+#include "image/decode/FormatDecoder.h"
 
 #include <QImage>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 // A sink that keeps every row a decoder hands over, for tests that look at the pixels themselves.
 #pragma once
 
-#include "image/DecodedPicture.h"
-#include "image/PictureRows.h"
+#include "image/decode/DecodedPicture.h"
+#include "image/decode/PictureRows.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The two texts built from the page image: the hex view and the assembler listing.
-#include "image/Digitizer.h"
+#include "image/preview/Digitizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The dots as picture files (PBM, XBM, PNG through libpng), read back by Qt's own readers, and page images read back from text.
-#include "image/Bitmaps.h"
-#include "image/PageImageText.h"
+#include "image/output/Bitmaps.h"
+#include "image/output/PageImageText.h"
 #include "support/png/PngFile.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // Checks a picture decoder against the page images the Linux build recorded for the parity pictures.
 #pragma once
 
-#include "image/Digitizer.h"
-#include "image/PictureDecoder.h"
-#include "image/PictureOpen.h"
+#include "image/preview/Digitizer.h"
+#include "image/decode/PictureDecoder.h"
+#include "image/preview/PictureOpen.h"
 #include "tests/image/ParityPictures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Preparing a picture for the dots: area averaging, placing and turning, thresholds and dithers.
-#include "image/Digitizer.h"
-#include "image/PreparePicture.h"
+#include "image/preview/Digitizer.h"
+#include "image/prepare/PreparePicture.h"
 #include "tests/image/RgbaPicture.h"
 
 #include <gtest/gtest.h>

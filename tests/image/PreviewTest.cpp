@@ -1,6 +1,7 @@
 // The preview raster: where pictures land, how they blend, and what ColourAt reads back.
-#include "image/Preview.h"
+#include "image/preview/Preview.h"
 #include "tests/image/RgbaPicture.h"
+#include "testing/pictures/DrawStretched.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,8 @@ TEST(PreviewBlending, TransparencyBlendsOverWhatTheRasterHolds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "alpha " << int(c.alpha) << (c.overRed ? " over red" : ""));
         Preview preview(back);
-        if (c.overRed) preview.DrawStretched(RgbaPicture(3, 3, red), 0, 0, W, H);
-        preview.DrawStretched(RgbaPicture(5, 2, Rgb(0, 0, 0), c.alpha), 0, 0, W, H);
+        if (c.overRed) qelt::testing::DrawStretched(preview, RgbaPicture(3, 3, red), 0, 0, W, H);
+        qelt::testing::DrawStretched(preview, RgbaPicture(5, 2, Rgb(0, 0, 0), c.alpha), 0, 0, W, H);
         EXPECT_EQ(preview.ColourAt(0, 0), c.expected);
         EXPECT_EQ(preview.ColourAt(127, 63), c.expected);
     }
@@ -113,7 +114,7 @@ TEST(PreviewBlending, TransparencyBlendsOverWhatTheRasterHolds) {
 
 TEST(PreviewBlending, ClearBringsBackTheBackground) {
     Preview preview(Rgb(1, 2, 3));
-    preview.DrawStretched(RgbaPicture(4, 4, Rgb(200, 0, 0)), 0, 0, W, H);
+    qelt::testing::DrawStretched(preview, RgbaPicture(4, 4, Rgb(200, 0, 0)), 0, 0, W, H);
     preview.Clear();
     for (Colour c : preview.Pixels()) ASSERT_EQ(c, Rgb(1, 2, 3));
 }
@@ -128,14 +129,14 @@ TEST(PreviewClipping, RectanglesPartlyOutsideAreClipped) {
     const Colour back = Preview::DefaultBackColor;
 
     Preview lowerRight;
-    lowerRight.DrawStretched(quads, 64, 32, W, H);
+    qelt::testing::DrawStretched(lowerRight, quads, 64, 32, W, H);
     EXPECT_EQ(lowerRight.ColourAt(0, 0), back);
     EXPECT_EQ(lowerRight.ColourAt(63, 31), back);
     EXPECT_EQ(lowerRight.ColourAt(64, 32), Rgb(1, 0, 0));
     EXPECT_EQ(lowerRight.ColourAt(127, 63), Rgb(1, 0, 0));
 
     Preview upperLeft;
-    upperLeft.DrawStretched(quads, -64, -32, W, H);
+    qelt::testing::DrawStretched(upperLeft, quads, -64, -32, W, H);
     EXPECT_EQ(upperLeft.ColourAt(0, 0), Rgb(4, 0, 0));
     EXPECT_EQ(upperLeft.ColourAt(63, 31), Rgb(4, 0, 0));
     EXPECT_EQ(upperLeft.ColourAt(64, 32), back);
@@ -154,7 +155,7 @@ TEST(PreviewClipping, EmptyOrOutsideRectanglesDrawNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y << ", " << c.w << ", " << c.h);
         Preview preview;
-        preview.DrawStretched(RgbaPicture(3, 3, Rgb(0, 0, 0)), c.x, c.y, c.w, c.h);
+        qelt::testing::DrawStretched(preview, RgbaPicture(3, 3, Rgb(0, 0, 0)), c.x, c.y, c.w, c.h);
         EXPECT_EQ(preview.Pixels(), Preview().Pixels());
     }
 }
@@ -162,14 +163,14 @@ TEST(PreviewClipping, EmptyOrOutsideRectanglesDrawNothing) {
 TEST(PreviewClipping, HugeRectanglesStayInBounds) {
     // Far larger than the raster on every side: the middle of the picture covers it all.
     Preview preview;
-    preview.DrawStretched(RgbaPicture(3, 3, Rgb(9, 9, 9)), -1e300, -1e300, 1e301, 1e301);
-    preview.DrawStretched(RgbaPicture(3, 3, Rgb(7, 7, 7)), -1e9, -1e9, 2e9, 2e9);
+    qelt::testing::DrawStretched(preview, RgbaPicture(3, 3, Rgb(9, 9, 9)), -1e300, -1e300, 1e301, 1e301);
+    qelt::testing::DrawStretched(preview, RgbaPicture(3, 3, Rgb(7, 7, 7)), -1e9, -1e9, 2e9, 2e9);
     for (Colour c : preview.Pixels()) ASSERT_EQ(c, Rgb(7, 7, 7));
 }
 
 TEST(PreviewColourAt, PointsOffTheRasterReadTheBackground) {
     Preview preview(Rgb(5, 6, 7));
-    preview.DrawStretched(RgbaPicture(1, 1, Rgb(0, 0, 0)), 0, 0, W, H);
+    qelt::testing::DrawStretched(preview, RgbaPicture(1, 1, Rgb(0, 0, 0)), 0, 0, W, H);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& [x, y] : {std::pair{-1.0, 0.0}, {0.0, -1.0}, {128.0, 0.0}, {0.0, 64.0}, {nan, 0.0}, {1e300, 1e300}})
         EXPECT_EQ(preview.ColourAt(x, y), Rgb(5, 6, 7)) << x << ", " << y;

@@ -1,5 +1,5 @@
 // The parity pictures through Qt: the page images on record, which the Windows build must give too.
-#include "image/qt/QtPictureDecoder.h"
+#include "testing/qt/QtPictureDecoder.h"
 #include "tests/image/ParityCheck.h"
 
 namespace qelt::image {

@@ -1,6 +1,6 @@
 // Decoding picture files through Qt: formats, the size limits, and files that must be refused.
 #include "tests/image/WholePicture.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "testing/qt/QtPictureDecoder.h"
 #include "tests/image/GifFile.h"
 #include "tests/image/HandMadePictures.h"
 

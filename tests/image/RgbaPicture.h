@@ -1,8 +1,9 @@
 // A decoded picture held in memory, for drawing exact pixel patterns into the preview.
 #pragma once
 
-#include "image/PictureDecoder.h"
-#include "image/Preview.h"
+#include "image/decode/PictureDecoder.h"
+#include "image/preview/Preview.h"
+#include "testing/pictures/DrawStretched.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,7 @@ inline RgbaPicture Blown(const RgbaPicture& small, int factor) {
 // Fills the whole preview with the picture.
 inline void Show(Preview& preview, const DecodedPicture& picture) {
     preview.Clear();
-    preview.DrawStretched(picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+    qelt::testing::DrawStretched(preview, picture, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
 }
 
 }  // namespace qelt::image::testing

@@ -1,10 +1,10 @@
 // Large JPEGs decoded at a reduced size by libjpeg, small ones whole, and the same bytes either way.
 #include "tests/image/WholePicture.h"
 #include "cli/Cli.h"
-#include "image/Digitizer.h"
-#include "image/PictureOpen.h"
-#include "image/Preview.h"
-#include "image/qt/QtPictureDecoder.h"
+#include "image/preview/Digitizer.h"
+#include "image/preview/PictureOpen.h"
+#include "image/preview/Preview.h"
+#include "testing/qt/QtPictureDecoder.h"
 
 #include <QBuffer>
 #include <QImage>

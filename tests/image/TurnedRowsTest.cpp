@@ -1,9 +1,10 @@
 // Stored rows with an EXIF turn give what the turned picture gives: in the preview and in the dots.
-#include "image/PreparePicture.h"
-#include "image/PreviewStretch.h"
+#include "image/prepare/PreparePicture.h"
+#include "image/preview/PreviewStretch.h"
 #include "tests/image/HeldRows.h"
 #include "tests/image/RgbaPicture.h"
 #include "tests/image/WholePicture.h"
+#include "testing/pictures/DrawStretched.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(TurnedRows, EveryExifTurnShowsInThePreviewAsTheTurnedPicture) {
     for (unsigned exif = 1; exif <= 8; ++exif) {
         const Orientation turn = Orientation::FromExif(exif);
         Preview expected;
-        expected.DrawStretched(Turned(stored, turn), 3, 5, 100, 50);  // also off the origin
+        qelt::testing::DrawStretched(expected, Turned(stored, turn), 3, 5, 100, 50);  // also off the origin
         Preview actual;
         PreviewStretch stretch(actual, 3, 5, 100, 50);
         EXPECT_TRUE(DeliverRows(stored, stretch, turn)) << exif;

@@ -1,8 +1,8 @@
 // Any picture decoder's output held whole and shown as the file's turn says, for tests that look at pixels.
 #pragma once
 
-#include "image/DecodedPicture.h"
-#include "image/PictureDecoder.h"
+#include "image/decode/DecodedPicture.h"
+#include "image/decode/PictureDecoder.h"
 #include "tests/image/HeldRows.h"
 
 #include <memory>

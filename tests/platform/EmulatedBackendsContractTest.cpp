@@ -1,7 +1,7 @@
 // The backend contract on the scripted test double and on the virtual controller.
 #include "tests/platform/BackendContract.h"
 
-#include "platform/simulated/SimulatedHid.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 
 namespace qelt::testing {

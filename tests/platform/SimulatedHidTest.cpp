@@ -1,4 +1,4 @@
-#include "platform/simulated/SimulatedHid.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "tests/app/ScratchDirectory.h"
 
 #include "app/qt/QtWindow.h"
-#include "image/files/FilePictures.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "image/decode/files/FilePictures.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 
 #include <QApplication>

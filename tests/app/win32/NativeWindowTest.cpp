@@ -1,9 +1,9 @@
 // The native window under Wine: its controls as the table places them, the tab order, the colours,
 // a picture opened and digitized, the buttons' states, and the settings file written on close.
 #include "app/win32/NativeWindow.h"
-#include "image/Digitizer.h"
-#include "image/wic/WicPictureDecoder.h"
-#include "platform/simulated/SimulatedHid.h"
+#include "image/preview/Digitizer.h"
+#include "image/decode/wic/WicPictureDecoder.h"
+#include "testing/simulated/SimulatedHid.h"
 #include "tests/image/ParityCheck.h"
 
 #include <commctrl.h>

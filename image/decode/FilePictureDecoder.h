@@ -1,0 +1,29 @@
+// Picture files decoded by the decoder of the format that their first bytes name.
+#pragma once
+
+#include "image/decode/FormatDecoder.h"
+#include "image/decode/PictureDecoder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qelt::image {
+
+class FilePictureDecoder final : public PictureDecoder {
+public:
+    explicit FilePictureDecoder(std::vector<std::unique_ptr<FormatDecoder>> formats);
+
+    // Opens `path` (a regular file, read once), reads the EXIF orientation a JPEG or TIFF records,
+    // and hands the file to the first format that claims it; a file none claims is refused with
+    // the list of formats that are read.
+    DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) override;
+
+    // "BMP, PNG and JPEG": the formats, as the refusal lists them.
+    std::string FormatList() const;
+
+private:
+    std::vector<std::unique_ptr<FormatDecoder>> formats_;
+};
+
+}  // namespace qelt::image

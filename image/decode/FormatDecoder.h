@@ -1,0 +1,36 @@
+// One picture format's decoder, reading an open file and handing its rows to a RowSink.
+#pragma once
+
+#include "image/decode/DecodeOutcome.h"
+#include "image/decode/PictureRows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace qelt::image {
+
+// An open picture file: read from its start, `Size` bytes long. The decoder may read and seek it;
+// whoever opened it closes it.
+struct PictureFile {
+    std::FILE* Stream = nullptr;
+    std::uint64_t Size = 0;
+};
+
+// How many of a file's first bytes Claims sees (fewer when the file is shorter).
+constexpr std::size_t HeadBytes = 32;
+
+class FormatDecoder {
+public:
+    virtual ~FormatDecoder() = default;
+    // The format as messages name it: "JPEG", "PNG", "BMP"...
+    virtual const char* Name() const = 0;
+    // Whether a file that starts with these bytes is of this format.
+    virtual bool Claims(const std::uint8_t* head, std::size_t length) const = 0;
+    // Frame `frame` of the file into `sink`, its rows shown as `turn` says (the file's EXIF
+    // orientation, already read; decoders pass it on in the RowLayout). Every allocation that
+    // grows with the picture is taken from the picture memory budget first (image/decode/PictureMemory.h).
+    virtual DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) = 0;
+};
+
+}  // namespace qelt::image

@@ -1,0 +1,15 @@
+// XBM reading of our own: the X bitmap's C source, its size defines and its bytes of bits.
+#pragma once
+
+#include "image/decode/FormatDecoder.h"
+
+namespace qelt::image::formats {
+
+class XbmDecoder final : public FormatDecoder {
+public:
+    const char* Name() const override { return "XBM"; }
+    bool Claims(const std::uint8_t* head, std::size_t length) const override;
+    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+};
+
+}  // namespace qelt::image::formats

@@ -1,0 +1,314 @@
+#include "image/decode/gif/FrameWalk.h"
+
+#include "image/decode/PictureLimits.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qelt::image::gif {
+
+namespace {
+
+constexpr int RestoreBackground = 2;
+constexpr int RestorePrevious = 3;
+
+Palette PaletteOf(const ColorMapObject* map, int declaredEntries) {
+    Palette palette;
+    palette.Entries = declaredEntries;
+    if (map == nullptr || map->Colors == nullptr) return palette;
+    palette.Present = true;
+    const int n = std::min({map->ColorCount, declaredEntries, 256});
+    for (int i = 0; i < n; ++i) {
+        palette.Rgb[static_cast<std::size_t>(3 * i)] = map->Colors[i].Red;
+        palette.Rgb[static_cast<std::size_t>(3 * i + 1)] = map->Colors[i].Green;
+        palette.Rgb[static_cast<std::size_t>(3 * i + 2)] = map->Colors[i].Blue;
+    }
+    return palette;
+}
+
+static_assert(DecodeLimit == MaxPicturePixels);
+
+// The text for frames that would take more decoding than the largest picture.
+std::string TooMuchToDecodeText(int frame) {
+    return "showing frame " + std::to_string(frame) + " takes decoding more than the " +
+           std::to_string(MaxPicturePixels / 1'000'000) + " megapixels that can be opened";
+}
+
+}  // namespace
+
+DecodeOutcome FrameWalk::Fail(std::string error) const {
+    DecodeOutcome outcome;
+    outcome.Error = std::move(error);
+    outcome.Frames = std::max(1, frames_);
+    return outcome;
+}
+
+DecodeOutcome FrameWalk::LibraryFailure() const { return Fail(TruncatedText(LibraryText(gif_->Error))); }
+
+DecodeOutcome FrameWalk::Run() {
+    globalEntries_ = 2 << (source_.Head[10] & 0x07);
+    background_ = gif_->SColorMap != nullptr ? gif_->SBackGroundColor : -1;
+    width_ = gif_->SWidth;
+    height_ = gif_->SHeight;
+    if (width_ > 0 && height_ > 0 && std::int64_t{width_} * height_ > MaxPicturePixels)
+        return Fail(TooManyPixelsText(width_, height_));
+
+    bool shown = false;  // frame `wanted_` handed over
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif_, &record) == GIF_ERROR) {
+            // A file that stops between records after a whole frame is shown as far as it goes, as
+            // viewers show it; so is one with stray bytes there.
+            if (frames_ > 0 && (gif_->Error == D_GIF_ERR_READ_FAILED || gif_->Error == D_GIF_ERR_WRONG_RECORD)) break;
+            return LibraryFailure();
+        }
+        if (record == TERMINATE_RECORD_TYPE) break;
+        if (record == EXTENSION_RECORD_TYPE) {
+            if (!ReadExtension()) {
+                if (frames_ > 0 && gif_->Error == D_GIF_ERR_READ_FAILED) break;
+                return LibraryFailure();
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) return Fail(TruncatedText("an unknown record"));
+        std::string error;
+        if (!ReadImage(error)) return Fail(error.empty() ? TruncatedText(LibraryText(gif_->Error)) : error);
+        if (frames_ - 1 == wanted_) {
+            shown = true;
+            if (!survey_) break;  // the survey has seen the rest
+        }
+    }
+
+    if (frames_ == 0) return Fail(TruncatedText("no image in the file"));
+    if (!shown) {
+        return Fail(FramePastTheLastText(wanted_, frames_));
+    }
+    DecodeOutcome outcome;
+    outcome.Ok = true;
+    outcome.Frames = frames_;
+    return outcome;
+}
+
+bool FrameWalk::ReadExtension() {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR) return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 1 && frames_ <= wanted_) {
+        // Qt lets the frame before go as its control block arrives, the transparency still its own.
+        DisposePrevious();
+        const int flags = block[1];
+        transparent_ = (flags & 0x01) != 0 && block[0] >= 4 ? block[4] : -1;
+        disposal_ = (flags >> 2) & 0x07;
+    }
+    while (block != nullptr)
+        if (DGifGetExtensionNext(gif_, &block) == GIF_ERROR) return false;
+    return true;
+}
+
+bool FrameWalk::ReadImage(std::string& error) {
+    if (DGifGetImageDesc(gif_) == GIF_ERROR) return false;
+    // giflib keeps every descriptor for its whole-file reader; a file of many frames would grow
+    // that list without end.
+    GifFreeSavedImages(gif_);
+    gif_->ImageCount = 0;
+    const int index = frames_++;
+    if (index > wanted_) return SkipImageData();
+    // Qt lets the frame before go here when no control block came before this one.
+    DisposePrevious();
+    disposed_ = false;
+    if (!screenStarted_ && !StartScreen(error)) return false;
+    if (survey_) {
+        const GifImageDesc& image = gif_->Image;
+        // The rows of its rectangle as Qt clips it for disposal, which is never empty.
+        const int top = std::min(height_ - 1, image.Top);
+        const int bottom = std::min(height_ - 1, std::max(0, std::min(image.Top + image.Height, height_) - 1));
+        for (int y = top; y <= bottom; ++y) touched_[static_cast<std::size_t>(y)] = true;
+        if (transparent_ < 0 && image.Left == 0 && image.Top == 0 && image.Width >= width_ && image.Height >= height_ &&
+            (disposal_ != RestorePrevious || index == wanted_))
+            firstDrawn_ = index;
+        return SkipImageData();
+    }
+    if (index == wanted_) PlanRows(gif_->Image);
+    return DrawFrame(error);
+}
+
+// At the first frame: the screen's size (a zero side taken from the frame, as Qt does), the
+// rows kept, and whether the picture has alpha at all.
+bool FrameWalk::StartScreen(std::string& error) {
+    const GifImageDesc& image = gif_->Image;
+    if (width_ <= 0) width_ = image.Left + image.Width;
+    if (height_ <= 0) height_ = image.Top + image.Height;
+    if (width_ <= 0 || height_ <= 0) {
+        error = "the picture claims a size of " + PictureSizeText(width_, height_);
+        return false;
+    }
+    if (std::int64_t{width_} * height_ > MaxPicturePixels) {
+        error = TooManyPixelsText(width_, height_);
+        return false;
+    }
+    screenStarted_ = true;
+    if (survey_) {
+        touched_.assign(static_cast<std::size_t>(height_), false);
+        return true;
+    }
+    opaque_ = transparent_ < 0;
+
+    const auto w = static_cast<std::uint64_t>(width_);
+    if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
+    // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
+    // twice is its last line's); later frames are laid over the kept rows of those before.
+    std::vector<bool> keep(static_cast<std::size_t>(height_), false);
+    for (int y = 0; y < height_ && wanted_ > 0; ++y)
+        keep[static_cast<std::size_t>(y)] =
+            InBand(y) && sink_.Wants(y) && (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]);
+    if (!canvas_.Allocate(width_, keep, share_, error)) return false;
+    taken_.assign(static_cast<std::size_t>(height_), false);
+    scratch_.resize(static_cast<std::size_t>(width_));
+    out_.resize(static_cast<std::size_t>(width_));
+    line_.resize(0x10000);
+    return true;
+}
+
+void FrameWalk::DisposePrevious() {
+    if (disposed_) return;
+    disposed_ = true;
+    const int disposal = disposal_;
+    disposal_ = 0;
+    if (disposal == RestoreBackground) {
+        Pixel colour = Unlisted();
+        if (transparent_ < 0 && background_ >= 0) colour = FrameColours(palette_.View(), -1)[background_];
+        canvas_.FillRect(rect_, colour);
+    } else if (disposal == RestorePrevious) {
+        canvas_.Restore(rect_);
+    }
+}
+
+GifRowOrder FrameWalk::OrderOf(const GifImageDesc& image) const {
+    return GifRowOrder(image.Top, image.Height, height_, image.Interlace, image.Left >= width_, transparent_ < 0);
+}
+
+// For the frame handed over: the last line that paints each row, so each row goes to the sink as
+// soon as it is final.
+void FrameWalk::PlanRows(const GifImageDesc& image) {
+    lastLine_.assign(static_cast<std::size_t>(height_), -1);
+    GifRowOrder order = OrderOf(image);
+    for (int n = 0; n < image.Height && !order.Finished(); ++n) {
+        const RowStep step = order.Next();
+        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) lastLine_[static_cast<std::size_t>(y)] = n;
+    }
+}
+
+bool FrameWalk::DrawFrame(std::string& error) {
+    const GifImageDesc& image = gif_->Image;
+    const int index = frames_ - 1;
+    const bool last = index == wanted_;
+
+    const int right = std::max(0, std::min(image.Left + image.Width, width_) - 1);
+    const int bottom = std::max(0, std::min(image.Top + image.Height, height_) - 1);
+    rect_ = {std::min(width_ - 1, image.Left), std::min(height_ - 1, image.Top), std::min(width_ - 1, right),
+             std::min(height_ - 1, bottom)};
+    palette_ = image.ColorMap != nullptr ? PaletteOf(image.ColorMap, image.ColorMap->ColorCount)
+                                         : PaletteOf(gif_->SColorMap, globalEntries_);
+    const FrameColours colours(palette_.View(), transparent_);
+
+    // Qt keeps the screen for a frame to be restored before it clears the screen for the first one.
+    if (disposal_ == RestorePrevious && !canvas_.Save(rect_, share_, error)) return false;
+    if (index == 0) {
+        // Where the first frame leaves the screen bare, Qt shows its transparent colour, or else
+        // the background colour. That is the global table's: Qt reads it from a local table it
+        // has not filled yet, which gives no colour at all.
+        Pixel fill = 0;
+        if (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_) {
+            if (transparent_ >= 0) fill = colours[transparent_];
+            else if (background_ >= 0) fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+        }
+        canvas_.Fill(fill);
+    }
+
+    const bool offScreen = image.Left >= width_;
+    // Hidden by a later frame, or nothing of it on a row that is kept or wanted: its data is
+    // skipped undecoded.
+    bool needed = index >= firstDrawn_ && !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
+    if (needed) {
+        needed = canvas_.HoldsAnyOf(image.Top, bottom);
+        for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = InBand(y) && sink_.Wants(y);
+    }
+    int lines = 0;
+    if (needed) {
+        GifRowOrder dry = OrderOf(image);
+        int decodedLines = 0;
+        for (; decodedLines < image.Height && !dry.Finished(); ++decodedLines) dry.Next();
+        // Lines stored top to bottom are decoded down to the band's last row only.
+        if (!image.Interlace) decodedLines = std::min(decodedLines, std::max(0, plan_.BandLast - image.Top + 1));
+        decoded_ += std::int64_t{image.Width} * decodedLines;
+        if (decoded_ > DecodeLimit) {
+            error = TooMuchToDecodeText(wanted_);
+            return false;
+        }
+        GifRowOrder order = OrderOf(image);
+        const int first = image.Left;
+        const int end = std::min(image.Left + image.Width, width_);
+        for (; lines < image.Height && !order.Finished(); ++lines) {
+            if (!image.Interlace && image.Top + lines > plan_.BandLast) break;
+            if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
+            const RowStep step = order.Next();
+            for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
+                Pixel* row = nullptr;
+                if (canvas_.Holds(y)) {
+                    row = canvas_.Row(y);
+                } else if (last && InBand(y) && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
+                    // Its last line, for a row painted by one line or wholly by each (frame 0, or no
+                    // transparency).
+                    std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+                    row = scratch_.data();
+                } else {
+                    continue;
+                }
+                for (int x = first; x < end; ++x) {
+                    const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
+                    // Qt paints the first frame's transparent pixels too, as their colour at alpha 0.
+                    if (p != transparent_ || index == 0) row[x] = colours[p];
+                }
+                if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
+            }
+        }
+    }
+    // Lines past the screen's bottom are not decoded; after the last line giflib has read the
+    // data to its end itself.
+    const bool readToTheEnd = image.Width > 0 && image.Height > 0 && lines == image.Height;
+    if (!readToTheEnd && !SkipImageData()) return false;
+    if (last) DeliverUntaken();
+    return true;
+}
+
+// The rest of the frame's data, block by block (all of it when no line has been read).
+bool FrameWalk::SkipImageData() {
+    GifByteType* block = nullptr;
+    do {
+        if (DGifGetCodeNext(gif_, &block) == GIF_ERROR) return false;
+    } while (block != nullptr);
+    return true;
+}
+
+void FrameWalk::Deliver(int y, const Pixel* row) {
+    if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
+    taken_[static_cast<std::size_t>(y)] = true;
+    std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
+    if (opaque_)
+        for (Pixel& p : out_) p |= PixelOf(0, 0, 0, 0xFF);
+    sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
+}
+
+void FrameWalk::DeliverUntaken() {
+    for (int y = std::max(0, plan_.BandFirst); y <= plan_.BandLast && y < height_; ++y) {
+        if (taken_[static_cast<std::size_t>(y)] || !sink_.Wants(y)) continue;
+        if (canvas_.Holds(y)) {
+            Deliver(y, canvas_.Row(y));
+        } else {
+            std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+            Deliver(y, scratch_.data());
+        }
+    }
+}
+
+}  // namespace qelt::image::gif

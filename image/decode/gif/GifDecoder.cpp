@@ -1,0 +1,95 @@
+#include "image/decode/gif/GifDecoder.h"
+
+#include "image/decode/PictureLimits.h"
+#include "image/decode/gif/FrameWalk.h"
+#include "image/decode/gif/GifSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace qelt::image {
+
+namespace {
+
+// The kept rows of one drawing walk, and their copy for a frame to be restored, stay under 24 MiB;
+// a sink that wants more rows of a later frame (the command line's preparation wants every one)
+// gets them in bands of that size, each band a walk of its own.
+constexpr std::uint64_t BandBytes = std::uint64_t{12} << 20;
+
+struct WalkResult {
+    DecodeOutcome Outcome;
+    int FirstDrawn = 0;
+    int Width = 0;
+    int Height = 0;
+    std::vector<bool> Touched;
+};
+
+// One walk over the file from its start.
+WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::WalkPlan& plan, std::int64_t& decoded) {
+    WalkResult result;
+    if (std::fseek(file.Stream, 0, SEEK_SET) != 0) {
+        result.Outcome.Error = "the file cannot be read again";
+        return result;
+    }
+    gif::Source source;
+    source.Stream = file.Stream;
+    int error = 0;
+    const gif::GifHandle gif = gif::OpenGif(source, error);
+    if (!gif) {
+        result.Outcome.Error = TruncatedText(gif::LibraryText(error));
+        return result;
+    }
+    gif::FrameWalk walk(gif.get(), source, wanted, sink, plan, decoded);
+    result.Outcome = walk.Run();
+    result.FirstDrawn = walk.FirstDrawn();
+    result.Width = walk.Width();
+    result.Height = walk.Height();
+    result.Touched = std::move(walk.Touched());
+    return result;
+}
+
+}  // namespace
+
+bool GifDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    return length >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+}
+
+DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    const int wanted = frame < 0 ? -1 : frame;
+    std::int64_t decoded = 0;
+    const WalkResult survey = Walk(file, wanted, sink, gif::WalkPlan{}, decoded);
+    if (!survey.Outcome.Ok) return survey.Outcome;
+    const int frames = survey.Outcome.Frames;
+    sink.Begin({survey.Width, survey.Height, turn});
+
+    // Frame 0 goes to the sink as it is decoded, in one walk; a later frame is laid over the kept
+    // rows (wanted, and reached by a frame), a band of them at a time.
+    const int bandRows = wanted == 0 ? survey.Height
+                                     : static_cast<int>(std::max<std::uint64_t>(1, BandBytes / (std::uint64_t(survey.Width) * 4)));
+    int y = 0;
+    while (y < survey.Height) {
+        gif::WalkPlan plan;
+        plan.Survey = false;
+        plan.FirstDrawn = survey.FirstDrawn;
+        plan.BandFirst = y;
+        plan.Touched = &survey.Touched;
+        int rows = 0;
+        for (; y < survey.Height && rows < bandRows; ++y)
+            if (wanted == 0 || (sink.Wants(y) && survey.Touched[static_cast<std::size_t>(y)])) ++rows;
+        plan.BandLast = y - 1;
+        DecodeOutcome band = Walk(file, wanted, sink, plan, decoded).Outcome;
+        if (!band.Ok) {
+            band.Frames = frames;
+            return band;
+        }
+    }
+    DecodeOutcome outcome;
+    outcome.Frames = frames;
+    outcome.Ok = sink.Complete();
+    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
+    return outcome;
+}
+
+}  // namespace qelt::image

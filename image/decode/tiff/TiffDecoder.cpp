@@ -1,0 +1,153 @@
+#include "image/decode/tiff/TiffDecoder.h"
+
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/tiff/RgbaBands.h"
+#include "image/decode/tiff/SampleRows.h"
+#include "image/decode/tiff/TiffColours.h"
+#include "image/decode/tiff/TiffFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qelt::image {
+
+namespace {
+
+using namespace tiff;
+
+// How one directory's samples become colours: by our own rows, or through libtiff's RGBA reader.
+struct Route {
+    bool OwnRows = false;
+    RowColours Colours;
+    SampleShape Shape;
+    AlphaKind ReaderAlpha = AlphaKind::None;  // for libtiff's reader
+};
+
+// The alpha a fourth sample stands for, as libtiff's reader and Qt read the extra samples: none
+// declared, or declared unspecified, is taken as it is.
+AlphaKind DeclaredAlpha(TIFF* tiff, bool forReader) {
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || kinds[0] == EXTRASAMPLE_UNSPECIFIED)
+        return AlphaKind::Straight;
+    if (kinds[0] == EXTRASAMPLE_UNASSALPHA) return forReader ? AlphaKind::Premultiplied : AlphaKind::Unassociated;
+    return AlphaKind::Premultiplied;
+}
+
+// The same choice of pixel layout that Qt's TIFF reader makes, so the colours come out the same.
+Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    std::uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT, photometric = 0;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
+    const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    const bool floating = format == SAMPLEFORMAT_IEEEFP;
+    const bool jpeg = compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
+
+    Route route;
+    route.Shape = {width, height, samples, bits, planar == PLANARCONFIG_SEPARATE};
+    route.Colours.Samples = samples;
+    const auto own = [&](SampleColours kind) {
+        route.OwnRows = !jpeg && !floating && SampleRowsReadable(route.Shape);
+        route.Colours.Kind = kind;
+    };
+    if (grey && bits == 1 && samples == 1) {
+        own(photometric == PHOTOMETRIC_MINISWHITE ? SampleColours::BlackOnWhite1 : SampleColours::WhiteOnBlack1);
+    } else if (hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && bits == 8 && samples == 1) {
+        own(SampleColours::Grey8);
+    } else if (hasPhotometric && photometric == PHOTOMETRIC_MINISBLACK && bits == 16 && samples == 1 && !floating) {
+        own(SampleColours::Grey16);
+    } else if ((grey || (hasPhotometric && photometric == PHOTOMETRIC_PALETTE)) && bits == 8 && samples == 1) {
+        own(SampleColours::Indexed8);
+        if (photometric == PHOTOMETRIC_PALETTE) {
+            std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+            if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+                route.OwnRows = false;
+            } else {
+                for (std::size_t i = 0; i < 256; ++i)
+                    route.Colours.Palette[i] = static_cast<std::uint32_t>(red[i] >> 8) | static_cast<std::uint32_t>(green[i] >> 8) << 8 |
+                                               static_cast<std::uint32_t>(blue[i] >> 8) << 16;
+            }
+        } else {
+            for (std::uint32_t i = 0; i < 256; ++i) route.Colours.Palette[i] = (255 - i) * 0x010101u;
+        }
+    } else if (hasPhotometric && photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16) && samples >= 3 && !floating) {
+        own(bits == 8 ? SampleColours::Rgb8 : SampleColours::Rgb16);
+        route.Colours.Alpha = samples >= 4 ? DeclaredAlpha(tiff, false) : AlphaKind::None;
+    }
+    if (!route.OwnRows) route.ReaderAlpha = samples >= 4 ? DeclaredAlpha(tiff, true) : AlphaKind::None;
+    return route;
+}
+
+DecodeOutcome Fail(DecodeOutcome outcome, std::string error) {
+    outcome.Ok = false;
+    outcome.Error = std::move(error);
+    return outcome;
+}
+
+}  // namespace
+
+bool TiffDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    if (length < 4) return false;
+    return std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0 || std::memcmp(head, "II+\0", 4) == 0 ||
+           std::memcmp(head, "MM\0+", 4) == 0;
+}
+
+DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    DecodeOutcome outcome;
+    MemoryShare share;
+    const std::uint64_t used = std::min(PictureMemoryInUse(), PictureMemoryLimit);
+    TiffFile tiff(file, PictureMemoryLimit - used);
+    if (tiff.Handle() == nullptr) return Fail(outcome, TruncatedText(tiff.Error()));
+    TIFF* handle = tiff.Handle();
+
+    // What went wrong reading the first page's directory (a tag cut off by the end of the file).
+    const std::string firstPage = tiff.Error();
+    // A chain of directories broken after some pages still shows the pages before the break.
+    const int frames = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(handle), 1'000'000));
+    tiff.ForgetError();
+    if (frame == 0 && !firstPage.empty()) return Fail(outcome, TruncatedText(firstPage));
+    outcome.Frames = std::max(frames, 1);
+    if (frame < 0 || frame >= frames) return Fail(outcome, FramePastTheLastText(frame, outcome.Frames));
+    if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame)))
+        return Fail(outcome, TruncatedText(tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error()));
+    if (!tiff.Error().empty()) return Fail(outcome, TruncatedText(tiff.Error()));
+
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
+        return Fail(outcome, TooManyPixelsText(width, height));
+
+    const Route route = Choose(handle, width, height);
+    std::string error;
+    if (route.OwnRows) {
+        std::vector<std::uint8_t> rgba;
+        if (!share.Take(static_cast<std::uint64_t>(width) * 4, error)) return Fail(outcome, error);
+        rgba.resize(static_cast<std::size_t>(width) * 4);
+        sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
+        const bool read = ReadSampleRows(
+            tiff, route.Shape, [&](int y) { return sink.Wants(y); },
+            [&](int y, const std::uint8_t* samples) {
+                ColourRow(route.Colours, samples, width, rgba.data());
+                sink.Take(y, rgba.data());
+            },
+            share, error);
+        if (!read) return Fail(outcome, error);
+    } else {
+        sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
+        if (!ReadRgbaBands(tiff, width, height, route.ReaderAlpha, sink, share, error)) return Fail(outcome, error);
+    }
+    if (!tiff.Error().empty()) return Fail(outcome, TruncatedText(tiff.Error()));
+    outcome.Ok = sink.Complete();
+    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
+    return outcome;
+}
+
+}  // namespace qelt::image

@@ -1,0 +1,47 @@
+// A picture file opened by libtiff through the file's own stream, with what libtiff complains of kept.
+#pragma once
+
+#include "image/decode/FormatDecoder.h"
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <string>
+
+namespace qelt::image::tiff {
+
+class TiffFile {
+public:
+    // Opens `file` for reading; libtiff allocates no single block above `maxSingleAlloc` bytes.
+    TiffFile(const PictureFile& file, std::uint64_t maxSingleAlloc);
+    ~TiffFile();
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    // Null when libtiff could not read the header or the first directory.
+    TIFF* Handle() const { return tiff_; }
+    std::uint64_t Size() const { return file_.Size; }
+    // The first error libtiff reported, empty while there was none. Warnings (unknown tags,
+    // values it corrects itself) are not errors: viewers open such files; a tag whose values are
+    // missing from the end of the file is.
+    const std::string& Error() const { return error_; }
+    void ForgetError() { error_.clear(); }
+
+private:
+    static tmsize_t Read(thandle_t self, void* buffer, tmsize_t size);
+    static tmsize_t Write(thandle_t self, void* buffer, tmsize_t size);
+    static toff_t Seek(thandle_t self, toff_t offset, int whence);
+    static int Close(thandle_t self);
+    static toff_t FileSize(thandle_t self);
+    static int Map(thandle_t self, void** base, toff_t* size);
+    static void Unmap(thandle_t self, void* base, toff_t size);
+    static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
+    static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
+    static int OnErrorText(void* self, const char* module, const char* text);
+
+    PictureFile file_;
+    TIFF* tiff_ = nullptr;
+    std::string error_;
+};
+
+}  // namespace qelt::image::tiff

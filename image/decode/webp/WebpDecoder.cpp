@@ -1,0 +1,63 @@
+#include "image/decode/webp/WebpDecoder.h"
+
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/webp/WebpAnimation.h"
+#include "image/decode/webp/WebpData.h"
+#include "image/decode/webp/WebpStill.h"
+
+#include <webp/decode.h>
+
+#include <cstring>
+#include <vector>
+
+namespace qelt::image {
+
+bool WebpDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
+    return length >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
+}
+
+DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    DecodeOutcome outcome;
+    MemoryShare share;
+    // The features (size, alpha, animation) lie in the first chunks; read until they are known.
+    std::vector<std::uint8_t> head;
+    WebPBitstreamFeatures features{};
+    VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
+    for (std::size_t want = 4096; status == VP8_STATUS_NOT_ENOUGH_DATA; want *= 2) {
+        const std::size_t more = want - head.size();
+        if (!share.Take(more, outcome.Error)) return outcome;
+        const std::size_t before = head.size();
+        if (!webp::ReadMore(file, more, head)) {
+            outcome.Error = "the file could not be read";
+            return outcome;
+        }
+        status = WebPGetFeatures(head.data(), head.size(), &features);
+        if (head.size() - before < more) break;  // the whole file is in
+    }
+    if (status != VP8_STATUS_OK) {
+        outcome.Error = TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken");
+        return outcome;
+    }
+    if (features.has_animation) {
+        outcome.Ok = webp::DecodeAnimationFrame(file, frame, turn, sink, share, outcome);
+    } else {
+        if (frame != 0) {
+            outcome.Error = FramePastTheLastText(frame, 1);
+            return outcome;
+        }
+        if (features.width <= 0 || features.height <= 0 ||
+            static_cast<std::int64_t>(features.width) * features.height > MaxPicturePixels) {
+            outcome.Error = TooManyPixelsText(features.width, features.height);
+            return outcome;
+        }
+        outcome.Ok = webp::DecodeStill(file, head, features, turn, sink, share, outcome.Error);
+    }
+    if (outcome.Ok && !sink.Complete()) {
+        outcome.Ok = false;
+        outcome.Error = TruncatedText("rows are missing");
+    }
+    return outcome;
+}
+
+}  // namespace qelt::image

@@ -1,0 +1,125 @@
+#include "image/prepare/PreparePicture.h"
+
+#include "image/preview/Digitizer.h"
+#include "image/prepare/Dithering.h"
+#include "image/prepare/ToneLevels.h"
+
+#include <array>
+#include <cmath>
+
+namespace qelt::image {
+
+namespace {
+
+Dots ByColourRule(const DotColours& colours, bool inverse) {
+    Dots dots{};
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(colours[3 * i + c])); };
+        const Colour colour = Rgb(part(0), part(1), part(2));
+        dots[i] = (inverse ? colour > Threshold : colour < Threshold) ? 1 : 0;
+    }
+    return dots;
+}
+
+Dots ByTone(const DotColours& colours, const Tone& tone) {
+    Levels levels = LuminanceOf(colours);
+    AdjustLevels(levels, tone);
+    switch (tone.Method) {
+    case Dither::FloydSteinberg:
+        return FloydSteinberg(levels);
+    case Dither::Atkinson:
+        return Atkinson(levels);
+    case Dither::Bayer:
+        return Bayer(levels);
+    case Dither::None:
+        break;
+    }
+    if (tone.AutoThreshold) return Below(levels, OtsuLevel(levels) + 0.5);  // the dark class, levels rounded
+    return Below(levels, tone.Threshold.value_or(128));
+}
+
+// A corner of the unit square, and where a turn or a placement's rotation and flips take it.
+struct Point {
+    int U, V;
+    bool operator==(const Point&) const = default;
+};
+
+Point Apply(Orientation turn, Point p) {
+    const int u = turn.FlipColumns ? 1 - p.U : p.U;
+    const int v = turn.FlipRows ? 1 - p.V : p.V;
+    return turn.Transposed ? Point{v, u} : Point{u, v};
+}
+
+Point Apply(const Geometry& g, Point p) {
+    Point q = p;
+    if (g.Rotate == 90) q = {1 - p.V, p.U};  // clockwise
+    if (g.Rotate == 180) q = {1 - p.U, 1 - p.V};
+    if (g.Rotate == 270) q = {p.V, 1 - p.U};
+    if (g.FlipH) q.U = 1 - q.U;
+    if (g.FlipV) q.V = 1 - q.V;
+    return q;
+}
+
+}  // namespace
+
+Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
+    // Three corners fix a turn of the square; of the eight rotations with or without a mirror,
+    // the one that moves them as both turns together do.
+    constexpr std::array<Point, 3> corners{Point{0, 0}, Point{1, 0}, Point{0, 1}};
+    Geometry turned = geometry;
+    for (const int rotate : {0, 90, 180, 270}) {
+        for (const bool flip : {false, true}) {
+            turned.Rotate = rotate;
+            turned.FlipH = flip;
+            turned.FlipV = false;
+            bool same = true;
+            for (const Point p : corners) same = same && Apply(turned, p) == Apply(geometry, Apply(turn, p));
+            if (same) return turned;
+        }
+    }
+    return geometry;  // not reached: the eight cover every turn
+}
+
+PreparedDots::PreparedDots(const Preparation& preparation, bool inverse) : preparation_(preparation), inverse_(inverse) {}
+
+void PreparedDots::Begin(const RowLayout& layout) {
+    layout_ = layout;
+    taken_ = 0;
+    reduction_.reset();
+    memory_.Release();
+    refusal_.clear();
+    if (layout.Width <= 0 || layout.Height <= 0) return;
+    // The reduction keeps a span of a few words per source column and row.
+    constexpr std::uint64_t perLine = 64;
+    const auto lines = static_cast<std::uint64_t>(layout.Width) + static_cast<std::uint64_t>(layout.Height);
+    if (!memory_.Take(lines * perLine, refusal_)) return;
+    reduction_.emplace(layout.Width, layout.Height, TurnedGeometry(preparation_.Shape, layout.Turn));
+}
+
+bool PreparedDots::Wants(int y) const { return reduction_ && y >= 0 && y < layout_.Height; }
+
+void PreparedDots::Take(int y, const std::uint8_t* rgba) {
+    if (!Wants(y) || rgba == nullptr) return;
+    reduction_->AddRow(y, rgba);
+    ++taken_;
+}
+
+bool PreparedDots::Complete() const { return reduction_ && taken_ == layout_.Height; }
+
+Dots PreparedDots::Result() const {
+    if (!reduction_) return Dots{};
+    const DotColours colours = reduction_->Result();
+    if (!preparation_.Levels.Given()) return ByColourRule(colours, inverse_);
+    Dots dots = ByTone(colours, preparation_.Levels);
+    if (inverse_)
+        for (std::uint8_t& dot : dots) dot ^= 1;
+    return dots;
+}
+
+Dots PreparePicture(const DecodedPicture& picture, const Preparation& preparation, bool inverse) {
+    PreparedDots prepared(preparation, inverse);
+    DeliverRows(picture, prepared);
+    return prepared.Result();
+}
+
+}  // namespace qelt::image

@@ -1,0 +1,50 @@
+// A decoded picture turned into dots the way the command line's preparation options ask.
+#pragma once
+
+#include "image/prepare/AreaReduction.h"
+#include "image/decode/DecodedPicture.h"
+#include "image/prepare/Dots.h"
+#include "image/decode/PictureMemory.h"
+#include "image/decode/PictureRows.h"
+#include "image/prepare/Preparation.h"
+
+#include <optional>
+#include <string>
+
+namespace qelt::image {
+
+// The geometry that, applied to a stored picture shown as `turn` says, places it as `geometry`
+// places the shown picture: the file's own turn first, then the one asked for.
+Geometry TurnedGeometry(const Geometry& geometry, Orientation turn);
+
+// A row sink that reduces the picture to dots as it comes: area-averaged to 128 x 64 as the
+// preparation places it; then, with tone options, luminance with its adjustments and the threshold
+// or dither; without, the window's colour rule on each dot's average colour. `inverse` turns every
+// dot the other way, as the Inverse check box does. Every row counts, so every row is wanted.
+class PreparedDots final : public RowSink {
+public:
+    PreparedDots(const Preparation& preparation, bool inverse);
+
+    void Begin(const RowLayout& layout) override;
+    bool Wants(int y) const override;
+    void Take(int y, const std::uint8_t* rgba) override;
+    bool Complete() const override;
+
+    // Why the picture was refused before any row, empty if it was not (the budget).
+    const std::string& Refusal() const { return refusal_; }
+    // The dots, once Complete.
+    Dots Result() const;
+
+private:
+    Preparation preparation_;
+    bool inverse_;
+    RowLayout layout_;
+    std::optional<AreaReduction> reduction_;
+    MemoryShare memory_;
+    std::string refusal_;
+    std::int64_t taken_ = 0;
+};
+
+Dots PreparePicture(const DecodedPicture& picture, const Preparation& preparation, bool inverse);
+
+}  // namespace qelt::image

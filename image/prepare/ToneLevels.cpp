@@ -1,0 +1,63 @@
+#include "image/prepare/ToneLevels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt::image {
+
+Levels LuminanceOf(const DotColours& colours) {
+    Levels levels{};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        // In thousandths first, so that a grey comes out exactly as its own level.
+        const double thousandths = 299 * colours[3 * i] + 587 * colours[3 * i + 1] + 114 * colours[3 * i + 2];
+        levels[i] = thousandths / 1000;
+    }
+    return levels;
+}
+
+void AdjustLevels(Levels& levels, const Tone& tone) {
+    const double add = tone.Brightness * 255 / 100;
+    const double spread = (100 + tone.Contrast) / 100;
+    const double power = 1 / tone.Gamma;
+    for (double& level : levels) {
+        double v = level;
+        if (add != 0) v = std::clamp(v + add, 0.0, 255.0);
+        if (spread != 1) v = std::clamp((v - 127.5) * spread + 127.5, 0.0, 255.0);
+        if (power != 1) v = 255 * std::pow(std::clamp(v, 0.0, 255.0) / 255, power);
+        level = v;
+    }
+}
+
+int OtsuLevel(const Levels& levels) {
+    std::array<double, 256> histogram{};
+    for (const double level : levels) histogram[static_cast<std::size_t>(std::clamp(std::lround(level), 0L, 255L))] += 1;
+    double total = 0;
+    for (std::size_t i = 0; i < histogram.size(); ++i) total += static_cast<double>(i) * histogram[i];
+    const double count = static_cast<double>(levels.size());
+
+    int best = -1;
+    double bestSpread = 0;
+    double darkCount = 0;
+    double darkSum = 0;
+    for (int t = 0; t < 255; ++t) {
+        darkCount += histogram[static_cast<std::size_t>(t)];
+        darkSum += t * histogram[static_cast<std::size_t>(t)];
+        const double lightCount = count - darkCount;
+        if (darkCount == 0 || lightCount == 0) continue;
+        const double difference = darkSum / darkCount - (total - darkSum) / lightCount;
+        const double spread = darkCount * lightCount * difference * difference;
+        if (spread > bestSpread) {
+            bestSpread = spread;
+            best = t;
+        }
+    }
+    return best < 0 ? 127 : best;
+}
+
+Dots Below(const Levels& levels, double threshold) {
+    Dots dots{};
+    for (std::size_t i = 0; i < levels.size(); ++i) dots[i] = levels[i] < threshold ? 1 : 0;
+    return dots;
+}
+
+}  // namespace qelt::image

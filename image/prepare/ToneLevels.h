@@ -1,0 +1,28 @@
+// Luminance of the dots, its brightness, contrast and gamma, and the thresholds that decide dots.
+#pragma once
+
+#include "image/prepare/AreaReduction.h"
+#include "image/prepare/Dots.h"
+#include "image/prepare/Preparation.h"
+
+#include <array>
+
+namespace qelt::image {
+
+// Luminance of every dot, 0 (black) to 255 (white), row by row.
+using Levels = std::array<double, DotCount>;
+
+// Rec. 601 luma of the gamma-encoded colour, as most converters use: 0.299 R + 0.587 G + 0.114 B.
+Levels LuminanceOf(const DotColours& colours);
+
+// Brightness, then contrast about mid grey, then gamma, each result kept within 0..255.
+void AdjustLevels(Levels& levels, const Tone& tone);
+
+// Otsu's method: the level that best splits the dots into two classes; dots at or below it are
+// the dark class. 127 when all dots have one level.
+int OtsuLevel(const Levels& levels);
+
+// A dot is on when its level is below `threshold`.
+Dots Below(const Levels& levels, double threshold);
+
+}  // namespace qelt::image

@@ -1,0 +1,211 @@
+// GifDecoder's pixels against Qt's GIF reader, frame by frame, over varied generated files.
+#include "tests/image/decode/gif/GifBytes.h"
+#include "tests/image/decode/gif/GifDecoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qelt::image::testing {
+namespace {
+
+struct ParityCase {
+    const char* Name;
+    Gif File;
+};
+
+GifFrame Frame(int left, int top, int width, int height, int entries, int seed = 0) {
+    GifFrame f;
+    f.Left = left;
+    f.Top = top;
+    f.Width = width;
+    f.Height = height;
+    f.Indices = Pattern(width, height, entries, seed);
+    return f;
+}
+
+GifFrame Controlled(GifFrame f, int disposal, int transparent) {
+    f.Control = true;
+    f.Disposal = disposal;
+    f.Transparent = transparent;
+    return f;
+}
+
+Gif Screen(int width, int height, int entries, int background, std::vector<GifFrame> frames) {
+    Gif g;
+    g.Width = width;
+    g.Height = height;
+    if (entries > 0) g.Global = Palette(entries);
+    g.Background = background;
+    g.Frames = std::move(frames);
+    return g;
+}
+
+std::vector<ParityCase> Cases() {
+    std::vector<ParityCase> cases;
+    const auto add = [&](const char* name, Gif g) { cases.push_back({name, std::move(g)}); };
+
+    add("global palette, whole screen", Screen(5, 3, 4, 0, {Frame(0, 0, 5, 3, 4)}));
+    add("one pixel", Screen(1, 1, 2, 0, {Frame(0, 0, 1, 1, 2, 1)}));
+    add("256 colours, odd width", Screen(257, 3, 256, 0, {Frame(0, 0, 257, 3, 256)}));
+    {
+        GifFrame f = Frame(0, 0, 7, 5, 16, 3);
+        f.Local = Palette(16, 9);
+        add("local palette over a global one", Screen(7, 5, 4, 1, {f}));
+        add("local palette, no global", Screen(7, 5, 0, 0, {f}));
+    }
+    add("transparent index, whole screen", Screen(6, 4, 8, 0, {Controlled(Frame(0, 0, 6, 4, 8), 0, 5)}));
+    add("first frame smaller: background", Screen(9, 7, 8, 3, {Frame(2, 1, 4, 3, 8)}));
+    add("first frame smaller: transparent", Screen(9, 7, 8, 3, {Controlled(Frame(2, 1, 4, 3, 8), 0, 6)}));
+    add("first frame smaller, background past the palette", Screen(9, 7, 4, 9, {Frame(2, 1, 4, 3, 4)}));
+    add("first frame smaller, no global palette", Screen(9, 7, 0, 0, {[] {
+                                                                 GifFrame f = Frame(3, 2, 4, 3, 4);
+                                                                 f.Local = Palette(4, 2);
+                                                                 return f;
+                                                             }()}));
+    {
+        GifFrame f = Frame(0, 0, 11, 13, 16, 2);
+        f.Interlaced = true;
+        add("interlaced, odd height", Screen(11, 13, 16, 0, {f}));
+        GifFrame tall = Frame(1, 3, 6, 20, 16, 4);
+        tall.Interlaced = true;
+        add("interlaced frame past the bottom", Screen(8, 12, 16, 0, {tall}));
+        for (const char* h : {"1", "2", "3", "4", "5"})
+            add(h, Screen(4, 6, 4, 0, {[&] {
+                                                  GifFrame s = Frame(0, 0, 4, *h - '0', 4, *h - '0');
+                                                  s.Interlaced = true;
+                                                  return s;
+                                              }()}));
+        for (const char* h : {"3 transparent", "4 transparent", "9 transparent"})
+            add(h, Screen(4, 9, 4, 0, {[&] {
+                              GifFrame s = Controlled(Frame(0, 0, 4, *h - '0', 4, *h - '0'), 0, 1);
+                              s.Interlaced = true;
+                              return s;
+                          }()}));
+    }
+    add("frame larger than the screen", Screen(6, 5, 8, 2, {Frame(0, 0, 9, 8, 8)}));
+    add("frame hanging past the corner", Screen(6, 5, 8, 2, {Frame(3, 2, 9, 8, 8)}));
+    add("frame off the screen", Screen(6, 5, 8, 2, {Frame(7, 1, 3, 3, 8)}));
+    add("frame below the screen", Screen(6, 5, 8, 2, {Frame(1, 6, 3, 3, 8)}));
+    {
+        GifFrame f = Frame(0, 0, 4, 2, 4);
+        f.Indices = {0, 1, 2, 3, 3, 2, 1, 0};
+        add("indices past a 2-colour table", Screen(4, 2, 2, 0, {f}));
+        add("indices past, transparent", Screen(4, 2, 2, 0, {Controlled(f, 0, 1)}));
+        add("no colour table at all", Screen(4, 2, 0, 0, {f}));
+    }
+    add("zero screen: the first frame's extent", Screen(0, 0, 4, 0, {Frame(2, 1, 3, 2, 4)}));
+
+    // Animations: each disposal after an opaque and after a transparent first frame.
+    for (const int disposal : {0, 1, 2, 3}) {
+        for (const int transparent : {-1, 2}) {
+            Gif g = Screen(10, 8, 8, 4,
+                           {Controlled(Frame(0, 0, 10, 8, 8), disposal, transparent),
+                            Controlled(Frame(2, 1, 5, 4, 8, 1), disposal, transparent),
+                            Controlled(Frame(4, 3, 6, 5, 8, 2), disposal, -1), Frame(1, 5, 3, 3, 8, 3)});
+            add("animation", std::move(g));
+        }
+    }
+    {
+        // The first frame smaller than the screen, then frames disposed onto the background.
+        Gif g = Screen(9, 9, 8, 5,
+                       {Controlled(Frame(1, 1, 4, 4, 8), 2, -1), Controlled(Frame(3, 3, 5, 5, 8, 1), 3, 4),
+                        Controlled(Frame(0, 4, 9, 2, 8, 2), 2, 3), Frame(2, 2, 2, 6, 8, 5)});
+        add("animation over a smaller first frame", std::move(g));
+    }
+    {
+        // Transparency set once and not again; a frame without a control block; local tables.
+        GifFrame second = Frame(1, 1, 4, 3, 8, 1);
+        second.Local = Palette(8, 4);
+        GifFrame third = Frame(0, 0, 6, 6, 16, 2);
+        third.Local = Palette(16, 7);
+        Gif g = Screen(6, 6, 8, 1, {Controlled(Frame(0, 0, 6, 6, 8), 1, 3), second, Controlled(third, 2, 5), Frame(2, 0, 3, 6, 8, 6)});
+        add("transparency carried on", std::move(g));
+    }
+    {
+        // A frame with its own table disposed to the background. (A first frame smaller than the
+        // screen with a table of its own is left out: Qt fills the screen from that table before it
+        // has read it.)
+        GifFrame first = Frame(1, 2, 5, 3, 8, 1);
+        GifFrame second = Controlled(Frame(0, 0, 4, 4, 4, 2), 2, -1);
+        second.Local = Palette(4, 5);
+        add("background through a local table", Screen(8, 6, 8, 6, {Controlled(first, 2, -1), second, Frame(3, 3, 2, 2, 8, 3)}));
+    }
+    {
+        // Frames that cover the whole screen hide those before them, but for one to be restored.
+        Gif g = Screen(8, 6, 8, 2,
+                       {Controlled(Frame(0, 0, 8, 6, 8), 1, 7), Controlled(Frame(2, 2, 3, 3, 8, 1), 2, -1),
+                        Controlled(Frame(0, 0, 8, 6, 8, 3), 3, -1), Controlled(Frame(1, 1, 4, 4, 8, 4), 0, 4),
+                        Controlled(Frame(0, 0, 9, 7, 8, 5), 1, -1), Frame(3, 0, 2, 6, 8, 6)});
+        add("frames covering the screen", std::move(g));
+    }
+    {
+        // Frames without pixels: no rows, or no columns.
+        GifFrame flat = Controlled(Frame(2, 2, 3, 0, 8), 2, -1);
+        GifFrame thin = Controlled(Frame(1, 3, 0, 2, 8), 2, -1);
+        add("empty frames", Screen(6, 5, 8, 1, {Frame(0, 0, 6, 5, 8), flat, thin, Frame(1, 1, 2, 2, 8, 2)}));
+    }
+    {
+        GifFrame big = Frame(3, 2, 8, 8, 8, 1);
+        GifFrame off = Frame(8, 1, 2, 2, 8, 2);
+        Gif g = Screen(6, 5, 8, 2, {Frame(0, 0, 6, 5, 8), Controlled(big, 2, -1), Controlled(off, 2, -1), Frame(0, 0, 2, 2, 8, 3)});
+        add("disposal of frames past the edges", std::move(g));
+    }
+    {
+        GifFrame a = Controlled(Frame(0, 0, 7, 9, 8), 3, -1);
+        a.Interlaced = true;
+        GifFrame b = Controlled(Frame(1, 2, 5, 6, 8, 1), 3, 0);
+        b.Interlaced = true;
+        add("interlaced animation restoring", Screen(7, 9, 8, 0, {a, b, Frame(2, 2, 2, 2, 8, 2)}));
+        GifFrame low = Frame(0, 0, 5, 4, 8, 1);
+        low.Interlaced = true;
+        GifFrame over = Controlled(Frame(1, 0, 3, 3, 8, 2), 0, 2);
+        over.Interlaced = true;
+        add("short interlaced frames over each other", Screen(5, 4, 8, 0, {low, over}));
+        add("short interlaced frames over each other", Screen(5, 4, 8, 0, {Controlled(low, 0, 1), over}));
+    }
+    return cases;
+}
+
+// The first pixel that differs, as text; empty when all agree.
+std::string FirstDifference(const HeldRows& held, const QImage& qt) {
+    if (held.Width() != qt.width() || held.Height() != qt.height())
+        return "size " + std::to_string(held.Width()) + " x " + std::to_string(held.Height()) + ", Qt's " +
+               std::to_string(qt.width()) + " x " + std::to_string(qt.height());
+    for (int y = 0; y < qt.height(); ++y)
+        for (int x = 0; x < qt.width(); ++x) {
+            const std::uint8_t* ours = held.Pixel(x, y);
+            const std::uint8_t* theirs = qt.constScanLine(y) + 4 * x;
+            if (std::memcmp(ours, theirs, 4) == 0) continue;
+            const auto text = [](const std::uint8_t* p) {
+                return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+            };
+            return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " + text(ours) + ", Qt's " + text(theirs);
+        }
+    return {};
+}
+
+TEST(GifParityTest, EveryFrameHasQtsPixels) {
+    for (const ParityCase& c : Cases()) {
+        const std::string bytes = GifBytes(c.File);
+        const int frames = static_cast<int>(c.File.Frames.size());
+        for (int k = 0; k < frames; ++k) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.File.Width) + " x " + std::to_string(c.File.Height) +
+                         ", frame " + std::to_string(k));
+            const QImage qt = QtFrame(bytes, k);
+            ASSERT_FALSE(qt.isNull());
+            HeldRows held;
+            const DecodeOutcome outcome = DecodeGif(bytes, k, held);
+            ASSERT_TRUE(outcome.Ok) << outcome.Error;
+            EXPECT_EQ(outcome.Frames, frames);
+            EXPECT_TRUE(held.Complete());
+            EXPECT_EQ(FirstDifference(held, qt), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qelt::image::testing

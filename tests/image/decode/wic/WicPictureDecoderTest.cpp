@@ -1,0 +1,336 @@
+// Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
+#include "tests/image/WholePicture.h"
+#include "image/decode/wic/WicPictureDecoder.h"
+#include "tests/image/HandMadePictures.h"
+#include "tests/image/ParityCheck.h"
+#include "tests/image/decode/wic/WicEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace qelt::image {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BgraPicture;
+using testing::Encode;
+using testing::White;
+
+class WicDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        dir_ = fs::temp_directory_path() / ("qelt-wic-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        CoUninitialize();
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    fs::path dir_;
+    WicPictureDecoder decoder_;
+};
+
+// The RGBA of shown pixel (x, y).
+std::vector<int> PixelAt(const DecodedPicture& picture, int x, int y) {
+    const std::uint8_t* p = picture.Row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool Dark(const DecodedPicture& picture, int x, int y) {
+    const std::uint8_t* p = picture.Row(y) + 4 * x;
+    return p[0] < 64 && p[1] < 64 && p[2] < 64;
+}
+
+// 32 x 16: a black 8 x 8 block in the top-left corner, a red one in the bottom-right, the rest white.
+BgraPicture Corners() {
+    BgraPicture picture = White(32, 16);
+    picture.Fill(0, 0, 8, 8, 0, 0, 0);
+    picture.Fill(24, 8, 8, 8, 0, 0, 255);
+    return picture;
+}
+
+std::string Png(const BgraPicture& p) { return Encode({p}, GUID_ContainerFormatPng); }
+
+TEST_F(WicDecoderTest, ParityPicturesGiveTheSamePageImagesAsTheLinuxBuild) {
+    testing::ExpectRecordedParityPages(decoder_, QELT_PARITY_PAGES);
+}
+
+TEST_F(WicDecoderTest, EachFormatOpensAsStored) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"corners.bmp", Encode({Corners()}, GUID_ContainerFormatBmp)},
+        {"corners.png", Png(Corners())},
+        {"corners.jpg", Encode({Corners()}, GUID_ContainerFormatJpeg)},
+        {"corners.gif", Encode({Corners()}, GUID_ContainerFormatGif)},
+        {"corners.tif", Encode({Corners()}, GUID_ContainerFormatTiff)},
+        {"corners.ico", testing::IconAround(Png(Corners()), 32, 16)},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(f.bytes.empty());
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(f.name, f.bytes));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        ASSERT_EQ(result.Picture->Width(), 32);
+        ASSERT_EQ(result.Picture->Height(), 16);
+        EXPECT_TRUE(Dark(*result.Picture, 2, 2));
+        EXPECT_FALSE(Dark(*result.Picture, 29, 2));
+        const std::vector<int> red = PixelAt(*result.Picture, 28, 12);
+        EXPECT_GT(red[0], 200);
+        EXPECT_LT(red[1], 60);
+        EXPECT_EQ(red[3], 255);
+    }
+}
+
+TEST_F(WicDecoderTest, PathsAreInTheAnsiCodePage) {
+    // "Jörg.png" as the Open dialog and the command line give it: in the ANSI code page (1252).
+    const std::string path = dir_.string() + "\\J\xF6rg.png";
+    const std::string png = Png(Corners());
+    if (std::FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), out);
+        std::fclose(out);
+    }
+    const testing::WholeDecode result = testing::DecodeWhole(decoder_, path);
+    ASSERT_TRUE(result.Picture) << result.Error;
+    EXPECT_TRUE(Dark(*result.Picture, 2, 2));
+}
+
+TEST_F(WicDecoderTest, TransparencySurvivesAsStraightAlpha) {
+    BgraPicture picture = White(4, 2);
+    picture.Fill(0, 0, 4, 2, 0, 0, 0, 0);
+    picture.Fill(1, 0, 1, 1, 50, 100, 200);
+    picture.Fill(2, 1, 1, 1, 0, 0, 255, 128);
+    for (const auto& [name, bytes] : {std::pair{"alpha.png", Png(picture)}, {"alpha.ico", testing::IconAround(Png(picture), 4, 2)}}) {
+        SCOPED_TRACE(name);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(name, bytes));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        EXPECT_EQ(PixelAt(*result.Picture, 0, 0)[3], 0);
+        EXPECT_EQ(PixelAt(*result.Picture, 1, 0), (std::vector<int>{200, 100, 50, 255}));
+        EXPECT_EQ(PixelAt(*result.Picture, 2, 1), (std::vector<int>{255, 0, 0, 128}));
+    }
+}
+
+// The EXIF segment a camera writes, holding only the orientation tag.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+    const std::string tiff = std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + char(orientation) +
+                             std::string("\0\0\0\0\0\0", 6);
+    const std::string app1 = std::string("Exif\0\0", 6) + tiff;
+    const auto length = static_cast<unsigned>(app1.size() + 2);
+    return jpeg.substr(0, 2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + app1 + jpeg.substr(2);
+}
+
+TEST_F(WicDecoderTest, ExifOrientationTurnsThePictureAsShown) {
+    const std::string jpeg = Encode({Corners()}, GUID_ContainerFormatJpeg);
+    // Where the black corner block of the stored 32 x 16 picture is seen once turned.
+    const struct {
+        int orientation;
+        int width, height;
+        int darkX, darkY;
+    } cases[] = {
+        {1, 32, 16, 2, 2},  {2, 32, 16, 29, 2}, {3, 32, 16, 29, 13}, {4, 32, 16, 2, 13},
+        {5, 16, 32, 2, 2},  {6, 16, 32, 13, 2}, {7, 16, 32, 13, 29}, {8, 16, 32, 2, 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
+        ASSERT_TRUE(result.Picture) << result.Error;
+        ASSERT_EQ(result.Picture->Width(), c.width);
+        ASSERT_EQ(result.Picture->Height(), c.height);
+        int dark = 0;
+        for (const auto& [x, y] : {std::pair{2, 2}, {c.width - 3, 2}, {2, c.height - 3}, {c.width - 3, c.height - 3}})
+            dark += Dark(*result.Picture, x, y);
+        EXPECT_EQ(dark, 1);
+        EXPECT_TRUE(Dark(*result.Picture, c.darkX, c.darkY));
+    }
+}
+
+TEST_F(WicDecoderTest, FramesOfAnAnimationAreCountedAndChosen) {
+    BgraPicture second = White(32, 16);
+    second.Fill(0, 0, 32, 16, 0, 0, 0);
+    const std::string path = Write("two.gif", Encode({Corners(), second}, GUID_ContainerFormatGif));
+    const testing::WholeDecode first = testing::DecodeWhole(decoder_, path);
+    ASSERT_TRUE(first.Picture) << first.Error;
+    EXPECT_EQ(first.Frames, 2);
+    EXPECT_FALSE(Dark(*first.Picture, 29, 2));
+    const testing::WholeDecode last = testing::DecodeWhole(decoder_, path, 1);
+    ASSERT_TRUE(last.Picture) << last.Error;
+    EXPECT_TRUE(Dark(*last.Picture, 29, 2));
+    const testing::WholeDecode past = testing::DecodeWhole(decoder_, path, 2);
+    EXPECT_FALSE(past.Picture);
+    EXPECT_EQ(past.Frames, 2);
+    EXPECT_EQ(past.Error, "there is no frame 2: the picture has 2 frames, 0 to 1");
+}
+
+// A GIF of black (index 0) and white (1) frames placed on a logical screen. The LZW stream sends a
+// clear code before every two pixels, so codes stay 3 bits wide and no table is needed.
+struct GifFrame {
+    int Left, Top, Width, Height;
+    std::vector<int> Indices;  // Width * Height, row by row
+};
+std::string Gif(int width, int height, const std::vector<GifFrame>& frames) {
+    const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\x80\x00\x00", 3) +
+                      std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+    for (const GifFrame& f : frames) {
+        gif += "\x2C" + le16(f.Left) + le16(f.Top) + le16(f.Width) + le16(f.Height) + '\0' + '\x02';
+        std::string data;
+        unsigned bits = 0;
+        int used = 0;
+        const auto put = [&](unsigned code) {
+            bits |= code << used;
+            for (used += 3; used >= 8; used -= 8, bits >>= 8) data += static_cast<char>(bits & 0xFF);
+        };
+        for (std::size_t n = 0; n < f.Indices.size(); ++n) {
+            if (n % 2 == 0) put(4);
+            put(static_cast<unsigned>(f.Indices[n]));
+        }
+        put(5);
+        if (used > 0) data += static_cast<char>(bits & 0xFF);
+        for (std::size_t i = 0; i < data.size(); i += 255) gif += static_cast<char>(data.substr(i, 255).size()) + data.substr(i, 255);
+        gif += '\0';
+    }
+    return gif + ';';
+}
+
+TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
+    // An 8 x 4 white first frame, then a 2 x 2 black patch at (4, 2): the second frame as shown is
+    // the white picture with the patch, not the patch alone.
+    const std::string path = Write("patched.gif", Gif(8, 4, {{0, 0, 8, 4, std::vector<int>(32, 1)}, {4, 2, 2, 2, {0, 0, 0, 0}}}));
+    const testing::WholeDecode second = testing::DecodeWhole(decoder_, path, 1);
+    ASSERT_TRUE(second.Picture) << second.Error;
+    ASSERT_EQ(second.Picture->Width(), 8);
+    ASSERT_EQ(second.Picture->Height(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(Dark(*second.Picture, x, y), x >= 4 && x < 6 && y >= 2) << x << ", " << y;
+
+    // A first frame smaller than the screen: the rest is transparent.
+    const testing::WholeDecode small = testing::DecodeWhole(decoder_, Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
+    ASSERT_TRUE(small.Picture) << small.Error;
+    ASSERT_EQ(small.Picture->Width(), 8);
+    EXPECT_TRUE(Dark(*small.Picture, 2, 1));
+    EXPECT_EQ(PixelAt(*small.Picture, 0, 0)[3], 0);
+}
+
+// Noise large enough that a cut lands inside the pixel data.
+BgraPicture Noise(UINT size) {
+    BgraPicture picture = White(size, size);
+    std::mt19937 random(3);
+    for (BYTE& b : picture.Pixels) b = static_cast<BYTE>(random());
+    for (std::size_t i = 3; i < picture.Pixels.size(); i += 4) picture.Pixels[i] = 255;
+    return picture;
+}
+
+TEST_F(WicDecoderTest, TruncatedFilesAreRefused) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"cut.bmp", Encode({Noise(200)}, GUID_ContainerFormatBmp)},
+        {"cut.png", Png(Noise(200))},
+        {"cut.jpg", Encode({Noise(200)}, GUID_ContainerFormatJpeg)},
+        {"cut.gif", Encode({Noise(200)}, GUID_ContainerFormatGif)},
+        {"cut.tif", Encode({Noise(200)}, GUID_ContainerFormatTiff)},
+        {"cut.ico", testing::IconAround(Png(Noise(128)), 128, 128)},
+    };
+    for (const auto& f : files) {
+        ASSERT_FALSE(f.bytes.empty()) << f.name;
+        for (std::size_t keep : {f.bytes.size() / 2, f.bytes.size() - 8}) {
+            SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << f.bytes.size() << " bytes");
+            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(f.name, f.bytes.substr(0, keep)));
+            EXPECT_FALSE(result.Picture);
+            EXPECT_FALSE(result.Error.empty());
+        }
+    }
+}
+
+using imagetest::BmpHeader;
+using imagetest::PngClaiming;
+
+TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* mentions;
+    } cases[] = {
+        {"huge.png", PngClaiming(100000, 100000), "100000 x 100000"},
+        {"just-over.png", PngClaiming(12000, 10001), "more than the 120 megapixels"},
+        {"huge.bmp", BmpHeader(100000, 100000), ""},
+        {"zero-wide.png", PngClaiming(0, 16), ""},
+        {"zero-high.bmp", BmpHeader(16, 0), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(c.name, c.bytes));
+        EXPECT_FALSE(result.Picture);
+        EXPECT_FALSE(result.Error.empty());
+        EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
+    }
+}
+
+TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
+    std::string garbage(4096, '\0');
+    std::mt19937 random(5);
+    for (char& c : garbage) c = static_cast<char>(random());
+    fs::create_directories(dir_ / "folder.bmp");
+    const struct {
+        std::string path;
+        const char* reason;  // empty: the system's own text, whatever it is
+    } cases[] = {
+        {Write("garbage.png", garbage), "not a picture Windows can read (unsupported or corrupt)"},
+        {Write("text.jpg", "just some text\n"), "not a picture Windows can read (unsupported or corrupt)"},
+        {Write("empty.bmp", ""), "the file is empty"},
+        {(dir_ / "folder.bmp").string(), "is a directory, not a picture file"},
+        {"NUL", "is not a regular file"},
+        {"", "no file name given"},
+        {(dir_ / "missing.bmp").string(), ""},
+        {(dir_ / "nowhere" / "missing.bmp").string(), ""},
+    };
+    for (const auto& c : cases) {
+        const testing::WholeDecode result = testing::DecodeWhole(decoder_, c.path);
+        EXPECT_FALSE(result.Picture) << c.path;
+        if (*c.reason != '\0') EXPECT_EQ(result.Error, c.reason) << c.path;
+        else EXPECT_FALSE(result.Error.empty()) << c.path;
+    }
+}
+
+TEST_F(WicDecoderTest, DamagedFilesAreRefusedOrReadWhole) {
+    // Every format, with bytes overwritten at pseudo-random places: each either fails with a reason
+    // or gives a picture whose every row can be read.
+    std::vector<std::string> files = {Encode({Corners()}, GUID_ContainerFormatJpeg), Encode({Corners()}, GUID_ContainerFormatGif),
+                                      Encode({Corners()}, GUID_ContainerFormatTiff), testing::IconAround(Png(Corners()), 32, 16)};
+    for (const testing::ParityPicture& p : testing::ParityPictures())
+        files.emplace_back(p.Bytes.begin(), p.Bytes.end());
+    std::mt19937 random(11);
+    int opened = 0;
+    for (const std::string& file : files) {
+        for (int round = 0; round < 12; ++round) {
+            std::string damaged = file;
+            for (int hits = 1 + static_cast<int>(random() % 4); hits > 0; --hits)
+                damaged[random() % std::min<std::size_t>(damaged.size(), 200)] = static_cast<char>(random());
+            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write("damaged.bin", damaged));
+            if (!result.Picture) {
+                EXPECT_FALSE(result.Error.empty());
+                continue;
+            }
+            ++opened;
+            for (int y = 0; y < result.Picture->Height(); ++y) ASSERT_NE(result.Picture->Row(y), nullptr) << "row " << y;
+        }
+    }
+    EXPECT_GT(opened, 0);  // some damage lands in pixels, which still decode
+}
+
+}  // namespace
+}  // namespace qelt::image
