@@ -41,5 +41,9 @@ qelt_install_missing() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     # apt talks on stderr: the callers' stdout may carry qelt's data.
-    { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } >&2
+    # Another apt on the machine (an unattended upgrade, a second build) holds the lock for a while:
+    # wait for it rather than fail.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    { $sudo apt-get "${wait[@]}" update -qq &&
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq "${missing[@]}"; } >&2
 }
