@@ -35,10 +35,10 @@ private:
 };
 
 // Clamp for exponents written with absurd digit counts; far beyond any double either way.
-constexpr std::int64_t kExponentClamp = 1'000'000'000'000;
+constexpr std::int64_t ExponentClamp = 1'000'000'000'000;
 
 // Significant digits kept: more than the 767 that can matter for rounding to a double.
-constexpr std::size_t kKeptDigits = 800;
+constexpr std::size_t KeptDigits = 800;
 
 }  // namespace
 
@@ -64,12 +64,12 @@ std::optional<double> TextToNumber(std::string_view text) {
     // Keep the significant digits only, up to what decides the rounding of a double, and the
     // decimal exponent of the first of them: texts of any length then cost one pass.
     std::string significant;
-    bool sticky = false;               // a non-zero digit was dropped beyond kKeptDigits
+    bool sticky = false;               // a non-zero digit was dropped beyond KeptDigits
     std::int64_t leadExponent = -1;    // decimal exponent of the first significant digit
     bool anyDigit = false;
     auto take = [&](char digit) {
         if (significant.empty() && digit == '0') return false;
-        if (significant.size() < kKeptDigits) significant += digit;
+        if (significant.size() < KeptDigits) significant += digit;
         else if (digit != '0') sticky = true;
         return true;
     };
@@ -96,7 +96,7 @@ std::optional<double> TextToNumber(std::string_view text) {
         // Without digits after it the E is not part of the number: the mantissa stands alone.
         std::int64_t exponent = 0;
         for (; !in.AtEnd() && IsDigit(in.Peek()); in.Next())
-            exponent = std::min<std::int64_t>(exponent * 10 + (in.Peek() - '0'), kExponentClamp);
+            exponent = std::min<std::int64_t>(exponent * 10 + (in.Peek() - '0'), ExponentClamp);
         leadExponent += negativeExponent ? -exponent : exponent;
     }
     if (leadExponent > 400) return std::nullopt;  // far above the largest double

@@ -13,13 +13,13 @@ constexpr std::uint32_t MaxDetailSize = 64 * 1024;
 std::string InterfacePath(HidPlatform& hid, Handle set, const DeviceInterfaceData& data) {
     std::uint32_t size = 0;
     hid.SetupDiGetDeviceInterfaceDetailA(set, data, nullptr, 0, &size, nullptr);
-    constexpr std::uint32_t header = sizeof(DeviceInterfaceDetailHeader::cbSize);
-    if (size <= header || size > MaxDetailSize) return {};
+    constexpr std::uint32_t Header = sizeof(DeviceInterfaceDetailHeader::cbSize);
+    if (size <= Header || size > MaxDetailSize) return {};
     std::vector<std::uint8_t> detail(size, 0);
     detail[0] = sizeof(DeviceInterfaceDetailHeader);
     if (!hid.SetupDiGetDeviceInterfaceDetailA(set, data, detail.data(), size, &size, nullptr)) return {};
-    const auto* path = reinterpret_cast<const char*>(detail.data() + header);
-    return std::string(path, strnlen(path, detail.size() - header));
+    const auto* path = reinterpret_cast<const char*>(detail.data() + Header);
+    return std::string(path, strnlen(path, detail.size() - Header));
 }
 
 std::string LastErrorText(HidPlatform& hid) {

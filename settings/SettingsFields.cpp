@@ -3,7 +3,7 @@
 namespace qelt::settings {
 
 namespace {
-constexpr int kEnd = std::char_traits<char>::eof();
+constexpr int EndOfFile = std::char_traits<char>::eof();
 }
 
 int SettingsFieldReader::Peek() { return in_.sgetc(); }
@@ -13,7 +13,7 @@ void SettingsFieldReader::Bump() { in_.sbumpc(); }
 bool SettingsFieldReader::SkipPastSeparator(std::size_t budget) {
     for (std::size_t used = 0;; ++used) {
         const int c = Peek();
-        if (c == kEnd) return true;
+        if (c == EndOfFile) return true;
         if (used >= budget) return false;
         Bump();
         if (c == ',' || c == '\n') return true;
@@ -37,11 +37,11 @@ bool SettingsFieldReader::Next(std::string& value) {
         Bump();
     }
     int c = Peek();
-    if (c == kEnd) return false;
+    if (c == EndOfFile) return false;
 
     if (c == '"') {
         Bump();
-        while ((c = in_.sbumpc()) != kEnd && c != '"') {
+        while ((c = in_.sbumpc()) != EndOfFile && c != '"') {
             if (value.size() >= MaxSettingsFieldBytes) return false;
             value += static_cast<char>(c);
         }
@@ -49,7 +49,7 @@ bool SettingsFieldReader::Next(std::string& value) {
         skipBudget_ = MaxSettingsFieldBytes - value.size();
         return true;
     }
-    while ((c = Peek()) != kEnd && c != ',' && c != '\r' && c != '\n') {
+    while ((c = Peek()) != EndOfFile && c != ',' && c != '\r' && c != '\n') {
         if (value.size() >= MaxSettingsFieldBytes) return false;
         value += static_cast<char>(c);
         Bump();

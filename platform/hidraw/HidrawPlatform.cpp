@@ -108,9 +108,9 @@ public:
                                    PreparsedDataHandle preparsedData) override {
         auto found = preparsed_.find(preparsedData);
         if (found == preparsed_.end()) return HIDP_STATUS_INVALID_PREPARSED_DATA;
-        static const std::vector<ValueCap> none;
+        static const std::vector<ValueCap> None;
         const bool known = reportType >= HidP_Input && reportType <= HidP_Feature;
-        const std::vector<ValueCap>& caps = known ? found->second.ValueCaps[reportType] : none;
+        const std::vector<ValueCap>& caps = known ? found->second.ValueCaps[reportType] : None;
         const std::size_t given = valueCaps ? std::min<std::size_t>(valueCapsLength, caps.size()) : 0;
         for (std::size_t i = 0; i < given; ++i) WriteValueCapsRecord(caps[i], valueCaps + i * HidpValueCapsSize);
         const bool tooSmall = valueCapsLength < caps.size();

@@ -23,54 +23,54 @@ constexpr std::uint32_t VariableBit = 0x02;
 constexpr std::uint32_t RelativeBit = 0x04;
 
 struct Item {
-    std::uint8_t type = 0;
-    std::uint8_t tag = 0;
-    std::uint8_t size = 0;  // data bytes: 0, 1, 2 or 4
-    std::uint32_t value = 0;
-    std::size_t offset = 0;
+    std::uint8_t Type = 0;
+    std::uint8_t Tag = 0;
+    std::uint8_t Size = 0;  // data bytes: 0, 1, 2 or 4
+    std::uint32_t Value = 0;
+    std::size_t Offset = 0;
 
     std::int32_t Signed() const {
-        if (size == 1) return static_cast<std::int8_t>(value);
-        if (size == 2) return static_cast<std::int16_t>(value);
-        return static_cast<std::int32_t>(value);
+        if (Size == 1) return static_cast<std::int8_t>(Value);
+        if (Size == 2) return static_cast<std::int16_t>(Value);
+        return static_cast<std::int32_t>(Value);
     }
 };
 
 struct Globals {
-    std::uint32_t usagePage = 0;
-    std::int32_t logicalMin = 0;
-    std::int32_t logicalMax = 0;
-    std::uint32_t reportSize = 0;
-    std::uint32_t reportCount = 0;
-    std::uint32_t reportId = 0;
+    std::uint32_t UsagePage = 0;
+    std::int32_t LogicalMin = 0;
+    std::int32_t LogicalMax = 0;
+    std::uint32_t ReportSize = 0;
+    std::uint32_t ReportCount = 0;
+    std::uint32_t ReportId = 0;
 };
 
 // A usage as written: a four-byte one carries its own page in the high 16 bits.
 struct RawUsage {
-    std::uint32_t value = 0;
-    bool extended = false;
+    std::uint32_t Value = 0;
+    bool Extended = false;
     std::uint16_t Page(std::uint32_t globalPage) const {
-        return static_cast<std::uint16_t>(extended ? value >> 16 : globalPage);
+        return static_cast<std::uint16_t>(Extended ? Value >> 16 : globalPage);
     }
-    std::uint16_t Id() const { return static_cast<std::uint16_t>(value); }
+    std::uint16_t Id() const { return static_cast<std::uint16_t>(Value); }
 };
 
 struct UsageEntry {  // a single usage has min == max
-    RawUsage min;
-    RawUsage max;
+    RawUsage Min;
+    RawUsage Max;
 };
 
 struct Locals {
-    std::vector<UsageEntry> usages;
-    std::optional<RawUsage> pendingMin;
-    std::optional<RawUsage> pendingMax;
+    std::vector<UsageEntry> Usages;
+    std::optional<RawUsage> PendingMin;
+    std::optional<RawUsage> PendingMax;
 };
 
 struct TypeCounts {
-    std::uint64_t buttonCaps = 0;
-    std::uint64_t valueCaps = 0;
-    std::uint64_t dataIndices = 0;
-    std::vector<ValueCap> values;
+    std::uint64_t ButtonCaps = 0;
+    std::uint64_t ValueCaps = 0;
+    std::uint64_t DataIndices = 0;
+    std::vector<ValueCap> Values;
 };
 
 class Parser {
@@ -114,49 +114,49 @@ bool Parser::NextItem(std::size_t& pos, Item& item) {
     const std::size_t left = bytes_.size() - pos;
     const std::uint8_t prefix = bytes_[pos];
     item = Item{};
-    item.offset = pos;
+    item.Offset = pos;
     if (prefix == LongItemPrefix) {
         // bDataSize and bLongItemTag follow; no long item tag is defined, so the data is skipped.
         if (left < 3 || left - 3 < bytes_[pos + 1]) return Refuse("long item" + At(pos) + " runs past the end");
-        item.type = 3;
+        item.Type = 3;
         pos += 3 + std::size_t(bytes_[pos + 1]);
         return true;
     }
     static constexpr std::uint8_t DataBytes[4] = {0, 1, 2, 4};
-    item.size = DataBytes[prefix & 0x03];
-    item.type = (prefix >> 2) & 0x03;
-    item.tag = prefix >> 4;
-    if (left - 1 < item.size) return Refuse("item" + At(pos) + " runs past the end");
-    for (std::uint8_t i = 0; i < item.size; ++i) item.value |= std::uint32_t(bytes_[pos + 1 + i]) << (8 * i);
-    pos += 1 + std::size_t(item.size);
+    item.Size = DataBytes[prefix & 0x03];
+    item.Type = (prefix >> 2) & 0x03;
+    item.Tag = prefix >> 4;
+    if (left - 1 < item.Size) return Refuse("item" + At(pos) + " runs past the end");
+    for (std::uint8_t i = 0; i < item.Size; ++i) item.Value |= std::uint32_t(bytes_[pos + 1 + i]) << (8 * i);
+    pos += 1 + std::size_t(item.Size);
     return true;
 }
 
 bool Parser::OnGlobal(const Item& item) {
-    switch (item.tag) {
-    case UsagePageTag: globals_.usagePage = item.value; break;
-    case LogicalMinTag: globals_.logicalMin = item.Signed(); break;
-    case LogicalMaxTag: globals_.logicalMax = item.Signed(); break;
+    switch (item.Tag) {
+    case UsagePageTag: globals_.UsagePage = item.Value; break;
+    case LogicalMinTag: globals_.LogicalMin = item.Signed(); break;
+    case LogicalMaxTag: globals_.LogicalMax = item.Signed(); break;
     case ReportSizeTag:
-        if (item.value > Max16) return Refuse("Report Size " + std::to_string(item.value) + At(item.offset) + " is above 65535");
-        globals_.reportSize = item.value;
+        if (item.Value > Max16) return Refuse("Report Size " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
+        globals_.ReportSize = item.Value;
         break;
     case ReportCountTag:
-        if (item.value > Max16) return Refuse("Report Count " + std::to_string(item.value) + At(item.offset) + " is above 65535");
-        globals_.reportCount = item.value;
+        if (item.Value > Max16) return Refuse("Report Count " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
+        globals_.ReportCount = item.Value;
         break;
     case ReportIdTag:
-        if (item.value == 0 || item.value > 255)
-            return Refuse("Report ID " + std::to_string(item.value) + At(item.offset) + " is outside 1 to 255");
-        globals_.reportId = item.value;
+        if (item.Value == 0 || item.Value > 255)
+            return Refuse("Report ID " + std::to_string(item.Value) + At(item.Offset) + " is outside 1 to 255");
+        globals_.ReportId = item.Value;
         break;
     case PushTag:
         if (stack_.size() >= MaxGlobalStackDepth)
-            return Refuse("Push" + At(item.offset) + " nests deeper than " + std::to_string(MaxGlobalStackDepth));
+            return Refuse("Push" + At(item.Offset) + " nests deeper than " + std::to_string(MaxGlobalStackDepth));
         stack_.push_back(globals_);
         break;
     case PopTag:
-        if (stack_.empty()) return Refuse("Pop" + At(item.offset) + " without Push");
+        if (stack_.empty()) return Refuse("Pop" + At(item.Offset) + " without Push");
         globals_ = stack_.back();
         stack_.pop_back();
         break;
@@ -166,25 +166,25 @@ bool Parser::OnGlobal(const Item& item) {
 }
 
 void Parser::OnLocal(const Item& item) {
-    const RawUsage usage{item.value, item.size == 4};
+    const RawUsage usage{item.Value, item.Size == 4};
     Locals& l = locals_;
-    switch (item.tag) {
-    case UsageTag: l.usages.push_back({usage, usage}); break;
+    switch (item.Tag) {
+    case UsageTag: l.Usages.push_back({usage, usage}); break;
     // A range is complete when both ends have been given, in either order.
     case UsageMinTag:
-        if (l.pendingMax) {
-            l.usages.push_back({usage, *l.pendingMax});
-            l.pendingMax.reset();
+        if (l.PendingMax) {
+            l.Usages.push_back({usage, *l.PendingMax});
+            l.PendingMax.reset();
         } else {
-            l.pendingMin = usage;
+            l.PendingMin = usage;
         }
         break;
     case UsageMaxTag:
-        if (l.pendingMin) {
-            l.usages.push_back({*l.pendingMin, usage});
-            l.pendingMin.reset();
+        if (l.PendingMin) {
+            l.Usages.push_back({*l.PendingMin, usage});
+            l.PendingMin.reset();
         } else {
-            l.pendingMax = usage;
+            l.PendingMax = usage;
         }
         break;
     default: break;  // designators, strings and delimiters make no cap of their own
@@ -193,63 +193,63 @@ void Parser::OnLocal(const Item& item) {
 
 bool Parser::OnReportItem(int type, const Item& item) {
     const Globals& g = globals_;
-    for (const UsageEntry& u : locals_.usages)
-        if (u.min.Id() > u.max.Id()) return Refuse("usage range" + At(item.offset) + " has its minimum above its maximum");
+    for (const UsageEntry& u : locals_.Usages)
+        if (u.Min.Id() > u.Max.Id()) return Refuse("usage range" + At(item.Offset) + " has its minimum above its maximum");
     if (!Counting()) return true;
 
-    const std::uint8_t id = static_cast<std::uint8_t>(g.reportId);
+    const std::uint8_t id = static_cast<std::uint8_t>(g.ReportId);
     seen_[type][id] = true;
-    bits_[type][id] += std::uint64_t(g.reportSize) * g.reportCount;  // at most 4096 items of < 2^32 bits
+    bits_[type][id] += std::uint64_t(g.ReportSize) * g.ReportCount;  // at most 4096 items of < 2^32 bits
 
     // Constant fields are padding whatever usages they carry; no count, no field.
-    if ((item.value & ConstantBit) != 0 || g.reportCount == 0) return true;
-    const bool variable = (item.value & VariableBit) != 0;
-    const bool button = g.reportSize == 1 || !variable;
+    if ((item.Value & ConstantBit) != 0 || g.ReportCount == 0) return true;
+    const bool variable = (item.Value & VariableBit) != 0;
+    const bool button = g.ReportSize == 1 || !variable;
     TypeCounts& c = counts_[type];
 
-    std::vector<UsageEntry> usages = locals_.usages;
+    std::vector<UsageEntry> usages = locals_.Usages;
     if (usages.empty()) usages.push_back({});  // a field without usage still has one, usage 0
 
     // Arrays list every usage they may report; a variable item gives its fields the usages in
     // order, the last usage taking the fields left over and usages beyond the count dropping out.
-    std::uint64_t fieldsLeft = g.reportCount;
+    std::uint64_t fieldsLeft = g.ReportCount;
     for (std::size_t i = 0; i < usages.size() && (!variable || fieldsLeft > 0); ++i) {
         const UsageEntry& u = usages[i];
-        std::uint64_t indices = std::uint64_t(u.max.Id()) - u.min.Id() + 1;
+        std::uint64_t indices = std::uint64_t(u.Max.Id()) - u.Min.Id() + 1;
         std::uint64_t fields = 1;
         if (variable) {
             indices = std::min(indices, fieldsLeft);
             fields = i + 1 == usages.size() ? fieldsLeft : indices;
             fieldsLeft -= fields;
         }
-        const std::uint64_t firstIndex = c.dataIndices;
-        c.dataIndices += indices;
+        const std::uint64_t firstIndex = c.DataIndices;
+        c.DataIndices += indices;
         if (button) {
-            ++c.buttonCaps;
+            ++c.ButtonCaps;
             continue;
         }
-        ++c.valueCaps;
+        ++c.ValueCaps;
         ValueCap v;
-        v.UsagePage = u.min.Page(g.usagePage);
+        v.UsagePage = u.Min.Page(g.UsagePage);
         v.ReportID = id;
-        v.IsRange = u.min.value != u.max.value;
-        v.IsAbsolute = (item.value & RelativeBit) == 0;
-        v.BitSize = static_cast<std::uint16_t>(g.reportSize);
+        v.IsRange = u.Min.Value != u.Max.Value;
+        v.IsAbsolute = (item.Value & RelativeBit) == 0;
+        v.BitSize = static_cast<std::uint16_t>(g.ReportSize);
         v.ReportCount = static_cast<std::uint16_t>(fields);  // values are always variable
-        v.LogicalMin = g.logicalMin;
-        v.LogicalMax = g.logicalMax;
-        v.UsageMin = u.min.Id();
-        v.UsageMax = static_cast<std::uint16_t>(u.min.Id() + (indices - 1));
+        v.LogicalMin = g.LogicalMin;
+        v.LogicalMax = g.LogicalMax;
+        v.UsageMin = u.Min.Id();
+        v.UsageMax = static_cast<std::uint16_t>(u.Min.Id() + (indices - 1));
         v.DataIndexMin = static_cast<std::uint16_t>(std::min(firstIndex, Max16));
         v.DataIndexMax = static_cast<std::uint16_t>(std::min(firstIndex + indices - 1, Max16));
-        if (c.values.size() <= Max16) c.values.push_back(v);
+        if (c.Values.size() <= Max16) c.Values.push_back(v);
     }
     return true;
 }
 
 bool Parser::OnMain(const Item& item) {
     bool ok = true;
-    switch (item.tag) {
+    switch (item.Tag) {
     case InputTag: ok = OnReportItem(HidP_Input, item); break;
     case OutputTag: ok = OnReportItem(HidP_Output, item); break;
     case FeatureTag: ok = OnReportItem(HidP_Feature, item); break;
@@ -257,18 +257,18 @@ bool Parser::OnMain(const Item& item) {
         if (depth_ == 0 && phase_ == Phase::BeforeFirst) {
             phase_ = Phase::InFirst;
             RawUsage usage;
-            if (!locals_.usages.empty())
-                usage = locals_.usages.front().min;
-            else if (locals_.pendingMin)
-                usage = *locals_.pendingMin;
-            usagePage_ = usage.Page(globals_.usagePage);
+            if (!locals_.Usages.empty())
+                usage = locals_.Usages.front().Min;
+            else if (locals_.PendingMin)
+                usage = *locals_.PendingMin;
+            usagePage_ = usage.Page(globals_.UsagePage);
             usage_ = usage.Id();
         }
         if (Counting()) ++linkNodes_;
         ++depth_;
         break;
     case EndCollectionTag:
-        if (depth_ == 0) return Refuse("End Collection" + At(item.offset) + " without a collection");
+        if (depth_ == 0) return Refuse("End Collection" + At(item.Offset) + " without a collection");
         if (--depth_ == 0 && phase_ == Phase::InFirst) phase_ = Phase::After;
         break;
     default: break;
@@ -295,11 +295,11 @@ std::optional<ParsedDescriptor> Parser::Run(std::string& error) {
         Item item;
         if (!NextItem(pos, item)) return refused();
         bool ok = true;
-        if (item.type == MainItem)
+        if (item.Type == MainItem)
             ok = OnMain(item);
-        else if (item.type == GlobalItem)
+        else if (item.Type == GlobalItem)
             ok = OnGlobal(item);
-        else if (item.type == LocalItem)
+        else if (item.Type == LocalItem)
             OnLocal(item);
         if (!ok) return refused();
     }
@@ -335,15 +335,15 @@ std::optional<ParsedDescriptor> Parser::Run(std::string& error) {
             return refused();
         }
         const TypeCounts& c = counts_[type];
-        if (c.buttonCaps > Max16 || c.valueCaps > Max16 || c.dataIndices > Max16) {
+        if (c.ButtonCaps > Max16 || c.ValueCaps > Max16 || c.DataIndices > Max16) {
             Refuse(std::string("more than 65535 ") + TypeNames[type] + " capabilities or data indices");
             return refused();
         }
         *lengths[type] = static_cast<std::uint16_t>(longest);
-        *figures[type][0] = static_cast<std::uint16_t>(c.buttonCaps);
-        *figures[type][1] = static_cast<std::uint16_t>(c.valueCaps);
-        *figures[type][2] = static_cast<std::uint16_t>(c.dataIndices);
-        parsed.ValueCaps[type] = c.values;
+        *figures[type][0] = static_cast<std::uint16_t>(c.ButtonCaps);
+        *figures[type][1] = static_cast<std::uint16_t>(c.ValueCaps);
+        *figures[type][2] = static_cast<std::uint16_t>(c.DataIndices);
+        parsed.ValueCaps[type] = c.Values;
     }
     caps.NumberLinkCollectionNodes = static_cast<std::uint16_t>(linkNodes_);  // at most 4096 items
     return parsed;

@@ -43,11 +43,11 @@ HidrawRoots RootsFromEnvironment() {
 }
 
 std::optional<unsigned> HidrawNumber(std::string_view name) {
-    constexpr std::string_view prefix = "hidraw";
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.substr(0, prefix.size()) != prefix)
+    constexpr std::string_view Prefix = "hidraw";
+    if (name.size() <= Prefix.size() || name.size() > Prefix.size() + 9 || name.substr(0, Prefix.size()) != Prefix)
         return std::nullopt;
     unsigned number = 0;
-    for (char c : name.substr(prefix.size())) {
+    for (char c : name.substr(Prefix.size())) {
         if (c < '0' || c > '9') return std::nullopt;
         number = number * 10 + unsigned(c - '0');
     }
