@@ -5,6 +5,7 @@
 #include "cli/Cli.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/PageImage.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
 #include "image/output/Bitmaps.h"
@@ -123,15 +124,15 @@ int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
     }
 
     const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
-    const int frame = options.Choice.Frame.value_or(0);
-    const PageImageResult made = MakePageImage(*decoder, options.Picture, frame, options.Choice);
+    const int frame = options.Choice.Page.Frame;
+    const image::PreparedPage made = MakePageImage(*decoder, options.Picture, frame, options.Choice);
     const std::string shownName = options.Picture == "-" ? "on standard input" : options.Picture;
     if (made.NoSuchFrame) return UsageError("--frame " + std::to_string(frame) + ": " + made.Error, err);
     if (!made.Loaded) {
         err << "qelt convert: the picture " << shownName << " cannot be loaded: " << made.Error << '\n';
         return ExitFailure;
     }
-    if (made.Frames > 1 && !options.Choice.Frame)
+    if (made.Frames > 1 && !options.Choice.FrameGiven)
         err << "qelt convert: the picture " << shownName << " has " << made.Frames
             << " frames; frame 0 was converted (--frame N takes another)\n";
 

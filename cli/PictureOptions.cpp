@@ -1,18 +1,8 @@
 #include "cli/PictureOptions.h"
 
-#include "image/preview/Digitizer.h"
-#include "image/preview/PictureOpen.h"
-#include "image/prepare/PreparePicture.h"
-#include "image/preview/Preview.h"
-
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <random>
+#include <optional>
 
 namespace qelt::cli {
 
@@ -90,51 +80,13 @@ std::string ReadThreshold(const std::string& value, image::Tone& tone) {
     return {};
 }
 
-// What standard input held, kept in a file of its own so that every decoder can open it by name.
-class StandardInputFile {
-public:
-    ~StandardInputFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    const std::string& Path(std::string& error) {
-        if (!path_.empty() || !error_.empty()) {
-            error = error_;
-            return path_;
-        }
-        const std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
-        std::random_device random;
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-            const std::string candidate = (folder / ("qelt-stdin-" + std::to_string(random()))).string();
-            std::FILE* file = std::fopen(candidate.c_str(), "wbx");
-            if (file == nullptr) continue;
-            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            if (std::fclose(file) == 0 && written) path_ = candidate;
-            else std::remove(candidate.c_str());
-        }
-        if (path_.empty()) error_ = "cannot keep standard input in a temporary file";
-        error = error_;
-        return path_;
-    }
-
-private:
-    std::string path_;
-    std::string error_;
-};
-
-StandardInputFile& StandardInput() {
-    static StandardInputFile file;
-    return file;
-}
-
 }  // namespace
 
 std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) {
-    image::Preparation& p = choice.Preparation;
+    image::Preparation& p = choice.Page.Prepare;
     image::Tone& tone = p.Levels;
     image::Geometry& shape = p.Shape;
-    choice.Inverse = parsed.Has("--inverse");
+    choice.Page.Inverse = parsed.Has("--inverse");
     std::string complaint;
 
     if (const std::string* value = parsed.Last("--threshold")) {
@@ -185,55 +137,12 @@ std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) 
     p.GeometryGiven = geometry;
 
     if (const std::string* value = parsed.Last("--frame")) {
-        choice.Frame = WholeNumber(*value, 0, 1'000'000);
-        if (!choice.Frame) return OutOfRange("--frame", *value, "a whole number from 0");
+        const std::optional<int> frame = WholeNumber(*value, 0, 1'000'000);
+        if (!frame) return OutOfRange("--frame", *value, "a whole number from 0");
+        choice.Page.Frame = *frame;
+        choice.FrameGiven = true;
     }
     return {};
-}
-
-PageImageResult MakePageImage(image::PictureDecoder& decoder, const std::string& path, int frame,
-                              const PictureChoice& choice) {
-    PageImageResult made;
-    std::string file = path;
-    if (path == "-") {
-        file = StandardInput().Path(made.Error);
-        if (file.empty()) return made;
-    }
-    // Decoded straight into what the page image needs: the dots, or the window's preview.
-    image::DecodeOutcome decoded;
-    bool complete = false;
-    std::string refusal;
-    if (choice.Preparation.Given()) {
-        image::PreparedDots prepared(choice.Preparation, choice.Inverse);
-        decoded = decoder.Decode(file, frame, prepared);
-        complete = prepared.Complete();
-        refusal = prepared.Refusal();
-        if (decoded.Ok && complete) image::PackDots(prepared.Result(), made.Buffer);
-    } else {
-        // The window's way: stretched over the preview and read back dot by dot.
-        image::Preview preview(image::Preview::DefaultBackColor);
-        decoded = image::DecodeIntoPreview(decoder, file, frame, preview);
-        complete = decoded.Ok;
-        if (decoded.Ok) image::Digitize(preview, choice.Inverse, made.Buffer);
-    }
-    made.Frames = decoded.Frames;
-    if (!decoded.Ok || !complete) {
-        if (!decoded.Ok) {
-            made.Error = decoded.Error.empty() ? "the picture cannot be loaded" : decoded.Error;
-        } else {
-            made.Error = refusal.empty() ? image::UndeliveredRowsText() : refusal;
-        }
-        // Past the last frame only if the picture itself loads: a broken file stays unreadable.
-        if (frame > 0) {
-            image::NoRows nothing;
-            const image::DecodeOutcome first = decoder.Decode(file, 0, nothing);
-            made.Frames = first.Frames;
-            made.NoSuchFrame = first.Ok && frame >= first.Frames;
-        }
-        return made;
-    }
-    made.Loaded = true;
-    return made;
 }
 
 }  // namespace qelt::cli

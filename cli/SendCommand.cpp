@@ -6,6 +6,7 @@
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
 #include "cli/Options.h"
+#include "cli/PageImage.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
 #include "backends/Backends.h"
@@ -74,7 +75,7 @@ bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
             error = "send eprom takes a SLOT and one or more PICTUREs";
         } else if (const std::optional<int> slot = WholeSlot(words[0]); !slot) {
             error = commands::SlotOutOfRangeText(words[0]);
-        } else if (request.AllFrames && request.Choice.Frame) {
+        } else if (request.AllFrames && request.Choice.FrameGiven) {
             error = "--all-frames and --frame cannot be used together";
         } else {
             request.Slot = *slot;
@@ -113,16 +114,16 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
     std::vector<Page> pages;
     for (std::size_t p = 0; p < request.Pictures.size(); ++p) {
         const std::string& picture = request.Pictures[p];
-        const int first = request.Choice.Frame.value_or(0);
+        const int first = request.Choice.Page.Frame;
         for (int frame = first;; ++frame) {
-            const PageImageResult made = MakePageImage(*decoder, picture, frame, request.Choice);
+            const image::PreparedPage made = MakePageImage(*decoder, picture, frame, request.Choice);
             if (!made.Loaded) {
                 error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error
                                          : "cannot load the picture " + picture + ": " + made.Error;
                 return {};
             }
             pages.push_back({made.Buffer, picture, frame, made.Frames});
-            if (made.Frames > 1 && !request.AllFrames && !request.Choice.Frame && !request.Quiet)
+            if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven && !request.Quiet)
                 notes << "qelt send: the picture " << picture << " has " << made.Frames
                       << " frames; frame 0 is sent (--frame N takes another, --all-frames all for eprom)\n";
             // What is known to be needed: this picture's frames and one slot for each picture left.

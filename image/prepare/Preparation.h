@@ -1,4 +1,4 @@
-// What the command line may ask of a picture before it becomes dots: placing, turning and tone.
+// What the window and the command line may ask of a picture before it becomes dots: placing, turning and tone.
 #pragma once
 
 #include <optional>
@@ -16,6 +16,7 @@ struct Geometry {
     bool FlipH = false;
     bool FlipV = false;
     bool BlackBackground = false;  // bars and transparent pixels; white otherwise
+    bool operator==(const Geometry&) const = default;
 };
 
 struct Tone {
@@ -34,9 +35,11 @@ struct Tone {
 struct Preparation {
     Geometry Shape;
     Tone Levels;
-    bool GeometryGiven = false;  // any placing or turning option on the command line
-    // Without any, the picture goes the window's way: stretched over the preview and sampled there.
-    bool Given() const { return GeometryGiven || Levels.Given(); }
+    // Placing asked for even at its defaults (`--fit stretch`): area-averaged, not sampled.
+    bool GeometryGiven = false;
+    // Without tone or placing, the picture goes the window's way: stretched over the preview and
+    // sampled there.
+    bool Given() const { return GeometryGiven || Shape != Geometry{} || Levels.Given(); }
 };
 
 }  // namespace qelt::image

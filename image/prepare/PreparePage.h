@@ -1,0 +1,32 @@
+// A picture file made into its page image as the user's choices say: the one preparation that the
+// window and the command line share.
+#pragma once
+
+#include "image/decode/PictureDecoder.h"
+#include "image/prepare/Preparation.h"
+#include "image/preview/DisplayImage.h"
+
+#include <string>
+
+namespace qelt::image {
+
+struct PageChoices {
+    // Tone and placing; with nothing asked, the picture goes the window's way (stretched over the
+    // preview and digitized), byte for byte what Open and the digitizer give.
+    Preparation Prepare;
+    bool Inverse = false;  // every dot the other way, as the Inverse check box
+    int Frame = 0;         // from 0, of a picture of several frames
+};
+
+struct PreparedPage {
+    bool Loaded = false;
+    bool NoSuchFrame = false;  // the picture loads, but has no frame `Frame`
+    DisplayBuffer Buffer{};    // the page image, once Loaded
+    int Frames = 1;            // as the decoder reported them
+    std::string Error;         // why it did not load, for a message
+};
+
+// `path` names a file the decoder opens itself (standard input is the caller's to keep in a file).
+PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const PageChoices& choices);
+
+}  // namespace qelt::image
