@@ -95,8 +95,8 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
         if (!rig.FindController(state)) return;
         const std::uint32_t length = rig.Link.State().DeviceCaps.OutputReportByteLength;
         std::vector<std::vector<std::uint8_t>> reports(ReportsPerClick, std::vector<std::uint8_t>(length, 0));
-        reports[0][1] = protocol::CommandMark;
-        reports[0][2] = protocol::CommandLcd;
+        reports[0][1 + protocol::CommandMarkIndex] = protocol::CommandMark;
+        reports[0][1 + protocol::CommandCodeIndex] = protocol::CommandLcd;
         for (int b = 0; b < protocol::ImageBlocks; ++b)
             for (std::uint32_t j = 0; j + 1 < length && j < protocol::ImageBlockBytes; ++j)
                 reports[b + 1][j + 1] = rig.Buffer[1 + b * protocol::ImageBlockBytes + j];

@@ -23,12 +23,12 @@ double RoundHalfToEven(double value) {
 
 void WriteCommand(device::DeviceState& state, std::uint8_t command, std::uint8_t slotByte = 0) {
     auto& payload = state.ReportPayload;
-    payload[0] = CommandMark;
-    payload[1] = command;
-    payload[2] = 0;
+    payload[CommandMarkIndex] = CommandMark;
+    payload[CommandCodeIndex] = command;
+    payload[CommandZeroIndex2] = 0;
     payload[CommandSlotByteIndex] = slotByte;
-    payload[4] = 0;
-    payload[5] = 0;
+    payload[CommandZeroIndex4] = 0;
+    payload[CommandZeroIndex5] = 0;
 }
 
 }  // namespace
@@ -62,8 +62,8 @@ void ControllerCommands::Lcd() {
 
 bool ControllerCommands::Eprom() {
     auto& payload = link_.State().ReportPayload;
-    payload[0] = CommandMark;
-    payload[1] = CommandEprom;
+    payload[CommandMarkIndex] = CommandMark;
+    payload[CommandCodeIndex] = CommandEprom;
     const std::string slotText = slotField_.Text();
     const std::optional<std::uint8_t> slotByte = SlotByte(slotText);
     if (!slotByte) {

@@ -14,13 +14,19 @@ constexpr int DisplayWidth = 128;
 constexpr int DisplayHeight = 64;
 constexpr int DisplayBytes = DisplayWidth * DisplayHeight / 8;
 
-// Command bytes 0..5 of the payload.
+// The command, bytes 0..5 of the payload, each byte by its place.
+constexpr int CommandMarkIndex = 0;      // always CommandMark
+constexpr int CommandCodeIndex = 1;      // which command: CommandLcd, CommandEprom or CommandShowEprom
+constexpr int CommandZeroIndex2 = 2;     // always 0
+constexpr int CommandSlotByteIndex = 3;  // the Eprom command's slot byte; 0 in the others
+constexpr int CommandZeroIndex4 = 4;     // always 0
+constexpr int CommandZeroIndex5 = 5;     // always 0
+constexpr int CommandLength = 6;
+
 constexpr std::uint8_t CommandMark = 0x2A;  // '*'
 constexpr std::uint8_t CommandLcd = 0x31;
 constexpr std::uint8_t CommandEprom = 0x32;
 constexpr std::uint8_t CommandShowEprom = 0x33;
-constexpr int CommandLength = 6;
-constexpr int CommandSlotByteIndex = 3;  // the Eprom command's slot byte
 
 // The image that follows an LCD or Eprom command.
 constexpr int ImageBlockBytes = 32;

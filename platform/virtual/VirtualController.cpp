@@ -25,8 +25,8 @@ void VirtualController::Receive(std::span<const std::uint8_t> report) {
 void VirtualController::ReceiveCommand(std::span<const std::uint8_t> report) {
     for (std::size_t i = 0; i < lastCommand_.Bytes.size(); ++i) lastCommand_.Bytes[i] = PayloadByte(report, i);
     lastCommand_.Kind = CommandKind::Unknown;
-    if (PayloadByte(report, 0) != CommandMark) return;
-    switch (PayloadByte(report, 1)) {
+    if (PayloadByte(report, CommandMarkIndex) != CommandMark) return;
+    switch (PayloadByte(report, CommandCodeIndex)) {
     case CommandLcd:
         lastCommand_.Kind = CommandKind::Lcd;
         break;
