@@ -48,7 +48,6 @@ public:
     image::Preview Preview;
 
     device::DiagnosticLog& Log() { return log_; }
-    device::DeviceLink& Link() { return link_; }
 
     // Top and Left of the outer window, in twips.
     float Top() const override;

@@ -8,6 +8,7 @@
 #include "device/DiagnosticLog.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 #include "protocol/ControllerProtocol.h"
+#include "testing/device/DeviceLinkProbe.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
@@ -51,7 +52,7 @@ struct ClickRig {
     // The first click finds the controller; the benchmark times the clicks after it.
     bool FindController(benchmark::State& state) {
         Commands.Lcd();
-        if (!Link.State().DeviceDetected) {
+        if (!Link.Found()) {
             state.SkipWithError("the virtual controller was not found");
             return false;
         }
@@ -93,14 +94,14 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
     benchmark::RegisterBenchmark("LcdClick/bare writes", [](benchmark::State& state) {
         ClickRig rig;
         if (!rig.FindController(state)) return;
-        const std::uint32_t length = rig.Link.State().DeviceCaps.OutputReportByteLength;
+        const std::uint32_t length = testing::StateOf(rig.Link).DeviceCaps.OutputReportByteLength;
         std::vector<std::vector<std::uint8_t>> reports(ReportsPerClick, std::vector<std::uint8_t>(length, 0));
         reports[0][1 + protocol::CommandMarkIndex] = protocol::CommandMark;
         reports[0][1 + protocol::CommandCodeIndex] = protocol::CommandLcd;
         for (int b = 0; b < protocol::ImageBlocks; ++b)
             for (std::uint32_t j = 0; j + 1 < length && j < protocol::ImageBlockBytes; ++j)
                 reports[b + 1][j + 1] = rig.Buffer[1 + b * protocol::ImageBlockBytes + j];
-        const platform::Handle handle = rig.Link.State().HIDHandle;
+        const platform::Handle handle = testing::StateOf(rig.Link).HIDHandle;
         for (auto _ : state) {
             for (const auto& report : reports) {
                 std::uint32_t written = 0;

@@ -218,7 +218,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
             displayBuffer = page.Buffer;
             slotField.SetText(std::to_string(slot));
             buttons.Eprom();
-            if (!link.State().DeviceDetected) break;
+            if (!link.Found()) break;
         }
         break;
     case Button::Show:
@@ -228,7 +228,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
     link.CloseDeviceHandles();
     if (!request.Quiet) log.RemoveObserver(&stream);
 
-    if (!link.State().DeviceDetected) {
+    if (!link.Found()) {
         if (link.AccessDenied())
             err << "qelt send: the controller is present but access to it was denied: install the udev rule "
                    "(see the README section \"Device access\").\n";

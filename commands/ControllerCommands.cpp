@@ -3,6 +3,7 @@
 #include "app/NumberText.h"
 
 #include <cmath>
+#include <span>
 
 namespace qelt::commands {
 
@@ -21,14 +22,16 @@ double RoundHalfToEven(double value) {
     return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
 }
 
-void WriteCommand(device::DeviceState& state, std::uint8_t command, std::uint8_t slotByte = 0) {
-    auto& payload = state.ReportPayload;
-    payload[CommandMarkIndex] = CommandMark;
-    payload[CommandCodeIndex] = command;
-    payload[CommandZeroIndex2] = 0;
-    payload[CommandSlotByteIndex] = slotByte;
-    payload[CommandZeroIndex4] = 0;
-    payload[CommandZeroIndex5] = 0;
+// Every command has the same six bytes; only Eprom fills the slot byte.
+Command MakeCommand(std::uint8_t code, std::uint8_t slotByte = 0) {
+    Command command{};
+    command[CommandMarkIndex] = CommandMark;
+    command[CommandCodeIndex] = code;
+    command[CommandZeroIndex2] = 0;
+    command[CommandSlotByteIndex] = slotByte;
+    command[CommandZeroIndex4] = 0;
+    command[CommandZeroIndex5] = 0;
+    return command;
 }
 
 }  // namespace
@@ -54,16 +57,13 @@ ControllerCommands::ControllerCommands(device::DeviceLink& link, const image::Di
     : link_(link), displayBuffer_(displayBuffer), slotField_(slotField) {}
 
 void ControllerCommands::Lcd() {
-    WriteCommand(link_.State(), CommandLcd);
-    link_.SendToDevice();
-    if (!link_.State().DeviceDetected) return;
+    link_.SendCommand(MakeCommand(CommandLcd));
+    if (!link_.Found()) return;
     SendDisplayImage();
 }
 
 bool ControllerCommands::Eprom() {
-    auto& payload = link_.State().ReportPayload;
-    payload[CommandMarkIndex] = CommandMark;
-    payload[CommandCodeIndex] = CommandEprom;
+    // The slot is read before any byte of the command is made, so a refused one leaves the link untouched.
     const std::string slotText = slotField_.Text();
     const std::optional<std::uint8_t> slotByte = SlotByte(slotText);
     if (!slotByte) {
@@ -73,26 +73,21 @@ bool ControllerCommands::Eprom() {
         log.SetListIndex(log.ListCount() - 1);
         return false;
     }
-    WriteCommand(link_.State(), CommandEprom, *slotByte);
-    link_.SendToDevice();
-    if (!link_.State().DeviceDetected) return true;
+    link_.SendCommand(MakeCommand(CommandEprom, *slotByte));
+    if (!link_.Found()) return true;
     SendDisplayImage();
     const int position = slotField_.ListIndex();
     slotField_.SetListIndex(position < 0 ? 0 : position + 1);
     return true;
 }
 
-void ControllerCommands::ShowEprom() {
-    WriteCommand(link_.State(), CommandShowEprom);
-    link_.SendToDevice();
-}
+void ControllerCommands::ShowEprom() { link_.SendCommand(MakeCommand(CommandShowEprom)); }
 
 void ControllerCommands::SendDisplayImage() {
     for (int b = 0; b < ImageBlocks; ++b) {
-        auto& payload = link_.State().ReportPayload;
-        for (int j = 0; j < ImageBlockBytes; ++j) payload[j] = displayBuffer_[1 + ImageBlockBytes * b + j];
-        link_.SendToDevice();
-        if (!link_.State().DeviceDetected) return;
+        const std::size_t first = 1 + std::size_t(ImageBlockBytes) * std::size_t(b);
+        link_.SendBlock(std::span<const std::uint8_t, ImageBlockBytes>(displayBuffer_.data() + first, ImageBlockBytes));
+        if (!link_.Found()) return;
     }
 }
 

@@ -4,8 +4,10 @@
 #include "device/DeviceState.h"
 #include "device/DiagnosticLog.h"
 #include "platform/HidPlatform.h"
+#include "protocol/ControllerProtocol.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace qelt::device {
@@ -14,8 +16,6 @@ class DeviceLink {
 public:
     DeviceLink(platform::HidPlatform& platform, DiagnosticLog& log) : platform_(platform), log_(log) {}
 
-    DeviceState& State() { return state_; }
-    const DeviceState& State() const { return state_; }
     // The log the link writes to, for callers that add plain lines of their own.
     DiagnosticLog& Log() { return log_; }
 
@@ -29,9 +29,13 @@ public:
     void ReadDeviceCapabilities();
     void PrepareReadOverlap();
 
-    // Sending.
-    void SendToDevice();
-    void WriteOutputReport();
+    // Sending: each call finds the controller first while it is not found, then writes one report.
+    // Bytes 0..5 of the payload take the command; the bytes behind it keep what the last block left there.
+    void SendCommand(const protocol::Command& command);
+    // Bytes 0..31 of the payload take the block; bytes 32 and 33 are never written and stay zero.
+    void SendBlock(std::span<const std::uint8_t, protocol::ImageBlockBytes> block);
+    // True once the controller has been found and opened; nothing sets it back.
+    bool Found() const { return state_.DeviceDetected; }
     void CloseDeviceHandles();
 
     // False once a write failed, came short, or was skipped for want of an output report.
@@ -43,6 +47,11 @@ public:
     bool AccessDenied() const { return accessDenied_; }
 
 private:
+    // Tests read and arrange the record through it; nothing in the product does.
+    friend class DeviceLinkProbe;
+
+    void SendToDevice();
+    void WriteOutputReport();
     void ExamineCandidate(std::int32_t memberIndex);
     void ReadInterfaceDetail();
     void AddLine(const std::string& text) { log_.AddItem(text); }

@@ -1,9 +1,24 @@
 #include "device/DeviceLink.h"
 #include "device/LogFormat.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qelt::device {
+
+static_assert(std::size_t{protocol::CommandLength} <= ReportPayloadSize);
+static_assert(std::size_t{protocol::ImageBlockBytes} <= ReportPayloadSize);
+
+// The payload is not cleared first: the controller is sent what earlier sends left behind the new bytes.
+void DeviceLink::SendCommand(const protocol::Command& command) {
+    std::copy(command.begin(), command.end(), state_.ReportPayload.begin());
+    SendToDevice();
+}
+
+void DeviceLink::SendBlock(std::span<const std::uint8_t, protocol::ImageBlockBytes> block) {
+    std::copy(block.begin(), block.end(), state_.ReportPayload.begin());
+    SendToDevice();
+}
 
 void DeviceLink::SendToDevice() {
     if (!state_.DeviceDetected) state_.DeviceDetected = FindTheHid();

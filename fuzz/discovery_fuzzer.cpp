@@ -2,10 +2,12 @@
 #include "device/DeviceLink.h"
 #include "testing/simulated/SimulatedHid.h"
 #include "protocol/ControllerProtocol.h"
+#include "testing/device/DeviceLinkProbe.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -121,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mirror mirror;
     log.AddObserver(&mirror);
     device::DeviceLink link(hid, log);
-    device::DeviceState& state = link.State();
+    const device::DeviceState& state = testing::StateOf(link);
+    // What the payload must hold: each send overwrites its own bytes and leaves the rest as they were.
+    std::array<std::uint8_t, device::ReportPayloadSize> payloadWanted{};
 
     int reportsSeen = 0;
     hid.OnReport = [&](const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -129,24 +133,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (path != state.DevicePath) Fail("a report went to another interface than the controller");
         if (bytes.size() > state.DeviceCaps.OutputReportByteLength) Fail("a report longer than the output report");
         if (!bytes.empty() && bytes[0] != 0) Fail("the report ID is not 0");
-        // Past the payload the report is padded with zeros: anything else was read beyond ReportPayload.
+        // The payload as the sends left it, then zeros: anything else was lost or read beyond ReportPayload.
         static const std::vector<std::uint8_t> zeros(65536, 0);
-        const std::size_t payload = std::min(bytes.size() - 1, state.ReportPayload.size());
-        if (bytes.size() > 1 && (std::memcmp(bytes.data() + 1, state.ReportPayload.data(), payload) != 0 ||
+        const std::size_t payload = std::min(bytes.size() - 1, payloadWanted.size());
+        if (bytes.size() > 1 && (std::memcmp(bytes.data() + 1, payloadWanted.data(), payload) != 0 ||
                                  std::memcmp(bytes.data() + 1 + payload, zeros.data(), bytes.size() - 1 - payload) != 0))
             Fail("a report byte is not the payload");
     };
 
     const int sends = in.ConsumeIntegralInRange(1, 12);
     for (int n = 0; n < sends; ++n) {
-        for (auto& byte : state.ReportPayload) byte = in.ConsumeIntegral<std::uint8_t>();
-        link.SendToDevice();
+        if (in.ConsumeBool()) {
+            protocol::Command command{};
+            for (auto& byte : command) byte = in.ConsumeIntegral<std::uint8_t>();
+            std::copy(command.begin(), command.end(), payloadWanted.begin());
+            link.SendCommand(command);
+        } else {
+            std::array<std::uint8_t, protocol::ImageBlockBytes> block{};
+            for (auto& byte : block) byte = in.ConsumeIntegral<std::uint8_t>();
+            std::copy(block.begin(), block.end(), payloadWanted.begin());
+            link.SendBlock(block);
+        }
         if (hid.CloseOfClosedHandle() != 0) Fail("a handle was closed twice");
         if (hid.LivePreparsedData() != 0) Fail("preparsed data was not freed");
         if (log.ListIndex() != log.ListCount() - 1) Fail("the last log line is not selected after a send");
-        if (state.DeviceDetected && state.DeviceAttributes.VendorID != protocol::TargetVendorId)
+        if (link.Found() && state.DeviceAttributes.VendorID != protocol::TargetVendorId)
             Fail("a device that is not the controller was taken");
-        if (!state.DeviceDetected && hid.OpenHandles() != 0) Fail("a handle stays open after a search without a match");
+        if (!link.Found() && hid.OpenHandles() != 0) Fail("a handle stays open after a search without a match");
     }
     link.CloseDeviceHandles();
     if (hid.OpenHandles() != 0) Fail("a device handle stays open after CloseDeviceHandles");

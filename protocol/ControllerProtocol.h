@@ -1,6 +1,7 @@
 // The display controller's protocol: its USB IDs, command bytes, image blocks and EEPROM slots.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qelt::protocol {
@@ -22,6 +23,7 @@ constexpr int CommandSlotByteIndex = 3;  // the Eprom command's slot byte; 0 in 
 constexpr int CommandZeroIndex4 = 4;     // always 0
 constexpr int CommandZeroIndex5 = 5;     // always 0
 constexpr int CommandLength = 6;
+using Command = std::array<std::uint8_t, CommandLength>;
 
 constexpr std::uint8_t CommandMark = 0x2A;  // '*'
 constexpr std::uint8_t CommandLcd = 0x31;

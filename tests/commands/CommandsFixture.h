@@ -4,6 +4,7 @@
 #include "commands/ControllerCommands.h"
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
+#include "testing/device/DeviceLinkProbe.h"
 #include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 

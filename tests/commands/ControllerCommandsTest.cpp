@@ -39,8 +39,8 @@ TEST_F(ControllerPresent, CommandAfterAnImageCarriesTheTailOfTheLastBlock) {
         expected.insert(expected.end(), tail.begin(), tail.end());  // report bytes 7..32
         EXPECT_EQ(Report(first), expected) << clicks[i].first;
     }
-    EXPECT_EQ(link.State().ReportPayload[32], 0);
-    EXPECT_EQ(link.State().ReportPayload[33], 0);
+    EXPECT_EQ(StateOf(link).ReportPayload[32], 0);
+    EXPECT_EQ(StateOf(link).ReportPayload[33], 0);
 }
 
 TEST_F(ControllerPresent, ReportsPerClickAndOneSearchForTheRun) {

@@ -23,7 +23,7 @@ TEST_F(CapabilitiesTest, ValueCapsAreAskedForAtMostFourteenAndTheCountIsWrittenB
         device::DeviceLink search(backend, lines);
         ASSERT_TRUE(search.FindTheHid());
 
-        EXPECT_EQ(search.State().DeviceCaps.NumberInputValueCaps, c.After);
+        EXPECT_EQ(StateOf(search).DeviceCaps.NumberInputValueCaps, c.After);
         const Lines all = lines.Lines();
         // The line shows the count from before the call; the entry the thread's code, whatever the status.
         EXPECT_NE(std::find(all.begin(), all.end(), "  Number of Input Value Caps: " + std::to_string(c.Reported)),
@@ -38,7 +38,7 @@ TEST_F(CapabilitiesTest, MissingPreparsedDataSkipsTheParserCallsButShowsTheZeroC
     platform::SimulatedInterface controller = Controller();
     controller.PreparsedDataError = EIO;
     Plug(controller);
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
 
     const Lines all = LogLines();
     const auto start = std::find(all.begin(), all.end(), "DestroyDeviceInfoList") + 2;
@@ -63,14 +63,14 @@ TEST_F(CapabilitiesTest, MissingPreparsedDataSkipsTheParserCallsButShowsTheZeroC
 TEST_F(CapabilitiesTest, ReadEventIsCreatedOnceAndTheEntryWrittenEachTime) {
     Plug(Controller());
     ASSERT_TRUE(link.FindTheHid());
-    const platform::Handle event = link.State().ReadEvent;
-    link.State().ReadOverlapped.hEvent = 0;
+    const platform::Handle event = StateOf(link).ReadEvent;
+    StateOf(link).ReadOverlapped.hEvent = 0;
     link.PrepareReadOverlap();
 
     EXPECT_NE(event, 0);
     EXPECT_EQ(Count("CreateEventA"), 1);
-    EXPECT_EQ(link.State().ReadEvent, event);
-    EXPECT_EQ(link.State().ReadOverlapped.hEvent, event);
+    EXPECT_EQ(StateOf(link).ReadEvent, event);
+    EXPECT_EQ(StateOf(link).ReadOverlapped.hEvent, event);
     const Lines all = LogLines();
     EXPECT_EQ(Lines(all.end() - 6, all.end()),
               Join({Entry("CreateEvent", "Success"), Entry("CreateEvent", "Success")}));
@@ -81,8 +81,8 @@ TEST_F(CapabilitiesTest, FailedEventLeavesTheOverlappedRecordWithoutOne) {
     hid.CreateEventError = ENOMEM;
     EXPECT_TRUE(link.FindTheHid());
 
-    EXPECT_EQ(link.State().ReadEvent, 0);
-    EXPECT_EQ(link.State().ReadOverlapped.hEvent, 0);
+    EXPECT_EQ(StateOf(link).ReadEvent, 0);
+    EXPECT_EQ(StateOf(link).ReadOverlapped.hEvent, 0);
     const Lines all = LogLines();
     EXPECT_EQ(Lines(all.end() - 3, all.end()), Entry("CreateEvent", "Cannot allocate memory"));
 }

@@ -17,7 +17,7 @@ class DiscoveryTest : public LinkTest {};
 TEST_F(DiscoveryTest, NoInterfaceLogsTheShortSearch) {
     EXPECT_FALSE(link.FindTheHid());
     EXPECT_EQ(LogLines(), Join({SearchStart(), NotFoundEnd()}));
-    EXPECT_FALSE(link.State().DeviceDetected);
+    EXPECT_FALSE(link.Found());
     EXPECT_EQ(hid.OpenHandles(), 0);
 }
 
@@ -55,7 +55,7 @@ TEST_F(DiscoveryTest, ControllerBehindTwoOthersIsFoundWithTheWholeLog) {
     EXPECT_EQ(hid.EnumerationCalls(), 3) << "no enumeration behind the controller";
     EXPECT_EQ(hid.OpenHandles(), 2);
     EXPECT_EQ(hid.LivePreparsedData(), 0);
-    EXPECT_EQ(link.State().DevicePath, "/dev/hidraw2");
+    EXPECT_EQ(StateOf(link).DevicePath, "/dev/hidraw2");
 
     // Both opens of the controller: read/write, shared, with the security record, overlapped only the second.
     ASSERT_EQ(hid.Opens().size(), 4u);
@@ -111,11 +111,11 @@ TEST_F(DiscoveryTest, OnlyTheFirstFullMatchIsKeptOpen) {
         device::DeviceLink search(backend, lines);
 
         EXPECT_EQ(search.FindTheHid(), c.Found);
-        EXPECT_EQ(search.State().DeviceDetected, c.Found);
+        EXPECT_EQ(search.Found(), c.Found);
         EXPECT_EQ(backend.OpenHandles(), c.Found ? 2 : 0);
         EXPECT_EQ(backend.EnumerationCalls(), c.Enumerations);
         if (c.Found) {
-            EXPECT_EQ(search.State().DevicePath, c.OpenPath);
+            EXPECT_EQ(StateOf(search).DevicePath, c.OpenPath);
         }
         const Lines all = lines.Lines();
         EXPECT_EQ(std::count(all.begin(), all.end(), "CloseHandle"), c.CloseEntries);
@@ -185,7 +185,7 @@ TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
         device::DeviceLink search(backend, lines);
 
         EXPECT_TRUE(search.FindTheHid());
-        EXPECT_EQ(search.State().DevicePath, "/dev/hidraw2");
+        EXPECT_EQ(StateOf(search).DevicePath, "/dev/hidraw2");
         EXPECT_EQ(backend.CloseOfClosedHandle(), 0);
 
         const Lines all = lines.Lines();

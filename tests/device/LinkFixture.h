@@ -3,6 +3,7 @@
 
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
+#include "testing/device/DeviceLinkProbe.h"
 #include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 
@@ -15,6 +16,9 @@
 namespace qelt::testing {
 
 using Lines = std::vector<std::string>;
+
+// A command for the tests that need a send and not its contents: Show Eprom, which no image follows.
+inline constexpr protocol::Command AnyCommand{0x2A, 0x33, 0, 0, 0, 0};
 
 // The display controller, with the report lengths of the real one.
 inline platform::SimulatedInterface Controller(std::string path = "/dev/hidraw2", std::uint16_t outputLength = 33) {

@@ -17,9 +17,9 @@ TEST_F(LogApiResultTest, SystemErrorTextDropsTheLineEndAndKeepsTheLookupsCode) {
     for (const TextCase& c : {TextCase{0, "Success", 0}, {EACCES, "Permission denied", 0},
                              {5000, "", ENOENT}, {0xFFFFFFFFu, "", ENOENT}}) {
         SCOPED_TRACE(c.Code);
-        link.State().LastOsError = 12345;
+        StateOf(link).LastOsError = 12345;
         EXPECT_EQ(link.SystemErrorText(c.Code), c.Text);
-        EXPECT_EQ(link.State().LastOsError, c.LastOsErrorAfter);
+        EXPECT_EQ(StateOf(link).LastOsError, c.LastOsErrorAfter);
     }
 }
 
@@ -54,13 +54,13 @@ TEST_F(LogApiResultTest, MessagesShorterThanThreeCharactersGiveNoText) {
 TEST_F(LogApiResultTest, EntryIsThreeLinesWithItsThirdSelected) {
     log.AddItem("before");
     log.SetListIndex(0);
-    link.State().LastOsError = EBADF;
+    StateOf(link).LastOsError = EBADF;
     link.LogApiResult("CloseHandle");
     EXPECT_EQ(log.ListIndex(), 3);
     log.AddItem(" NumberOfBytesWritten = 0");
     EXPECT_EQ(log.ListIndex(), 3) << "plain lines do not move the selection";
 
-    link.State().LastOsError = 5000;
+    StateOf(link).LastOsError = 5000;
     link.LogApiResult("WriteFile");
     EXPECT_EQ(LogLines(), Join({{"before"}, Entry("CloseHandle", "Bad file descriptor"),
                                 {" NumberOfBytesWritten = 0"}, {"", "WriteFile", "  Result = "}}));

@@ -1,17 +1,19 @@
 #include "tests/device/LinkFixture.h"
 
+#include <array>
 #include <cerrno>
 
 namespace qelt::testing {
 namespace {
 
-class ReportSendingTest : public LinkTest {
-protected:
-    void FillPayload(std::uint8_t first) {
-        for (std::size_t i = 0; i < link.State().ReportPayload.size(); ++i)
-            link.State().ReportPayload[i] = static_cast<std::uint8_t>(first + i);
-    }
-};
+class ReportSendingTest : public LinkTest {};
+
+// An image block of counting bytes from `first`.
+std::array<std::uint8_t, protocol::ImageBlockBytes> CountingBlock(std::uint8_t first) {
+    std::array<std::uint8_t, protocol::ImageBlockBytes> block{};
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(first + i);
+    return block;
+}
 
 TEST_F(ReportSendingTest, ReportIsIdZeroThenPayloadCutOrPaddedToTheOutputLength) {
     struct FramingCase {
@@ -23,10 +25,11 @@ TEST_F(ReportSendingTest, ReportIsIdZeroThenPayloadCutOrPaddedToTheOutputLength)
         platform::SimulatedHid backend({Controller("/dev/hidraw0", c.Length)});
         device::DiagnosticLog lines;
         device::DeviceLink sender(backend, lines);
-        for (std::size_t i = 0; i < device::ReportPayloadSize; ++i)
-            sender.State().ReportPayload[i] = static_cast<std::uint8_t>(0x40 + i);
+        // No send writes bytes 32 and 33; set here, they show whether a long report carries them.
+        StateOf(sender).ReportPayload[32] = 0x40 + 32;
+        StateOf(sender).ReportPayload[33] = 0x40 + 33;
 
-        sender.SendToDevice();
+        sender.SendBlock(CountingBlock(0x40));
 
         ASSERT_EQ(backend.Reports().size(), 1u);
         std::vector<std::uint8_t> expected(c.Length, 0);
@@ -39,60 +42,56 @@ TEST_F(ReportSendingTest, ReportIsIdZeroThenPayloadCutOrPaddedToTheOutputLength)
 
 TEST_F(ReportSendingTest, ZeroOutputLengthWritesNothing) {
     Plug(Controller("/dev/hidraw0", 0));
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
 
-    EXPECT_TRUE(link.State().DeviceDetected);
+    EXPECT_TRUE(link.Found());
     EXPECT_EQ(Count("WriteFile"), 0);
     EXPECT_EQ(LogLines().back(), "  The controller reports no output report; nothing was written.");
     EXPECT_FALSE(link.AllWritesComplete());
 }
 
 TEST_F(ReportSendingTest, PayloadBytesNotSetForThisSendCarryOver) {
-    Plug(Controller());
+    Plug(Controller("/dev/hidraw0", 35));
     // A command on a fresh payload goes out with zeros behind it.
-    link.State().ReportPayload[0] = 0x2A;
-    link.State().ReportPayload[1] = 0x33;
-    link.SendToDevice();
+    link.SendCommand({0x2A, 0x33, 0, 0, 0, 0});
     // An image block, then a command that sets only bytes 0 to 5.
-    FillPayload(0xA0);
-    link.SendToDevice();
-    const std::uint8_t command[6] = {0x2A, 0x31, 0, 0, 0, 0};
-    std::copy(std::begin(command), std::end(command), link.State().ReportPayload.begin());
-    link.SendToDevice();
+    link.SendBlock(CountingBlock(0xA0));
+    link.SendCommand({0x2A, 0x31, 0, 0, 0, 0});
 
     ASSERT_EQ(hid.Reports().size(), 3u);
-    std::vector<std::uint8_t> first(33, 0);
+    std::vector<std::uint8_t> first(35, 0);
     first[1] = 0x2A;
     first[2] = 0x33;
     EXPECT_EQ(hid.Reports()[0].Bytes, first);
     std::vector<std::uint8_t> last{0, 0x2A, 0x31, 0, 0, 0, 0};
     for (int i = 6; i < 32; ++i) last.push_back(static_cast<std::uint8_t>(0xA0 + i));
+    last.insert(last.end(), {0, 0});  // bytes 32 and 33, which no send writes
     EXPECT_EQ(hid.Reports()[2].Bytes, last);
 }
 
 TEST_F(ReportSendingTest, EachSendToAFoundControllerAddsOneEntryAndTheByteCount) {
     Plug(Controller());
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
     const std::size_t before = LogLines().size();
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
 
     EXPECT_EQ(LinesFrom(before), Join({Entry("WriteFile", "Success"), {" NumberOfBytesWritten = 33"}}));
     EXPECT_EQ(log.ListIndex(), log.ListCount() - 1);
 }
 
 TEST_F(ReportSendingTest, DiscoveryRunsUntilTheControllerIsFoundAndNeverAfter) {
-    link.SendToDevice();
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
+    link.SendCommand(AnyCommand);
     EXPECT_EQ(Count("HidD_GetHidGuid"), 2);
-    EXPECT_FALSE(link.State().DeviceDetected);
+    EXPECT_FALSE(link.Found());
     EXPECT_TRUE(hid.Reports().empty());
 
     Plug(Controller());
-    for (int send = 0; send < 3; ++send) link.SendToDevice();
+    for (int send = 0; send < 3; ++send) link.SendCommand(AnyCommand);
     EXPECT_EQ(Count("HidD_GetHidGuid"), 3);
     EXPECT_EQ(hid.EnumerationCalls(), 3);
     EXPECT_EQ(hid.Reports().size(), 3u);
-    EXPECT_TRUE(link.State().DeviceDetected);
+    EXPECT_TRUE(link.Found());
 }
 
 TEST_F(ReportSendingTest, FailedOrShortWriteIsLoggedAndRemembered) {
@@ -116,7 +115,7 @@ TEST_F(ReportSendingTest, FailedOrShortWriteIsLoggedAndRemembered) {
         device::DiagnosticLog lines;
         device::DeviceLink sender(backend, lines);
 
-        sender.SendToDevice();
+        sender.SendCommand(AnyCommand);
         const bool complete = c.Error == 0 && !c.Short;
         const Lines all = lines.Lines();
         EXPECT_EQ(Lines(all.end() - 4, all.end()), c.Shown);
@@ -125,7 +124,7 @@ TEST_F(ReportSendingTest, FailedOrShortWriteIsLoggedAndRemembered) {
         // A failed write changes nothing: the next one goes to the same handle, and the failure is not forgotten.
         backend.Interfaces()[0].WriteError = 0;
         backend.Interfaces()[0].ShortWrite.reset();
-        sender.SendToDevice();
+        sender.SendCommand(AnyCommand);
         EXPECT_EQ(lines.Lines().back(), " NumberOfBytesWritten = 33");
         EXPECT_EQ(sender.AllWritesComplete(), complete);
         EXPECT_EQ(backend.EnumerationCalls(), 1);
@@ -141,8 +140,8 @@ TEST_F(ReportSendingTest, UnloadWithoutEverSendingMakesTwoFailingCloses) {
 
 TEST_F(ReportSendingTest, UnloadAfterAFailedSearchNeverClosesTheCandidateAgain) {
     Plug(OtherDevice("/dev/hidraw0", 0x046D, 0xC077));
-    link.SendToDevice();
-    const platform::Handle candidate = link.State().HIDHandle;
+    link.SendCommand(AnyCommand);
+    const platform::Handle candidate = StateOf(link).HIDHandle;
     const std::size_t before = LogLines().size();
     link.CloseDeviceHandles();
 
@@ -156,7 +155,7 @@ TEST_F(ReportSendingTest, UnloadAfterAFailedSearchNeverClosesTheCandidateAgain) 
 TEST_F(ReportSendingTest, UnloadWithAControllerClosesBothHandlesOnce) {
     Plug(OtherDevice("/dev/hidraw0", 0x046D, 0xC077));
     Plug(Controller("/dev/hidraw1"));
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
     const std::size_t before = LogLines().size();
     link.CloseDeviceHandles();
 
@@ -164,8 +163,8 @@ TEST_F(ReportSendingTest, UnloadWithAControllerClosesBothHandlesOnce) {
     EXPECT_EQ(hid.CloseOfClosedHandle(), 0);
     const std::vector<platform::Handle> closes = hid.CloseArguments();
     ASSERT_EQ(closes.size(), 3u);
-    EXPECT_EQ(closes[1], link.State().HIDHandle);
-    EXPECT_EQ(closes[2], link.State().ReadHandle);
+    EXPECT_EQ(closes[1], StateOf(link).HIDHandle);
+    EXPECT_EQ(closes[2], StateOf(link).ReadHandle);
     EXPECT_EQ(LinesFrom(before), Join({Entry("CloseHandle (HIDHandle)", "Success"),
                                        Entry("CloseHandle (ReadHandle)", "Success")}));
 }
@@ -174,10 +173,10 @@ TEST_F(ReportSendingTest, RefusedReadHandleLeavesTheWriteHandleWorking) {
     platform::SimulatedInterface controller = Controller();
     controller.OverlappedOpenError = EACCES;
     Plug(controller);
-    link.SendToDevice();
+    link.SendCommand(AnyCommand);
 
-    EXPECT_TRUE(link.State().DeviceDetected);
-    EXPECT_EQ(link.State().ReadHandle, platform::InvalidHandleValue);
+    EXPECT_TRUE(link.Found());
+    EXPECT_EQ(StateOf(link).ReadHandle, platform::InvalidHandleValue);
     const Lines all = LogLines();
     const auto readOpen = std::find(all.begin(), all.end(), "CreateFile, ReadHandle");
     ASSERT_NE(readOpen, all.end());

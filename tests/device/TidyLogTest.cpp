@@ -25,7 +25,7 @@ TEST_F(TidyLogTest, SelectsTheLastLineAndTrimsOnceAboveThreeHundred) {
 
 TEST_F(TidyLogTest, SendWhileAbsentStillTidiesTheLog) {
     for (int i = 0; i < 290; ++i) log.AddItem("old");
-    link.SendToDevice();  // the short search adds 14 lines
+    link.SendCommand(AnyCommand);  // the short search adds 14 lines
     EXPECT_EQ(log.ListCount(), 290 + 14 - 100);
     EXPECT_EQ(log.Lines().back(), " Device not found.");
     EXPECT_EQ(log.ListIndex(), log.ListCount() - 1);

@@ -3,12 +3,14 @@
 
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
+#include "testing/device/DeviceLinkProbe.h"
 #include "platform/hidraw/HidrawPlatform.h"
 #include "protocol/ControllerProtocol.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace qelt::testing {
@@ -47,11 +49,12 @@ TEST_F(HidrawDiscoveryTest, FindsTheControllerBehindTwoOtherInterfacesAndSendsTo
     const std::string controller = tree.Add(Controller(2));
     const std::string second = tree.Add(Controller(3));
 
-    device::DeviceState& s = Link().State();
-    for (std::size_t i = 0; i < s.ReportPayload.size(); ++i) s.ReportPayload[i] = std::uint8_t(0x40 + i);
-    Link().SendToDevice();
+    std::array<std::uint8_t, protocol::ImageBlockBytes> block{};
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::uint8_t(0x40 + i);
+    Link().SendBlock(block);
 
-    ASSERT_TRUE(s.DeviceDetected);
+    ASSERT_TRUE(Link().Found());
+    const device::DeviceState& s = StateOf(Link());
     EXPECT_EQ(s.DevicePath, controller);
     EXPECT_EQ(s.DeviceCaps.OutputReportByteLength, 33);
     EXPECT_EQ(s.DeviceCaps.UsagePage, 0xFF00);
@@ -62,7 +65,7 @@ TEST_F(HidrawDiscoveryTest, FindsTheControllerBehindTwoOtherInterfacesAndSendsTo
     EXPECT_EQ(OpenDescriptorCount(), baseline + 3) << "the device, its read handle and the event";
 
     std::vector<std::uint8_t> expected{0};
-    expected.insert(expected.end(), s.ReportPayload.begin(), s.ReportPayload.begin() + 32);
+    expected.insert(expected.end(), block.begin(), block.end());
     EXPECT_EQ(FakeHidTree::ReadBack(controller), expected);
 
     Link().CloseDeviceHandles();
@@ -91,7 +94,7 @@ TEST_F(HidrawDiscoveryTest, NodeThatCannotBeOpenedIsPassedOver) {
     const std::string controller = tree.Add(Controller(2));
 
     EXPECT_TRUE(Link().FindTheHid());
-    EXPECT_EQ(Link().State().DevicePath, controller);
+    EXPECT_EQ(StateOf(Link()).DevicePath, controller);
     EXPECT_EQ(Count("  Result = Is a directory"), 1);
     EXPECT_EQ(Count("  Result = No such file or directory"), 1);
     EXPECT_EQ(Count("  Returned handle: FFFFFFFFh"), 2);

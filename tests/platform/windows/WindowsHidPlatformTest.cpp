@@ -1,6 +1,7 @@
 // The Windows backend against the system's own SetupAPI and HID: under Wine, its two HID devices.
 #include "device/DeviceLink.h"
 #include "device/DiagnosticLog.h"
+#include "testing/device/DeviceLinkProbe.h"
 #include "platform/windows/WindowsHidPlatform.h"
 
 // After the platform headers: windows.h defines their constants' names as macros.
@@ -92,7 +93,7 @@ TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidt
     ASSERT_EQ(enumerations.size(), vendors.size() + 1);
     EXPECT_EQ(LogLines()[enumerations.back() + 1], "  Result = " + SystemText(ERROR_NO_MORE_ITEMS));
     EXPECT_EQ(LogLines().back(), " Device not found.");
-    EXPECT_FALSE(link.State().DeviceDetected);
+    EXPECT_FALSE(link.Found());
 }
 
 TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
@@ -104,7 +105,7 @@ TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
     const std::uint32_t code = hid->GetLastError();
     EXPECT_TRUE(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) << code;
 
-    link.State().LastOsError = code;
+    StateOf(link).LastOsError = code;
     link.LogApiResult("CreateFile");
     ASSERT_FALSE(SystemText(code).empty());
     EXPECT_EQ(Slice(LogLines().size() - 2, LogLines().size()), (Lines{"CreateFile", "  Result = " + SystemText(code)}));
@@ -140,7 +141,7 @@ TEST_F(WindowsHidPlatformTest, CapabilitiesAndReadChannelOfARealInterface) {
     log = device::DiagnosticLog();
 
     // The controller's place taken by the first interface, opened as discovery opens it.
-    device::DeviceState& s = link.State();
+    device::DeviceState& s = StateOf(link);
     s.HandleSecurity = platform::SecurityAttributes{sizeof(platform::SecurityAttributes), nullptr, 1};
     s.DevicePath = path;
     s.HIDHandle = hid->CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
