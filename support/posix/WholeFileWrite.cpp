@@ -102,10 +102,18 @@ std::string TemporaryName(const std::string& name) {
     return "." + name.substr(0, room) + suffix;
 }
 
-int WriteInto(Descriptor& fd, std::string_view bytes) {
-    if (const int error = WriteAll(fd.Get(), bytes)) return error;
-    if (::fsync(fd.Get()) != 0) return errno;
-    return 0;
+// What one replacement writes: where, over which file, the bytes, and how they reach the disk.
+struct Replacement {
+    std::string Directory;
+    std::string Name;
+    const struct stat* Old;  // the file replaced; null when the name is new
+    std::string_view Bytes;
+    const Flush& ToDisk;
+};
+
+int WriteInto(Descriptor& fd, const Replacement& replacement) {
+    if (const int error = WriteAll(fd.Get(), replacement.Bytes)) return error;
+    return replacement.ToDisk(fd.Get());
 }
 
 // The old file's mode, and its owner where this process may set it (else the group, if it may).
@@ -116,19 +124,19 @@ int TakeOver(int fd, const struct stat& old) {
     return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// Writes `bytes` into a new file in `directory` and gives it the name `temporary` only when complete.
+// Writes the bytes into a new file in the folder and gives it the name `temporary` only when complete.
 // ENOTSUP when the file system (or a missing /proc) allows no unnamed file.
-int WriteUnnamed(const std::string& directory, const struct stat* old, std::string_view bytes, std::string& temporary,
-                 const std::string& name) {
+int WriteUnnamed(const Replacement& replacement, std::string& temporary) {
 #ifdef O_TMPFILE
-    Descriptor fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666));
+    const struct stat* old = replacement.Old;
+    Descriptor fd(::open(replacement.Directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, old ? 0600 : 0666));
     if (!fd) return (errno == EISDIR || errno == EOPNOTSUPP || errno == EINVAL) ? ENOTSUP : errno;
     if (old != nullptr)
         if (const int error = TakeOver(fd.Get(), *old)) return error;
-    if (const int error = WriteInto(fd, bytes)) return error;
+    if (const int error = WriteInto(fd, replacement)) return error;
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
     for (int attempt = 0;; ++attempt) {
-        temporary = directory + "/" + TemporaryName(name);
+        temporary = replacement.Directory + "/" + TemporaryName(replacement.Name);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         const int error = errno;
         temporary.clear();
@@ -138,16 +146,16 @@ int WriteUnnamed(const std::string& directory, const struct stat* old, std::stri
     if (const int error = fd.Close()) return error;
     return 0;
 #else
-    (void)directory, (void)old, (void)bytes, (void)temporary, (void)name;
+    (void)replacement, (void)temporary;
     return ENOTSUP;
 #endif
 }
 
-int WriteNamed(const std::string& directory, const struct stat* old, std::string_view bytes, std::string& temporary,
-               const std::string& name) {
+int WriteNamed(const Replacement& replacement, std::string& temporary) {
+    const struct stat* old = replacement.Old;
     int created = -1;
     for (int attempt = 0; created < 0; ++attempt) {
-        temporary = directory + "/" + TemporaryName(name);
+        temporary = replacement.Directory + "/" + TemporaryName(replacement.Name);
         created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666);
         if (created >= 0) break;
         const int error = errno;
@@ -156,27 +164,27 @@ int WriteNamed(const std::string& directory, const struct stat* old, std::string
     }
     Descriptor fd(created);
     int error = old != nullptr ? TakeOver(fd.Get(), *old) : 0;
-    if (!error) error = WriteInto(fd, bytes);
+    if (!error) error = WriteInto(fd, replacement);
     const int closeError = fd.Close();
     return error ? error : closeError;
 }
 
 // Replaces (or creates) the regular file `target` through a temporary file beside it.
-WriteResult Replace(const std::string& target, const struct stat* old, std::string_view bytes, Temporary kind) {
-    const std::string directory = DirectoryOf(target);
-    const std::string name = NameOf(target);
-    if (name.empty()) return Failure(EISDIR);
+WriteResult Replace(const std::string& target, const struct stat* old, std::string_view bytes, Temporary kind,
+                    const Flush& flush) {
+    const Replacement replacement{DirectoryOf(target), NameOf(target), old, bytes, flush};
+    if (replacement.Name.empty()) return Failure(EISDIR);
     std::string temporary;
-    int error = kind == Temporary::Unnamed ? WriteUnnamed(directory, old, bytes, temporary, name) : ENOTSUP;
-    if (error == ENOTSUP) error = WriteNamed(directory, old, bytes, temporary, name);
+    int error = kind == Temporary::Unnamed ? WriteUnnamed(replacement, temporary) : ENOTSUP;
+    if (error == ENOTSUP) error = WriteNamed(replacement, temporary);
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error) {
         if (!temporary.empty()) ::unlink(temporary.c_str());
         return Failure(error);
     }
     // The rename itself reaches the disk with the folder; a folder that cannot be synced changes nothing.
-    Descriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder) ::fsync(folder.Get());
+    Descriptor folder(::open(replacement.Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder) flush(folder.Get());
     return {};
 }
 
@@ -208,7 +216,9 @@ int OwnDescriptor(std::string_view path) {
 
 }  // namespace
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary) {
+int FlushToDisk(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary, const Flush& flush) {
     if (path.empty()) return Failure(ENOENT);
     // This process's own open files are written through their descriptor, as a shell does: a file
     // opened for appending is appended to, and nothing is replaced.
@@ -223,7 +233,7 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temp
         if (errno != ENOENT) return Failure(errno);
         std::string target = path;
         if (const int error = CreationName(target)) return Failure(error);
-        return Replace(target, nullptr, bytes, temporary);
+        return Replace(target, nullptr, bytes, temporary, flush);
     }
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0) return Failure(errno);
@@ -231,7 +241,7 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temp
     std::string real;
     if (!NameHolding(path, status, real)) return WriteDirectly(fd, true, bytes);
     fd.Close();
-    return Replace(real, &status, bytes, temporary);
+    return Replace(real, &status, bytes, temporary, flush);
 }
 
 }  // namespace posix

@@ -1,7 +1,9 @@
-// The POSIX whole-file write with its choice of temporary file open to the tests.
+// The POSIX whole-file write with its choice of temporary file and its flush to the disk open to the tests.
 #pragma once
 
 #include "support/WholeFileWrite.h"
+
+#include <functional>
 
 namespace qelt::support::posix {
 
@@ -10,6 +12,13 @@ enum class Temporary {
     Named,    // a hidden name made with an exclusive create, for file systems without unnamed files
 };
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary);
+// Brings what an open descriptor holds to the disk: the new file's bytes before it takes the name
+// (a failure there fails the write and keeps the old file), then the folder's names after the rename.
+// Returns 0 or the system's error number.
+using Flush = std::function<int(int descriptor)>;
+int FlushToDisk(int descriptor);  // fsync
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary,
+                           const Flush& flush = FlushToDisk);
 
 }  // namespace qelt::support::posix

@@ -49,8 +49,8 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    WriteResult Write(const fs::path& path, std::string_view bytes) const {
-        return posix::WriteWholeFile(path.string(), bytes, GetParam());
+    WriteResult Write(const fs::path& path, std::string_view bytes, const posix::Flush& flush = posix::FlushToDisk) const {
+        return posix::WriteWholeFile(path.string(), bytes, GetParam(), flush);
     }
 
     // Names in the folder besides `expected`: a temporary file left behind shows here.
@@ -87,6 +87,74 @@ TEST_P(WholeFileWrite, RegularFileIsReplacedWholeKeepingModeAndOwner) {
         EXPECT_EQ(after.st_gid, 4322u);
     }
     EXPECT_TRUE(Others({"out.bin"}).empty());
+}
+
+// The target's bytes as a reader sees them now; "(none)" while the name does not exist.
+std::string Seen(const fs::path& path) { return fs::exists(path) ? ReadAll(path) : "(none)"; }
+
+bool IsFolder(int descriptor) {
+    struct stat status {};
+    return ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+TEST_P(WholeFileWrite, BytesReachTheDiskBeforeTheyTakeTheNameAndTheFolderAfter) {
+    struct Flushed {
+        struct stat Status;
+        std::string TargetThen;
+    };
+    for (const bool existing : {true, false}) {
+        const fs::path file = dir_ / (existing ? "old.bin" : "new.bin");
+        if (existing) Put(file, "old");
+        std::vector<Flushed> flushed;
+        const WriteResult result = Write(file, "new bytes", [&](int descriptor) {
+            Flushed now{{}, Seen(file)};
+            ::fstat(descriptor, &now.Status);
+            flushed.push_back(now);
+            return 0;
+        });
+        ASSERT_TRUE(result) << result.Reason;
+        ASSERT_EQ(flushed.size(), 2u) << "the new file, then the folder";
+        const struct stat& content = flushed[0].Status;
+        EXPECT_TRUE(S_ISREG(content.st_mode));
+        EXPECT_EQ(content.st_size, 9);
+        EXPECT_EQ(content.st_ino, StatOf(file).st_ino) << "not the file that took the name";
+        EXPECT_EQ(flushed[0].TargetThen, existing ? "old" : "(none)") << "flushed after the rename";
+        EXPECT_TRUE(S_ISDIR(flushed[1].Status.st_mode));
+        EXPECT_EQ(flushed[1].Status.st_ino, StatOf(dir_).st_ino);
+        EXPECT_EQ(flushed[1].TargetThen, "new bytes") << "the folder flushed before the rename";
+    }
+    // The product's flush is fsync, which a pipe cannot take.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(posix::FlushToDisk(ends[1]), EINVAL);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST_P(WholeFileWrite, FailedFlushOfTheBytesKeepsTheOldFileAndLeavesNothing) {
+    const struct {
+        const char* name;
+        bool existing;
+        bool folderFails;  // else the new file's flush fails
+        int code;
+        const char* after;
+    } cases[] = {
+        {"replaced", true, false, EIO, "old"},
+        {"created", false, false, EIO, "(none)"},
+        // The name has the new bytes by then; nothing is left to undo.
+        {"folder", true, true, 0, "new"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir_ / c.name;
+        if (c.existing) Put(file, "old");
+        const WriteResult result = Write(file, "new", [&](int descriptor) { return IsFolder(descriptor) == c.folderFails ? EIO : 0; });
+        EXPECT_EQ(result.Code, c.code) << c.name;
+        EXPECT_EQ(result.Reason, c.code ? "Input/output error" : "") << c.name;
+        EXPECT_EQ(Seen(file), c.after) << c.name;
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        EXPECT_TRUE(Others({}).empty()) << c.name << ": a temporary left";
+    }
 }
 
 TEST_P(WholeFileWrite, MissingFileIsCreatedWithTheUsualMode) {
