@@ -1,9 +1,7 @@
-#include "support/WholeFileWrite.h"
+#include "support/windows/WholeFileWriteWindows.h"
 
 #include "support/HexText.h"
 #include "support/windows/SystemText.h"
-
-#include <windows.h>
 
 #include <cstdint>
 #include <random>
@@ -70,7 +68,11 @@ WriteResult WriteInPlace(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
+namespace windows {
+
+DWORD FlushToDisk(HANDLE file) { return FlushFileBuffers(file) ? 0 : GetLastError(); }
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, const Flush& flush) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -108,7 +110,7 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
     Handle file(created);
     if (!file) return Failure(ERROR_FILE_EXISTS);
     DWORD error = WriteAll(file.Get(), bytes);
-    if (error == 0 && !FlushFileBuffers(file.Get())) error = GetLastError();
+    if (error == 0) error = flush(file.Get());
     if (!file.Close() && error == 0) error = GetLastError();
     if (error == 0 && !SetFileAttributesA(temporary.c_str(), kept & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY)))
         error = GetLastError();
@@ -119,6 +121,12 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
         return Failure(error);
     }
     return {};
+}
+
+}  // namespace windows
+
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
+    return windows::WriteWholeFile(path, bytes, windows::FlushToDisk);
 }
 
 }  // namespace qelt::support

@@ -1,7 +1,5 @@
 // The whole-file write on Windows: replaced in one rename, nothing left beside it, refusals keep the old file.
-#include "support/WholeFileWrite.h"
-
-#include <windows.h>
+#include "support/windows/WholeFileWriteWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +27,10 @@ protected:
     static std::string Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // The bytes a reader sees under the name now; "(none)" while the name does not exist.
+    static std::string Seen(const std::string& path) {
+        return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? "(none)" : Read(path);
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -71,6 +73,43 @@ TEST_F(WindowsWholeFileWrite, RefusalsKeepTheOldFileAndSayWhy) {
     }
     EXPECT_EQ(Read(locked), "old");
     EXPECT_EQ(Names().size(), 2u);  // the locked file and the folder: no temporary left
+}
+
+TEST_F(WindowsWholeFileWrite, BytesReachTheDiskBeforeTheyTakeTheName) {
+    for (const bool existing : {true, false}) {
+        const std::string path = Path(existing ? "old.ini" : "new.ini");
+        if (existing) std::ofstream(path, std::ios::binary) << "old";
+        std::vector<std::pair<LONGLONG, std::string>> flushed;  // the flushed file's size, the target's bytes then
+        const WriteResult written = windows::WriteWholeFile(path, "new bytes", [&](HANDLE file) {
+            LARGE_INTEGER size{};
+            GetFileSizeEx(file, &size);
+            flushed.emplace_back(size.QuadPart, Seen(path));
+            return DWORD{0};
+        });
+        ASSERT_TRUE(written) << written.Reason;
+        ASSERT_EQ(flushed.size(), 1u);
+        EXPECT_EQ(flushed[0].first, 9);
+        EXPECT_EQ(flushed[0].second, existing ? "old" : "(none)") << "flushed after the rename";
+        EXPECT_EQ(Read(path), "new bytes");
+    }
+    // The product's flush is FlushFileBuffers, which a handle opened only for reading cannot take.
+    const HANDLE reading = CreateFileA(Path("old.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reading, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(windows::FlushToDisk(reading), DWORD{ERROR_ACCESS_DENIED});
+    CloseHandle(reading);
+}
+
+TEST_F(WindowsWholeFileWrite, FailedFlushKeepsTheOldFileAndLeavesNothing) {
+    for (const bool existing : {true, false}) {
+        const std::string path = Path("Qelt.INI");
+        if (existing) std::ofstream(path, std::ios::binary) << "old";
+        const WriteResult written = windows::WriteWholeFile(path, "new", [](HANDLE) { return DWORD{ERROR_WRITE_FAULT}; });
+        EXPECT_EQ(written.Code, ERROR_WRITE_FAULT);
+        EXPECT_FALSE(written.Reason.empty());
+        EXPECT_EQ(Seen(path), existing ? "old" : "(none)");
+        DeleteFileA(path.c_str());
+        EXPECT_TRUE(Names().empty()) << "a temporary left";
+    }
 }
 
 TEST_F(WindowsWholeFileWrite, DeviceIsWrittenWhereItIs) {
