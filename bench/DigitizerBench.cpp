@@ -28,16 +28,16 @@ const Preview& PreparedPreview() {
 // The least any digitizer has to do: read the 8192 sample pixels and pack them into 1024 bytes.
 void FloorLoop(const Preview& preview, image::DisplayBuffer& buffer) {
     const image::Colour* pixels = preview.Pixels().data();
-    int column[image::DisplayWidth];
-    int row[image::DisplayHeight];
+    int column[protocol::DisplayWidth];
+    int row[protocol::DisplayHeight];
     // The pixel nearest to each dot's point, in integers.
-    for (int x = 0; x < image::DisplayWidth; ++x)
+    for (int x = 0; x < protocol::DisplayWidth; ++x)
         column[x] = (x * Preview::PixelWidth + Preview::ScaleWidth / 2) / Preview::ScaleWidth;
-    for (int y = 0; y < image::DisplayHeight; ++y)
+    for (int y = 0; y < protocol::DisplayHeight; ++y)
         row[y] = (y * Preview::PixelHeight + Preview::ScaleHeight / 2) / Preview::ScaleHeight * Preview::PixelWidth;
     int n = 1;
     for (int page = 0; page < 8; ++page) {
-        for (int x = 0; x < image::DisplayWidth; ++x) {
+        for (int x = 0; x < protocol::DisplayWidth; ++x) {
             unsigned byte = 0;
             for (int k = 0; k < 8; ++k) byte |= unsigned(pixels[row[page * 8 + k] + column[x]] < image::Threshold) << k;
             buffer[n++] = static_cast<std::uint8_t>(byte);

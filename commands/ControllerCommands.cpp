@@ -11,8 +11,6 @@ using namespace protocol;
 
 namespace {
 
-static_assert(image::ImageBytes == DisplayBytes);
-
 // Halfway values go to the even neighbour whatever the floating-point rounding mode is.
 double RoundHalfToEven(double value) {
     const double lower = std::floor(value);

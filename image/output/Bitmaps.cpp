@@ -5,6 +5,9 @@
 
 namespace qelt::image {
 
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 namespace {
 
 // Eight dots of row `y` from column `x`, the first at bit `first` and going the other way.

@@ -5,6 +5,9 @@
 
 namespace qelt::image {
 
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 namespace {
 
 struct Placement {

@@ -4,6 +4,9 @@
 
 namespace qelt::image {
 
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 namespace {
 
 struct Share {

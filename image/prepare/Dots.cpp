@@ -2,6 +2,9 @@
 
 namespace qelt::image {
 
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 void PackDots(const Dots& dots, DisplayBuffer& buffer) {
     std::size_t n = 1;
     for (int top = 0; top < DisplayHeight; top += 8) {

@@ -6,6 +6,9 @@
 
 namespace qelt::image {
 
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 void Digitize(const Preview& preview, bool inverse, DisplayBuffer& buffer) {
     // The same pixel ColourAt(x, y) would read, found once per column and row instead of per dot.
     // A coordinate off the raster would read the background, as ColourAt does.

@@ -1,15 +1,15 @@
 // The display image of a run: the page buffer, the text last built for the text view, the picture path.
 #pragma once
 
+#include "protocol/ControllerProtocol.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace qelt::image {
 
-constexpr int DisplayWidth = 128;   // dots, columns 0..127
-constexpr int DisplayHeight = 64;   // dots, 8 pages of 8 rows
-constexpr int ImageBytes = 1024;    // page image, DisplayBuffer(1) .. DisplayBuffer(1024)
+constexpr int ImageBytes = protocol::DisplayBytes;  // page image, DisplayBuffer(1) .. DisplayBuffer(1024)
 constexpr int DisplayBufferLast = 1100;
 
 // Indices 0..1100; 1..1024 hold the image (n = 1 + 128 * page + column, bit k = row 8 * page + k).

@@ -22,6 +22,10 @@
 #include <sstream>
 
 namespace qelt::image {
+
+using protocol::DisplayHeight;
+using protocol::DisplayWidth;
+
 namespace {
 
 namespace fs = std::filesystem;
