@@ -1,9 +1,9 @@
 #include "platform/virtual/ControllerFiles.h"
 
 #include "support/HexText.h"
+#include "support/WholeFileWrite.h"
 #include "support/png/PngFile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -14,26 +14,6 @@ namespace {
 using namespace protocol;
 
 std::string HexLine(std::span<const std::uint8_t> bytes) { return support::HexBytes(bytes) + '\n'; }
-
-// Writes beside the target and renames, so a reader never sees half a picture.
-bool WriteFileWhole(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) std::filesystem::remove(temporary, error);
-    return !error;
-}
 
 }  // namespace
 
@@ -51,7 +31,13 @@ void ControllerFiles::DisplayShown(std::span<const std::uint8_t, DisplayBytes> d
     if (paths_.DisplayImage.empty()) return;
     std::string error;
     const std::string png = DisplayPng(display, error);
-    if ((!png.empty() && WriteFileWhole(paths_.DisplayImage, png)) || displayImageFailed_) return;
+    if (!png.empty()) {
+        // Replaced whole, so that a viewer that reloads the picture never sees half of one.
+        const support::WriteResult written = support::WriteWholeFile(paths_.DisplayImage, png);
+        if (written) return;
+        error = written.Reason;
+    }
+    if (displayImageFailed_) return;
     displayImageFailed_ = true;
     std::cerr << "qelt: the virtual controller cannot write " << paths_.DisplayImage << (error.empty() ? "" : ": ")
               << error << "\n";

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,7 @@ TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
 
 TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsDarkOnLightAsTheGlassDoes) {
     const auto png = dir_ / "lcd.png";
+    std::ofstream(dir_ / "lcd.png.part") << "the user's own";  // a name a fixed temporary would take
     platform::ControllerFiles files({"", png.string()});
     VirtualController controller(&files);
     const Bytes eprom = Image(7);
@@ -198,7 +200,9 @@ TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsDarkOnLightAsTheGlassDoes) {
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"lcd.png"}) << "no temporary file left behind";
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"lcd.png", "lcd.png.part"})) << "no temporary file left behind";
+    EXPECT_EQ(ReadText(dir_ / "lcd.png.part"), "the user's own");
 }
 
 TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
@@ -214,6 +218,7 @@ TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
     EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << "at most one line for each file";
+    EXPECT_NE(err.find("lcd.png: No such file or directory\n"), std::string::npos) << err;
     EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
