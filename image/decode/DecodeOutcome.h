@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace qelt::image {
 
@@ -10,9 +11,19 @@ struct DecodeOutcome {
     std::string Error;  // why it failed, for the user ("not a picture", ...)
     int Frames = 1;     // frames in the file (GIF, TIFF...), once known
 
-    static DecodeOutcome Refused(std::string error) {
+    // Every decoder's refusal: `error` for the user, in a file of `frames` frames (1 until counted).
+    static DecodeOutcome Refused(std::string error, int frames = 1) {
         DecodeOutcome outcome;
         outcome.Error = std::move(error);
+        outcome.Frames = frames;
+        return outcome;
+    }
+
+    // Every row the sink wanted was handed over.
+    static DecodeOutcome Decoded(int frames = 1) {
+        DecodeOutcome outcome;
+        outcome.Ok = true;
+        outcome.Frames = frames;
         return outcome;
     }
 };

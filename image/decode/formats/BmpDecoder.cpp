@@ -116,9 +116,7 @@ DecodeOutcome BmpDecoder::Decode(const PictureFile& file, int frame, Orientation
             sink.Take(y, rgba.data());
         }
     }
-    DecodeOutcome outcome;
-    outcome.Ok = true;
-    return outcome;
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace qelt::image::formats

@@ -87,9 +87,7 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
         }
         sink.Take(y, rgba.data());
     }
-    DecodeOutcome outcome;
-    outcome.Ok = true;
-    return outcome;
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace qelt::image::formats

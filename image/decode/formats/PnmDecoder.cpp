@@ -165,9 +165,7 @@ DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation
         }
         if (sink.Wants(y)) sink.Take(y, rgba.data());
     }
-    DecodeOutcome outcome;
-    outcome.Ok = true;
-    return outcome;
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace qelt::image::formats

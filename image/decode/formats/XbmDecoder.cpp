@@ -120,9 +120,7 @@ DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation
         return DecodeOutcome::Refused(TruncatedText("the XBM holds " + std::to_string(got) + " of its " + std::to_string(needed) + " bytes"));
     token = tokens.Next();
     if (!(token.Type == CToken::Mark && token.Text == ";")) return DecodeOutcome::Refused(Broken(token, "after its bits"));
-    DecodeOutcome outcome;
-    outcome.Ok = true;
-    return outcome;
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace qelt::image::formats

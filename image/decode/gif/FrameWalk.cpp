@@ -36,12 +36,7 @@ std::string TooMuchToDecodeText(int frame) {
 
 }  // namespace
 
-DecodeOutcome FrameWalk::Fail(std::string error) const {
-    DecodeOutcome outcome;
-    outcome.Error = std::move(error);
-    outcome.Frames = std::max(1, frames_);
-    return outcome;
-}
+DecodeOutcome FrameWalk::Fail(std::string error) const { return DecodeOutcome::Refused(std::move(error), std::max(1, frames_)); }
 
 DecodeOutcome FrameWalk::LibraryFailure() const { return Fail(TruncatedText(LibraryText(gif_->Error))); }
 
@@ -83,10 +78,7 @@ DecodeOutcome FrameWalk::Run() {
     if (!shown) {
         return Fail(FramePastTheLastText(wanted_, frames_));
     }
-    DecodeOutcome outcome;
-    outcome.Ok = true;
-    outcome.Frames = frames_;
-    return outcome;
+    return DecodeOutcome::Decoded(frames_);
 }
 
 bool FrameWalk::ReadExtension() {

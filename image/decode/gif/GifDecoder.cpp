@@ -30,7 +30,7 @@ struct WalkResult {
 WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::WalkPlan& plan, std::int64_t& decoded) {
     WalkResult result;
     if (std::fseek(file.Stream, 0, SEEK_SET) != 0) {
-        result.Outcome.Error = "the file cannot be read again";
+        result.Outcome = DecodeOutcome::Refused("the file cannot be read again");
         return result;
     }
     gif::Source source;
@@ -38,7 +38,7 @@ WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::W
     int error = 0;
     const gif::GifHandle gif = gif::OpenGif(source, error);
     if (!gif) {
-        result.Outcome.Error = TruncatedText(gif::LibraryText(error));
+        result.Outcome = DecodeOutcome::Refused(TruncatedText(gif::LibraryText(error)));
         return result;
     }
     gif::FrameWalk walk(gif.get(), source, wanted, sink, plan, decoded);
@@ -80,16 +80,10 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
             if (wanted == 0 || (sink.Wants(y) && survey.Touched[static_cast<std::size_t>(y)])) ++rows;
         plan.BandLast = y - 1;
         DecodeOutcome band = Walk(file, wanted, sink, plan, decoded).Outcome;
-        if (!band.Ok) {
-            band.Frames = frames;
-            return band;
-        }
+        if (!band.Ok) return DecodeOutcome::Refused(std::move(band.Error), frames);
     }
-    DecodeOutcome outcome;
-    outcome.Frames = frames;
-    outcome.Ok = sink.Complete();
-    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
-    return outcome;
+    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), frames);
+    return DecodeOutcome::Decoded(frames);
 }
 
 }  // namespace qelt::image

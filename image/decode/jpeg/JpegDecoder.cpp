@@ -223,20 +223,14 @@ std::string ReasonOf(const Session& s) {
 }
 
 DecodeOutcome DecodeJpeg(const PictureFile& file, Orientation turn, const JpegPlan* plan, RowSink& sink) {
-    DecodeOutcome outcome;
-    if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0) {
-        outcome.Error = "the file cannot be read";
-        return outcome;
-    }
+    if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0) return DecodeOutcome::Refused("the file cannot be read");
     Session session;
-    outcome.Ok = Run(session, file.Stream, turn, plan, sink);
-    if (!outcome.Ok) outcome.Error = ReasonOf(session);
+    const bool read = Run(session, file.Stream, turn, plan, sink);
+    const std::string reason = read ? std::string() : ReasonOf(session);
     if (session.Created) jpeg_destroy_decompress(&session.Info);
-    if (outcome.Ok && !sink.Complete()) {
-        outcome.Ok = false;
-        outcome.Error = TruncatedText("rows are missing");
-    }
-    return outcome;
+    if (!read) return DecodeOutcome::Refused(reason);
+    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"));
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace
@@ -246,11 +240,7 @@ bool JpegDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome JpegDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) {
-        DecodeOutcome outcome;
-        outcome.Error = FramePastTheLastText(frame, 1);
-        return outcome;
-    }
+    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
     return DecodeJpeg(file, turn, nullptr, sink);
 }
 

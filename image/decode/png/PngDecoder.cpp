@@ -89,16 +89,9 @@ bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    DecodeOutcome outcome;
-    if (frame != 0) {
-        outcome.Error = FramePastTheLastText(frame, 1);
-        return outcome;
-    }
+    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
     std::rewind(file.Stream);
-    if (std::string problem = SizeProblem(file.Stream); !problem.empty()) {
-        outcome.Error = std::move(problem);
-        return outcome;
-    }
+    if (std::string problem = SizeProblem(file.Stream); !problem.empty()) return DecodeOutcome::Refused(std::move(problem));
 
     MemoryShare share;  // the decoder's rows
     PngSession s;
@@ -106,10 +99,8 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
     PngReader reader(s);
     png_structp png = reader.Png();
     png_infop info = reader.Info();
-    if (png == nullptr || info == nullptr) {
-        outcome.Error = s.OverBudget ? s.BudgetError : "not enough memory to read the PNG file";
-        return outcome;
-    }
+    if (png == nullptr || info == nullptr)
+        return DecodeOutcome::Refused(s.OverBudget ? s.BudgetError : "not enough memory to read the PNG file");
     png_set_user_limits(png, MaxSide, MaxSide);
     png_set_chunk_malloc_max(png, ChunkMemoryLimit);
     // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
@@ -118,10 +109,7 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
     png_set_benign_errors(png, 1);
 
     auto readInfo = [&] { png_read_info(png, info); };
-    if (!Guarded(png, readInfo)) {
-        outcome.Error = RefusalOf(s);
-        return outcome;
-    }
+    if (!Guarded(png, readInfo)) return DecodeOutcome::Refused(RefusalOf(s));
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
@@ -136,18 +124,13 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
     const std::size_t rgbaBytes = static_cast<std::size_t>(w) * 4;
     const bool holdStored = storedBytes <= rgbaBytes;
     std::string error;
-    if (!share.Take(storedBytes + rgbaBytes, error)) {
-        outcome.Error = error;
-        return outcome;
-    }
+    if (!share.Take(storedBytes + rgbaBytes, error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> stored(storedBytes);
     std::vector<std::uint8_t> rgba(rgbaBytes);
     sink.Begin({w, h, turn});
     InterlacedRows held;
-    if (interlaced && !held.Hold(sink, h, holdStored ? storedBytes : rgbaBytes, share, error)) {
-        outcome.Error = error;
-        return outcome;
-    }
+    if (interlaced && !held.Hold(sink, h, holdStored ? storedBytes : rgbaBytes, share, error))
+        return DecodeOutcome::Refused(error);
 
     auto readRows = [&] {
         if (!interlaced) {
@@ -184,24 +167,14 @@ DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation
             sink.Take(y, rgba.data());
         });
     };
-    if (!Guarded(png, readRows)) {
-        outcome.Error = RefusalOf(s);
-        return outcome;
-    }
+    if (!Guarded(png, readRows)) return DecodeOutcome::Refused(RefusalOf(s));
 
     // The chunks after the image data: damage libpng calls an error refuses, but a file that merely
     // ends here (IEND or trailing chunks cut off) has every pixel and is shown.
     auto readEnd = [&] { png_read_end(png, info); };
-    if (!Guarded(png, readEnd) && !(s.EndOfFile && !s.OverBudget)) {
-        outcome.Error = RefusalOf(s);
-        return outcome;
-    }
-    if (!sink.Complete()) {
-        outcome.Error = TruncatedText("rows of the picture were not delivered");
-        return outcome;
-    }
-    outcome.Ok = true;
-    return outcome;
+    if (!Guarded(png, readEnd) && !(s.EndOfFile && !s.OverBudget)) return DecodeOutcome::Refused(RefusalOf(s));
+    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows of the picture were not delivered"));
+    return DecodeOutcome::Decoded();
 }
 
 }  // namespace qelt::image

@@ -85,12 +85,6 @@ Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
     return route;
 }
 
-DecodeOutcome Fail(DecodeOutcome outcome, std::string error) {
-    outcome.Ok = false;
-    outcome.Error = std::move(error);
-    return outcome;
-}
-
 }  // namespace
 
 bool TiffDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
@@ -100,11 +94,10 @@ bool TiffDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    DecodeOutcome outcome;
     MemoryShare share;
     const std::uint64_t used = std::min(PictureMemoryInUse(), PictureMemoryLimit);
     TiffFile tiff(file, PictureMemoryLimit - used);
-    if (tiff.Handle() == nullptr) return Fail(outcome, TruncatedText(tiff.Error()));
+    if (tiff.Handle() == nullptr) return DecodeOutcome::Refused(TruncatedText(tiff.Error()));
     TIFF* handle = tiff.Handle();
 
     // What went wrong reading the first page's directory (a tag cut off by the end of the file).
@@ -112,24 +105,26 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     // A chain of directories broken after some pages still shows the pages before the break.
     const int frames = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(handle), 1'000'000));
     tiff.ForgetError();
-    if (frame == 0 && !firstPage.empty()) return Fail(outcome, TruncatedText(firstPage));
-    outcome.Frames = std::max(frames, 1);
-    if (frame < 0 || frame >= frames) return Fail(outcome, FramePastTheLastText(frame, outcome.Frames));
-    if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame)))
-        return Fail(outcome, TruncatedText(tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error()));
-    if (!tiff.Error().empty()) return Fail(outcome, TruncatedText(tiff.Error()));
+    if (frame == 0 && !firstPage.empty()) return DecodeOutcome::Refused(TruncatedText(firstPage));
+    const int counted = std::max(frames, 1);
+    if (frame < 0 || frame >= frames) return DecodeOutcome::Refused(FramePastTheLastText(frame, counted), counted);
+    if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame))) {
+        const std::string why = tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error();
+        return DecodeOutcome::Refused(TruncatedText(why), counted);
+    }
+    if (!tiff.Error().empty()) return DecodeOutcome::Refused(TruncatedText(tiff.Error()), counted);
 
     std::uint32_t width = 0, height = 0;
     TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
-        return Fail(outcome, TooManyPixelsText(width, height));
+        return DecodeOutcome::Refused(TooManyPixelsText(width, height), counted);
 
     const Route route = Choose(handle, width, height);
     std::string error;
     if (route.OwnRows) {
         std::vector<std::uint8_t> rgba;
-        if (!share.Take(static_cast<std::uint64_t>(width) * 4, error)) return Fail(outcome, error);
+        if (!share.Take(static_cast<std::uint64_t>(width) * 4, error)) return DecodeOutcome::Refused(error, counted);
         rgba.resize(static_cast<std::size_t>(width) * 4);
         sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
         const bool read = ReadSampleRows(
@@ -139,15 +134,14 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
                 sink.Take(y, rgba.data());
             },
             share, error);
-        if (!read) return Fail(outcome, error);
+        if (!read) return DecodeOutcome::Refused(error, counted);
     } else {
         sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
-        if (!ReadRgbaBands(tiff, width, height, route.ReaderAlpha, sink, share, error)) return Fail(outcome, error);
+        if (!ReadRgbaBands(tiff, width, height, route.ReaderAlpha, sink, share, error)) return DecodeOutcome::Refused(error, counted);
     }
-    if (!tiff.Error().empty()) return Fail(outcome, TruncatedText(tiff.Error()));
-    outcome.Ok = sink.Complete();
-    if (!outcome.Ok) outcome.Error = TruncatedText("rows are missing");
-    return outcome;
+    if (!tiff.Error().empty()) return DecodeOutcome::Refused(TruncatedText(tiff.Error()), counted);
+    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), counted);
+    return DecodeOutcome::Decoded(counted);
 }
 
 }  // namespace qelt::image

@@ -10,8 +10,7 @@
 
 namespace qelt::image::webp {
 
-// Frame `frame` into `sink`; `outcome.Frames` set once the animation is parsed.
-bool DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink, MemoryShare& share,
-                          DecodeOutcome& outcome);
+// Frame `frame` into `sink`; the outcome's Frames counted once the animation is parsed.
+DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink, MemoryShare& share);
 
 }  // namespace qelt::image::webp

@@ -9,6 +9,7 @@
 #include <webp/decode.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qelt::image {
@@ -18,46 +19,37 @@ bool WebpDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 }
 
 DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    DecodeOutcome outcome;
     MemoryShare share;
+    std::string error;
     // The features (size, alpha, animation) lie in the first chunks; read until they are known.
     std::vector<std::uint8_t> head;
     WebPBitstreamFeatures features{};
     VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
     for (std::size_t want = 4096; status == VP8_STATUS_NOT_ENOUGH_DATA; want *= 2) {
         const std::size_t more = want - head.size();
-        if (!share.Take(more, outcome.Error)) return outcome;
+        if (!share.Take(more, error)) return DecodeOutcome::Refused(error);
         const std::size_t before = head.size();
-        if (!webp::ReadMore(file, more, head)) {
-            outcome.Error = "the file could not be read";
-            return outcome;
-        }
+        if (!webp::ReadMore(file, more, head)) return DecodeOutcome::Refused("the file could not be read");
         status = WebPGetFeatures(head.data(), head.size(), &features);
         if (head.size() - before < more) break;  // the whole file is in
     }
-    if (status != VP8_STATUS_OK) {
-        outcome.Error = TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken");
-        return outcome;
-    }
+    if (status != VP8_STATUS_OK)
+        return DecodeOutcome::Refused(
+            TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken"));
+    int frames = 1;
     if (features.has_animation) {
-        outcome.Ok = webp::DecodeAnimationFrame(file, frame, turn, sink, share, outcome);
+        const DecodeOutcome animated = webp::DecodeAnimationFrame(file, frame, turn, sink, share);
+        if (!animated.Ok) return animated;
+        frames = animated.Frames;
     } else {
-        if (frame != 0) {
-            outcome.Error = FramePastTheLastText(frame, 1);
-            return outcome;
-        }
+        if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
         if (features.width <= 0 || features.height <= 0 ||
-            static_cast<std::int64_t>(features.width) * features.height > MaxPicturePixels) {
-            outcome.Error = TooManyPixelsText(features.width, features.height);
-            return outcome;
-        }
-        outcome.Ok = webp::DecodeStill(file, head, features, turn, sink, share, outcome.Error);
+            static_cast<std::int64_t>(features.width) * features.height > MaxPicturePixels)
+            return DecodeOutcome::Refused(TooManyPixelsText(features.width, features.height));
+        if (!webp::DecodeStill(file, head, features, turn, sink, share, error)) return DecodeOutcome::Refused(error);
     }
-    if (outcome.Ok && !sink.Complete()) {
-        outcome.Ok = false;
-        outcome.Error = TruncatedText("rows are missing");
-    }
-    return outcome;
+    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), frames);
+    return DecodeOutcome::Decoded(frames);
 }
 
 }  // namespace qelt::image

@@ -35,11 +35,7 @@ struct Opened {
     std::unique_ptr<DecodedPicture> Picture;
 };
 
-Opened Failure(std::string reason) {
-    Opened result;
-    result.Outcome.Error = std::move(reason);
-    return result;
-}
+Opened Failure(std::string reason, int frames = 1) { return {DecodeOutcome::Refused(std::move(reason), frames), nullptr}; }
 
 std::wstring Wide(const std::string& ansi) {
     const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
@@ -109,12 +105,13 @@ GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
 
 // Frame `last` of a GIF as a viewer shows it: the frames up to it placed on the logical screen,
 // each first undoing the one before as that one's disposal says (none or 1: it stays, 2: its area
-// clears, 3: what was under it comes back). Transparent where no frame has drawn.
-Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen) {
+// clears, 3: what was under it comes back). Transparent where no frame has drawn; `frames`, the
+// file's count, goes into the outcome.
+Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen, int frames) {
     const std::size_t w = screen.Width, h = screen.Height;
     // The canvas, and at most as much again for what a frame covered and for one frame's pixels.
     auto memory = std::make_unique<MemoryShare>();
-    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal)) return Failure(refusal);
+    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal)) return Failure(refusal, frames);
     std::vector<std::uint8_t> canvas(w * h * 4, 0);
     std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
     struct Area {
@@ -134,14 +131,14 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen)
         UINT fw = 0, fh = 0;
         if (FAILED(decoder.GetFrame(i, &frame)) || FAILED(frame->GetSize(&fw, &fh)) ||
             FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted)))
-            return Failure(NotAPicture);
+            return Failure(NotAPicture, frames);
         ComPtr<IWICMetadataQueryReader> reader;
         frame->GetMetadataQueryReader(&reader);
         const std::size_t left = MetadataNumber(reader.Get(), L"/imgdesc/Left", 0);
         const std::size_t top = MetadataNumber(reader.Get(), L"/imgdesc/Top", 0);
         std::vector<BYTE> pixels(static_cast<std::size_t>(fw) * fh * 4);
         if (FAILED(converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data())))
-            return Failure("the file is truncated or corrupt");
+            return Failure("the file is truncated or corrupt", frames);
         // The part of the frame that lies on the screen.
         previous.Left = std::min(left, w);
         previous.Top = std::min(top, h);
@@ -163,10 +160,8 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen)
             }
         }
     }
-    Opened result;
-    result.Outcome.Ok = true;
-    result.Picture = std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas), std::move(memory));
-    return result;
+    return {DecodeOutcome::Decoded(frames),
+            std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas), std::move(memory))};
 }
 
 // What stands in the way of opening `path` as a picture file, empty when nothing does; else
@@ -218,11 +213,7 @@ Opened Open(const std::string& path, int frameNumber) {
         return Failure(NotAPicture);
     UINT count = 0;
     const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
-    if (frameNumber < 0 || frameNumber >= frames) {
-        Opened past = Failure(FramePastTheLastText(frameNumber, frames));
-        past.Outcome.Frames = frames;
-        return past;
-    }
+    if (frameNumber < 0 || frameNumber >= frames) return Failure(FramePastTheLastText(frameNumber, frames), frames);
     ComPtr<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(static_cast<UINT>(frameNumber), &frame))) return Failure(NotAPicture);
 
@@ -241,9 +232,7 @@ Opened Open(const std::string& path, int frameNumber) {
         if (screen.Width != 0 && screen.Height != 0 && (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
             if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
                 return Failure(TooManyPixelsText(screen.Width, screen.Height));
-            Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen);
-            composed.Outcome.Frames = frames;
-            return composed;
+            return ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
         }
     }
 
@@ -262,11 +251,7 @@ Opened Open(const std::string& path, int frameNumber) {
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
     if (picture->Row(picture->Height() - 1) == nullptr)
         return Failure("the file is truncated or corrupt");
-    Opened result;
-    result.Outcome.Ok = true;
-    result.Outcome.Frames = frames;
-    result.Picture = std::move(picture);
-    return result;
+    return {DecodeOutcome::Decoded(frames), std::move(picture)};
 }
 
 }  // namespace
@@ -280,11 +265,7 @@ DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowS
     for (int y = 0; y < picture.Height(); ++y) {
         if (!sink.Wants(y)) continue;
         const std::uint8_t* row = picture.Row(y);
-        if (row == nullptr) {
-            opened.Outcome.Ok = false;
-            opened.Outcome.Error = "the file is truncated or corrupt";
-            return opened.Outcome;
-        }
+        if (row == nullptr) return DecodeOutcome::Refused("the file is truncated or corrupt", opened.Outcome.Frames);
         sink.Take(y, row);
     }
     return opened.Outcome;
