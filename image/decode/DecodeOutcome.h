@@ -1,6 +1,8 @@
 // What a decode into a RowSink reports.
 #pragma once
 
+#include "image/decode/PictureLimits.h"
+
 #include <string>
 #include <utility>
 
@@ -18,6 +20,9 @@ struct DecodeOutcome {
         outcome.Frames = frames;
         return outcome;
     }
+
+    // Frame `frame` asked of a file of `frames` frames that has no such frame.
+    static DecodeOutcome NoSuchFrame(int frame, int frames) { return Refused(FramePastTheLastText(frame, frames), frames); }
 
     // Every row the sink wanted was handed over.
     static DecodeOutcome Decoded(int frames = 1) {

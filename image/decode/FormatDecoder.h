@@ -33,4 +33,18 @@ public:
     virtual DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) = 0;
 };
 
+// A format whose files hold one picture: any frame but the first is refused here, before the file
+// is read.
+class OneFrameDecoder : public FormatDecoder {
+public:
+    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) final {
+        if (frame != 0) return DecodeOutcome::NoSuchFrame(frame, 1);
+        return DecodePicture(file, turn, sink);
+    }
+
+protected:
+    // The file's one picture into `sink`, as Decode promises.
+    virtual DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) = 0;
+};
+
 }  // namespace qelt::image

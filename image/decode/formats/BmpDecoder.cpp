@@ -28,8 +28,7 @@ bool BmpDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length < 18 || IsBmpInfoSize(Le32(head + 14));
 }
 
-DecodeOutcome BmpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome BmpDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     FileBytes in(file);
     std::uint8_t header[FileHeaderBytes];
     if (!in.Read(header, sizeof header)) return DecodeOutcome::Refused(TruncatedText("the BMP header ends early"));

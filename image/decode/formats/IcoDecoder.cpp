@@ -58,8 +58,7 @@ bool IcoDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return offset >= 6 + 16 * count;
 }
 
-DecodeOutcome IcoDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome IcoDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     FileBytes in(file);
     IconEntry entry;
     std::string error;

@@ -77,8 +77,7 @@ bool PnmDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && (IsSpace(head[2]) || head[2] == '#');
 }
 
-DecodeOutcome PnmDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome PnmDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     FileBytes in(file);
     const int p = in.Next();
     const int kind = in.Next() - '0';

@@ -5,11 +5,13 @@
 
 namespace qelt::image::formats {
 
-class PnmDecoder final : public FormatDecoder {
+class PnmDecoder final : public OneFrameDecoder {
 public:
     const char* Name() const override { return "PNM (PBM, PGM, PPM)"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
-    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+
+private:
+    DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) override;
 };
 
 // A colour sample of up to `maxValue` as 8 bits, as Qt scales it: through 16 bits, then rounded to 8.

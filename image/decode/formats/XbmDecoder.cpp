@@ -38,8 +38,7 @@ bool XbmDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return i != std::string::npos && text.compare(i, 7, "#define") == 0;
 }
 
-DecodeOutcome XbmDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome XbmDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     FileBytes in(file);
     CTokens tokens(in);
 

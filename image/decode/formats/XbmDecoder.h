@@ -5,11 +5,13 @@
 
 namespace qelt::image::formats {
 
-class XbmDecoder final : public FormatDecoder {
+class XbmDecoder final : public OneFrameDecoder {
 public:
     const char* Name() const override { return "XBM"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
-    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+
+private:
+    DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) override;
 };
 
 }  // namespace qelt::image::formats

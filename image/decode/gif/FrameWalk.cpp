@@ -75,9 +75,7 @@ DecodeOutcome FrameWalk::Run() {
     }
 
     if (frames_ == 0) return Fail(TruncatedText("no image in the file"));
-    if (!shown) {
-        return Fail(FramePastTheLastText(wanted_, frames_));
-    }
+    if (!shown) return DecodeOutcome::NoSuchFrame(wanted_, frames_);
     return DecodeOutcome::Decoded(frames_);
 }
 

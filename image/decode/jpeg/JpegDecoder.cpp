@@ -239,8 +239,7 @@ bool JpegDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-DecodeOutcome JpegDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome JpegDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     return DecodeJpeg(file, turn, nullptr, sink);
 }
 

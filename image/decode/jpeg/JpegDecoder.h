@@ -8,11 +8,13 @@ namespace qelt::image {
 
 // Large pictures are decoded at 1/2, 1/4 or 1/8 of their size (see JpegPlan.h); rows the sink
 // does not want are passed over without their IDCT and colour conversion.
-class JpegDecoder final : public FormatDecoder {
+class JpegDecoder final : public OneFrameDecoder {
 public:
     const char* Name() const override { return "JPEG"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
-    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+
+private:
+    DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) override;
 };
 
 // The decode with the reduction and IDCT given instead of chosen by the size: for measuring the

@@ -88,8 +88,7 @@ bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length >= sizeof Signature && std::memcmp(head, Signature, sizeof Signature) == 0;
 }
 
-DecodeOutcome PngDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+DecodeOutcome PngDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     std::rewind(file.Stream);
     if (std::string problem = SizeProblem(file.Stream); !problem.empty()) return DecodeOutcome::Refused(std::move(problem));
 

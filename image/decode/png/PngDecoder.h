@@ -13,11 +13,13 @@ namespace qelt::image {
 // shown: its pixels are all there, as viewers show them. A side beyond 1000000 pixels is refused,
 // as libpng and Qt's reader refuse it by default: libpng's time goes with the number of rows,
 // however narrow they are.
-class PngDecoder final : public FormatDecoder {
+class PngDecoder final : public OneFrameDecoder {
 public:
     const char* Name() const override { return "PNG"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
-    DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+
+private:
+    DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) override;
 };
 
 }  // namespace qelt::image

@@ -107,7 +107,7 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     tiff.ForgetError();
     if (frame == 0 && !firstPage.empty()) return DecodeOutcome::Refused(TruncatedText(firstPage));
     const int counted = std::max(frames, 1);
-    if (frame < 0 || frame >= frames) return DecodeOutcome::Refused(FramePastTheLastText(frame, counted), counted);
+    if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, counted);
     if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame))) {
         const std::string why = tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error();
         return DecodeOutcome::Refused(TruncatedText(why), counted);

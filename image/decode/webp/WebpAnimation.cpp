@@ -56,7 +56,7 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     if (animation.Get() == nullptr || !WebPAnimDecoderGetInfo(animation.Get(), &info))
         return DecodeOutcome::Refused(TruncatedText("the animation is cut short or broken"));
     const int frames = static_cast<int>(std::min<std::uint32_t>(info.frame_count, 1'000'000));
-    if (frame < 0 || frame >= frames) return DecodeOutcome::Refused(FramePastTheLastText(frame, frames), frames);
+    if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, frames);
     std::uint8_t* pixels = nullptr;
     for (int f = 0; f <= frame; ++f) {
         int timestamp = 0;

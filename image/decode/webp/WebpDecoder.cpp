@@ -42,7 +42,7 @@ DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientatio
         if (!animated.Ok) return animated;
         frames = animated.Frames;
     } else {
-        if (frame != 0) return DecodeOutcome::Refused(FramePastTheLastText(frame, 1));
+        if (frame != 0) return DecodeOutcome::NoSuchFrame(frame, 1);
         if (features.width <= 0 || features.height <= 0 ||
             static_cast<std::int64_t>(features.width) * features.height > MaxPicturePixels)
             return DecodeOutcome::Refused(TooManyPixelsText(features.width, features.height));

@@ -213,7 +213,7 @@ Opened Open(const std::string& path, int frameNumber) {
         return Failure(NotAPicture);
     UINT count = 0;
     const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
-    if (frameNumber < 0 || frameNumber >= frames) return Failure(FramePastTheLastText(frameNumber, frames), frames);
+    if (frameNumber < 0 || frameNumber >= frames) return {DecodeOutcome::NoSuchFrame(frameNumber, frames), nullptr};
     ComPtr<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(static_cast<UINT>(frameNumber), &frame))) return Failure(NotAPicture);
 
