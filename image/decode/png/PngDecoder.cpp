@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,132 @@ PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDep
                        keyed ? key->blue : std::uint16_t{0}});
 }
 
+// One PNG decode in the steps libvips's reader takes too: the header, the buffers the budget
+// allows, the rows (top to bottom or pass by pass), the end.
+class PngRead {
+public:
+    // libpng reads the file only once Run starts.
+    PngRead(std::FILE* file, RowSink& sink) : sink_(sink), reader_(s_) { s_.File = file; }
+
+    DecodeOutcome Run(Orientation turn) {
+        std::string error;
+        if (!Header(error) || !Buffers(turn, error)) return DecodeOutcome::Refused(error);
+        auto readRows = [this] { interlaced_ ? ReadPasses() : ReadRows(); };
+        if (!Guarded(png_, readRows)) return DecodeOutcome::Refused(RefusalOf(s_));
+        return End();
+    }
+
+private:
+    // libpng set up to read only the chunks that decide the pixels, and the header read.
+    bool Header(std::string& error) {
+        png_ = reader_.Png();
+        info_ = reader_.Info();
+        if (png_ == nullptr || info_ == nullptr) {
+            error = s_.OverBudget ? s_.BudgetError : "not enough memory to read the PNG file";
+            return false;
+        }
+        png_set_user_limits(png_, MaxSide, MaxSide);
+        png_set_chunk_malloc_max(png_, ChunkMemoryLimit);
+        // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        // What libpng calls benign (a bad Adler-32 after whole rows, too much image data) it only warns of.
+        png_set_benign_errors(png_, 1);
+
+        auto readInfo = [this] { png_read_info(png_, info_); };
+        if (!Guarded(png_, readInfo)) {
+            error = RefusalOf(s_);
+            return false;
+        }
+        int bitDepth = 0, colourType = 0, interlace = 0;
+        png_get_IHDR(png_, info_, &width_, &height_, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+        samples_.emplace(SamplesOf(png_, info_, colourType, bitDepth));
+        w_ = static_cast<int>(width_);
+        h_ = static_cast<int>(height_);
+        storedBytes_ = png_get_rowbytes(png_, info_);
+        interlaced_ = interlace != PNG_INTERLACE_NONE;
+        bitsPerPixel_ = bitDepth * png_get_channels(png_, info_);
+        return true;
+    }
+
+    // One stored row and one widened row; an interlaced picture's wanted rows are held as stored or,
+    // where that is larger (16 bits a sample), as RGBA.
+    bool Buffers(Orientation turn, std::string& error) {
+        const std::size_t rgbaBytes = static_cast<std::size_t>(w_) * 4;
+        holdStored_ = storedBytes_ <= rgbaBytes;
+        if (!share_.Take(storedBytes_ + rgbaBytes, error)) return false;
+        stored_.resize(storedBytes_);
+        rgba_.resize(rgbaBytes);
+        sink_.Begin({w_, h_, turn});
+        return !interlaced_ || held_.Hold(sink_, h_, holdStored_ ? storedBytes_ : rgbaBytes, share_, error);
+    }
+
+    // Rows stored top to bottom, each widened and handed over as it is read.
+    void ReadRows() {
+        for (int y = 0; y < h_; ++y) {
+            const bool wanted = sink_.Wants(y);
+            png_read_row(png_, wanted ? stored_.data() : nullptr, nullptr);
+            if (!wanted) continue;
+            samples_->Widen(stored_.data(), w_, rgba_.data(), 4);
+            sink_.Take(y, rgba_.data());
+        }
+    }
+
+    // Adam7: each pass's rows as libpng unfilters them, each pixel put where it lies in the picture,
+    // as stored or widened; passes without pixels are not in the file. The held rows go to the sink
+    // after the last pass.
+    void ReadPasses() {
+        for (int pass = 0; pass < 7; ++pass) {
+            const int columns = static_cast<int>(PNG_PASS_COLS(width_, pass));
+            const int rows = static_cast<int>(PNG_PASS_ROWS(height_, pass));
+            if (columns == 0 || rows == 0) continue;
+            const int firstColumn = static_cast<int>(PNG_PASS_START_COL(pass));
+            const int columnShift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
+            for (int r = 0; r < rows; ++r) {
+                std::uint8_t* row = held_.Row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)));
+                png_read_row(png_, row != nullptr ? stored_.data() : nullptr, nullptr);
+                if (row == nullptr) continue;
+                if (holdStored_)
+                    PlacePassPixels(stored_.data(), columns, row, firstColumn, columnShift, bitsPerPixel_);
+                else
+                    samples_->Widen(stored_.data(), columns, row + 4 * firstColumn, std::size_t{4} << columnShift);
+            }
+        }
+        held_.Deliver([&](int y, const std::uint8_t* row) {
+            if (!holdStored_) return sink_.Take(y, row);
+            samples_->Widen(row, w_, rgba_.data(), 4);
+            sink_.Take(y, rgba_.data());
+        });
+    }
+
+    // The chunks after the image data: damage libpng calls an error refuses, but a file that merely
+    // ends here (IEND or trailing chunks cut off) has every pixel and is shown.
+    DecodeOutcome End() {
+        auto readEnd = [this] { png_read_end(png_, info_); };
+        if (!Guarded(png_, readEnd) && !(s_.EndOfFile && !s_.OverBudget)) return DecodeOutcome::Refused(RefusalOf(s_));
+        if (!sink_.Complete()) return DecodeOutcome::Refused(TruncatedText("rows of the picture were not delivered"));
+        return DecodeOutcome::Decoded();
+    }
+
+    RowSink& sink_;
+    MemoryShare share_;  // the decoder's rows
+    PngSession s_;       // outlives the reader, whose memory it counts
+    PngReader reader_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+
+    png_uint_32 width_ = 0, height_ = 0;
+    int w_ = 0, h_ = 0;
+    std::optional<PngSamples> samples_;
+    std::size_t storedBytes_ = 0;
+    bool interlaced_ = false;
+    int bitsPerPixel_ = 0;
+    bool holdStored_ = false;
+
+    std::vector<std::uint8_t> stored_;
+    std::vector<std::uint8_t> rgba_;
+    InterlacedRows held_;
+};
+
 }  // namespace
 
 bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
@@ -91,89 +218,7 @@ bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 DecodeOutcome PngDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     std::rewind(file.Stream);
     if (std::string problem = SizeProblem(file.Stream); !problem.empty()) return DecodeOutcome::Refused(std::move(problem));
-
-    MemoryShare share;  // the decoder's rows
-    PngSession s;
-    s.File = file.Stream;
-    PngReader reader(s);
-    png_structp png = reader.Png();
-    png_infop info = reader.Info();
-    if (png == nullptr || info == nullptr)
-        return DecodeOutcome::Refused(s.OverBudget ? s.BudgetError : "not enough memory to read the PNG file");
-    png_set_user_limits(png, MaxSide, MaxSide);
-    png_set_chunk_malloc_max(png, ChunkMemoryLimit);
-    // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    // What libpng calls benign (a bad Adler-32 after whole rows, too much image data) it only warns of.
-    png_set_benign_errors(png, 1);
-
-    auto readInfo = [&] { png_read_info(png, info); };
-    if (!Guarded(png, readInfo)) return DecodeOutcome::Refused(RefusalOf(s));
-    png_uint_32 width = 0, height = 0;
-    int bitDepth = 0, colourType = 0, interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
-    const PngSamples samples = SamplesOf(png, info, colourType, bitDepth);
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    const std::size_t storedBytes = png_get_rowbytes(png, info);
-    const bool interlaced = interlace != PNG_INTERLACE_NONE;
-    const int bitsPerPixel = bitDepth * png_get_channels(png, info);
-
-    // One stored row and one widened row; an interlaced picture's wanted rows are held as stored or,
-    // where that is larger (16 bits a sample), as RGBA.
-    const std::size_t rgbaBytes = static_cast<std::size_t>(w) * 4;
-    const bool holdStored = storedBytes <= rgbaBytes;
-    std::string error;
-    if (!share.Take(storedBytes + rgbaBytes, error)) return DecodeOutcome::Refused(error);
-    std::vector<std::uint8_t> stored(storedBytes);
-    std::vector<std::uint8_t> rgba(rgbaBytes);
-    sink.Begin({w, h, turn});
-    InterlacedRows held;
-    if (interlaced && !held.Hold(sink, h, holdStored ? storedBytes : rgbaBytes, share, error))
-        return DecodeOutcome::Refused(error);
-
-    auto readRows = [&] {
-        if (!interlaced) {
-            for (int y = 0; y < h; ++y) {
-                const bool wanted = sink.Wants(y);
-                png_read_row(png, wanted ? stored.data() : nullptr, nullptr);
-                if (!wanted) continue;
-                samples.Widen(stored.data(), w, rgba.data(), 4);
-                sink.Take(y, rgba.data());
-            }
-            return;
-        }
-        // Adam7: each pass's rows as libpng unfilters them, each pixel put where it lies in the
-        // picture, as stored or widened; passes without pixels are not in the file.
-        for (int pass = 0; pass < 7; ++pass) {
-            const int columns = static_cast<int>(PNG_PASS_COLS(width, pass));
-            const int rows = static_cast<int>(PNG_PASS_ROWS(height, pass));
-            if (columns == 0 || rows == 0) continue;
-            const int firstColumn = static_cast<int>(PNG_PASS_START_COL(pass));
-            const int columnShift = static_cast<int>(PNG_PASS_COL_SHIFT(pass));
-            for (int r = 0; r < rows; ++r) {
-                std::uint8_t* row = held.Row(static_cast<int>(PNG_ROW_FROM_PASS_ROW(r, pass)));
-                png_read_row(png, row != nullptr ? stored.data() : nullptr, nullptr);
-                if (row == nullptr) continue;
-                if (holdStored)
-                    PlacePassPixels(stored.data(), columns, row, firstColumn, columnShift, bitsPerPixel);
-                else
-                    samples.Widen(stored.data(), columns, row + 4 * firstColumn, std::size_t{4} << columnShift);
-            }
-        }
-        held.Deliver([&](int y, const std::uint8_t* row) {
-            if (!holdStored) return sink.Take(y, row);
-            samples.Widen(row, w, rgba.data(), 4);
-            sink.Take(y, rgba.data());
-        });
-    };
-    if (!Guarded(png, readRows)) return DecodeOutcome::Refused(RefusalOf(s));
-
-    // The chunks after the image data: damage libpng calls an error refuses, but a file that merely
-    // ends here (IEND or trailing chunks cut off) has every pixel and is shown.
-    auto readEnd = [&] { png_read_end(png, info); };
-    if (!Guarded(png, readEnd) && !(s.EndOfFile && !s.OverBudget)) return DecodeOutcome::Refused(RefusalOf(s));
-    if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows of the picture were not delivered"));
-    return DecodeOutcome::Decoded();
+    return PngRead(file.Stream, sink).Run(turn);
 }
 
 }  // namespace qelt::image
