@@ -1,4 +1,4 @@
-// Grey pictures encoded as PNG files by libpng.
+// Grey pictures encoded as PNG files: by libpng, on Windows by WIC (support/wic/).
 #pragma once
 
 #include "support/png/DotGrid.h"
@@ -7,7 +7,7 @@
 
 namespace qelt::support {
 
-// The PNG file of `picture`, 8-bit grey; empty when libpng refuses (with `error` saying why).
+// The PNG file of `picture`, 8-bit grey; empty when the encoder refuses (with `error` saying why).
 std::string EncodePng(const GreyPicture& picture, std::string& error);
 
 }  // namespace qelt::support

@@ -2,7 +2,7 @@
 
 namespace qelt::support {
 
-// Builds without libpng (the Windows cross build) cannot write PNG files, and say so.
+// Builds without libpng cannot write PNG files, and say so.
 std::string EncodePng(const GreyPicture&, std::string& error) {
     error = "this build of qelt cannot write PNG files (it was built without libpng)";
     return {};

@@ -127,5 +127,48 @@ TEST_F(TwinProgramsTest, CmdFindsTheConsoleTwinAndWaitsForItsExitCode) {
     }
 }
 
+// PNG files come from the system's encoder; a target Windows refuses fails as on Linux and keeps its old bytes.
+TEST_F(TwinProgramsTest, PngFilesAreWrittenAndARefusedTargetKeepsItsOldFile) {
+    const auto read = [&](const char* name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(dir_ / "kept.png", std::ios::binary) << "old";
+    ASSERT_TRUE(SetFileAttributesA((dir_ / "kept.png").string().c_str(), FILE_ATTRIBUTE_READONLY));
+    const struct {
+        const char* command;
+        DWORD exitCode;
+        const char* png;  // the PNG file the command makes
+        const char* err;
+    } cases[] = {
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp --format png -o dots.png", 0, "dots.png", ""},
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp --format bin -o page.bin", 0, nullptr, ""},
+        {"cmd /c qelt render page.bin -o glass.png", 0, "glass.png", ""},
+        {"cmd /c qelt convert bmp-8-palette-64x32.bmp --format png -o kept.png", 1, nullptr,
+         "qelt convert: cannot write kept.png: Access denied.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const RunResult run = RunWaiting(c.command, dir_);
+        EXPECT_EQ(run.ExitCode, c.exitCode);
+        EXPECT_EQ(run.Err, c.err);
+        if (c.png) {
+            EXPECT_EQ(read(c.png).substr(0, 4), "\x89PNG");
+        }
+    }
+    EXPECT_EQ(read("kept.png"), "old");
+
+    // The virtual controller's display picture, 512 x 256 as the header says.
+    SetEnvironmentVariableA("QELT_HID", "virtual");
+    SetEnvironmentVariableA("QELT_VIRTUAL_DISPLAY", "lcd.png");
+    const RunResult sent = RunWaiting("cmd /c qelt send lcd bmp-8-palette-64x32.bmp --quiet", dir_);
+    SetEnvironmentVariableA("QELT_HID", nullptr);
+    SetEnvironmentVariableA("QELT_VIRTUAL_DISPLAY", nullptr);
+    EXPECT_EQ(sent.ExitCode, 0u) << sent.Err;
+    const std::string lcd = read("lcd.png");
+    ASSERT_GE(lcd.size(), 24u) << sent.Err;
+    EXPECT_EQ(lcd.substr(12, 12), std::string("IHDR\0\0\x02\0\0\0\x01\0", 12));
+}
+
 }  // namespace
 }  // namespace qelt
