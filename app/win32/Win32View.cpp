@@ -49,6 +49,12 @@ HFONT MessageFont(bool fixedPitch) {
     return CreateFontIndirectA(&font);
 }
 
+// The icon resource 1 at the size of the system metrics given, shared for the process's life.
+HICON ProgramIcon(HINSTANCE instance, int width, int height) {
+    return static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(width),
+                                         GetSystemMetrics(height), LR_SHARED));
+}
+
 // The text box breaks lines at CR LF only.
 std::string WithCrLf(const std::string& text) {
     std::string out;
@@ -71,7 +77,9 @@ Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialo
     c.lpfnWndProc = &Win32View::Procedure;
     c.hInstance = instance;
     c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    c.hIcon = LoadIcon(instance, MAKEINTRESOURCE(1));
+    // The program's icon in the system's two sizes: the frame and taskbar's, and the title bar's.
+    c.hIcon = ProgramIcon(instance, SM_CXICON, SM_CYICON);
+    c.hIconSm = ProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
     c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     c.lpszClassName = MainClassName;
     RegisterClassExA(&c);
