@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -39,7 +38,7 @@ int AwayFromStandardStreams(int fd) {
 
 class HidrawPlatform final : public EmulatedInterfaceSet {
 public:
-    explicit HidrawPlatform(WriteLimits limits) : roots_(RootsFromEnvironment()), limits_(limits) {}
+    explicit HidrawPlatform(WriteLimits limits) : roots_(RootsFromEnvironment()), limits_(limits), stalled_(limits.Quiet) {}
     ~HidrawPlatform() override {
         for (const auto& [fd, path] : openFds_) close(static_cast<int>(fd));
     }
@@ -67,7 +66,7 @@ public:
         auto open = openFds_.find(handle);
         if (open == openFds_.end()) return Fail(EBADF);
         openFds_.erase(open);
-        stalledUntil_.erase(handle);
+        stalled_.Forget(handle);
         // The descriptor is released even when close reports an error.
         return close(static_cast<int>(handle)) == 0 ? Succeed() : Fail(errno);
     }
@@ -137,18 +136,11 @@ public:
         if (openFds_.find(file) == openFds_.end()) return Fail(EBADF);
         if (bytesWritten) *bytesWritten = 0;
         if (buffer == nullptr && length != 0) return Fail(EFAULT);
-        const auto now = std::chrono::steady_clock::now();
-        if (auto stalled = stalledUntil_.find(file); stalled != stalledUntil_.end()) {
-            if (now < stalled->second) {
-                stalled->second = now + limits_.Quiet;
-                return Fail(ETIMEDOUT);
-            }
-            stalledUntil_.erase(stalled);
-        }
+        if (stalled_.Refuse(file, StalledHandles::Clock::now())) return Fail(ETIMEDOUT);
         const ssize_t written = WriteWithin(static_cast<int>(file), buffer, length, limits_.Wait);
         if (written < 0) {
             const int error = errno;
-            if (error == ETIMEDOUT) stalledUntil_[file] = std::chrono::steady_clock::now() + limits_.Quiet;
+            if (error == ETIMEDOUT) stalled_.Stalled(file, StalledHandles::Clock::now());
             return Fail(error);
         }
         if (bytesWritten) *bytesWritten = static_cast<std::uint32_t>(written);
@@ -195,7 +187,7 @@ private:
     std::map<PreparsedDataHandle, ParsedDescriptor> preparsed_;
     std::map<std::string, bool> lastOpenDenied_;  // path -> its last open failed for want of rights
     WriteLimits limits_;
-    std::map<Handle, std::chrono::steady_clock::time_point> stalledUntil_;  // handles whose last write timed out
+    StalledHandles stalled_;
     Handle nextOwnHandle_ = FirstOwnHandle;
 };
 

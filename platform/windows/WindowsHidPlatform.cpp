@@ -2,6 +2,7 @@
 
 #include "platform/windows/WindowsHeaders.h"
 #include "platform/windows/WindowsRecords.h"
+#include "platform/windows/WriteWatchdog.h"
 
 #include <cstddef>
 #include <cstring>
@@ -43,6 +44,8 @@ class WindowsHidPlatform final : public HidPlatform {
     }
 
 public:
+    explicit WindowsHidPlatform(WriteLimits limits) : limits_(limits), stalled_(limits.Quiet) {}
+
     void HidD_GetHidGuid(Guid& hidGuid) override {
         GUID guid{};
         Clear();
@@ -101,7 +104,9 @@ public:
     }
 
     std::int32_t CloseHandle(Handle handle) override {
-        return Kept([&] { return ::CloseHandle(ToHandle(handle)); });
+        const BOOL result = Kept([&] { return ::CloseHandle(ToHandle(handle)); });
+        if (result) stalled_.Forget(handle);
+        return result;
     }
 
     std::int32_t HidD_GetAttributes(Handle device, DeviceAttributes& attributes) override {
@@ -160,13 +165,26 @@ public:
 
     std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
                            Overlapped* overlapped) override {
+        // Within the quiet time after a write that was cancelled, as the system would fail it.
+        if (stalled_.Refuse(file, StalledHandles::Clock::now())) {
+            if (bytesWritten) *bytesWritten = 0;
+            lastError_ = ERROR_OPERATION_ABORTED;
+            return FALSE;
+        }
         DWORD written = bytesWritten ? *bytesWritten : 0;
         // The record is the system's own layout (checked in WindowsRecords.h) and stays the
-        // caller's for as long as an overlapped write may use it.
-        Clear();
-        const BOOL result = ::WriteFile(ToHandle(file), buffer, length, bytesWritten ? &written : nullptr,
-                                        reinterpret_cast<LPOVERLAPPED>(overlapped));
-        Keep();
+        // caller's for as long as an overlapped write may use it. An overlapped write returns at
+        // once; a synchronous one is cancelled when the device has not taken it in time.
+        BOOL result = FALSE;
+        {
+            windows::WriteWatchdog watchdog(limits_.Wait);
+            Clear();
+            result = ::WriteFile(ToHandle(file), buffer, length, bytesWritten ? &written : nullptr,
+                                 reinterpret_cast<LPOVERLAPPED>(overlapped));
+            Keep();
+            watchdog.Returned();
+            if (watchdog.Cancelled() && !result) stalled_.Stalled(file, StalledHandles::Clock::now());
+        }
         if (bytesWritten) *bytesWritten = written;
         return result;
     }
@@ -190,10 +208,14 @@ public:
 
 private:
     std::uint32_t lastError_ = 0;
+    WriteLimits limits_;
+    StalledHandles stalled_;
 };
 
 }  // namespace
 
-std::unique_ptr<HidPlatform> CreateWindowsHidPlatform() { return std::make_unique<WindowsHidPlatform>(); }
+std::unique_ptr<HidPlatform> CreateWindowsHidPlatform(WriteLimits limits) {
+    return std::make_unique<WindowsHidPlatform>(limits);
+}
 
 }  // namespace qelt::platform

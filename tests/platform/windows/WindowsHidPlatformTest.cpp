@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qelt::testing {
@@ -109,6 +111,58 @@ TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
     link.LogApiResult("CreateFile");
     ASSERT_FALSE(SystemText(code).empty());
     EXPECT_EQ(Slice(LogLines().size() - 2, LogLines().size()), (Lines{"CreateFile", "  Result = " + SystemText(code)}));
+}
+
+// A device that takes nothing: a pipe whose server end nobody reads. The write is cancelled once its
+// time is up and logged with the system's text; the next one within the quiet time fails at once,
+// and after a second left alone a write goes through again.
+TEST_F(WindowsHidPlatformTest, AWriteNobodyTakesIsCancelledAndTheHandleRestsBeforeTheNext) {
+    using Clock = std::chrono::steady_clock;
+    const std::string name = "\\\\.\\pipe\\qelt-stalled-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const platform::WriteLimits limits{std::chrono::milliseconds(300), std::chrono::seconds(1)};
+    std::unique_ptr<platform::HidPlatform> bounded = platform::CreateWindowsHidPlatform(limits);
+    const platform::Handle h = bounded->CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    ASSERT_NE(h, platform::InvalidHandleValue) << bounded->GetLastError();
+    const std::vector<std::uint8_t> report(33, 0x5A);
+    std::uint32_t written = 99;
+    const auto write = [&] { return bounded->WriteFile(h, report.data(), 33, &written, nullptr); };
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(write(), 0);
+    const auto waited = Clock::now() - start;
+    EXPECT_EQ(bounded->GetLastError(), std::uint32_t(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(written, 0u);
+    EXPECT_GE(waited, limits.Wait);
+    EXPECT_LT(waited, limits.Wait + std::chrono::seconds(3));
+    device::DeviceLink boundedLink{*bounded, log};
+    StateOf(boundedLink).LastOsError = bounded->GetLastError();
+    boundedLink.LogApiResult("WriteFile");
+    EXPECT_EQ(Slice(LogLines().size() - 2, LogLines().size()),
+              (Lines{"WriteFile", "  Result = " + SystemText(ERROR_OPERATION_ABORTED)}));
+
+    // The rest of the click: refused without waiting for the device.
+    const Clock::time_point again = Clock::now();
+    EXPECT_EQ(write(), 0);
+    EXPECT_LT(Clock::now() - again, limits.Wait);
+    EXPECT_EQ(bounded->GetLastError(), std::uint32_t(ERROR_OPERATION_ABORTED));
+
+    // Read from now on: after the quiet time the write reaches the pipe whole.
+    std::string received;
+    std::thread reader([&] {
+        char bytes[64];
+        DWORD got = 0;
+        while (ReadFile(server, bytes, sizeof bytes, &got, nullptr) && got > 0) received.append(bytes, got);
+    });
+    std::this_thread::sleep_for(limits.Quiet + std::chrono::milliseconds(100));
+    EXPECT_EQ(write(), 1) << bounded->GetLastError();
+    EXPECT_EQ(written, 33u);
+    EXPECT_EQ(bounded->CloseHandle(h), 1);
+    reader.join();
+    CloseHandle(server);
+    EXPECT_EQ(received, std::string(33, 0x5A));
 }
 
 TEST_F(WindowsHidPlatformTest, FormatMessageGivesTheSystemsTextWithItsLineEnd) {
