@@ -1,6 +1,7 @@
 #include "app/win32/Win32View.h"
 
 #include "app/win32/PictureBox.h"
+#include "app/win32/ScreenDensity.h"
 
 #include <commctrl.h>
 
@@ -33,20 +34,6 @@ LRESULT CALLBACK TextProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
     if (message == WM_NCDESTROY) RemoveWindowSubclass(window, &TextProcedure, TextTabSubclass);
     return DefSubclassProc(window, message, wParam, lParam);
-}
-
-// The system's message font (Segoe UI on current Windows) at the screen's density; a fixed-pitch
-// one of the same height for the hex digits.
-HFONT MessageFont(bool fixedPitch) {
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
-    LOGFONTA font = metrics.lfMessageFont;
-    if (fixedPitch) {
-        font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-        lstrcpynA(font.lfFaceName, "Consolas", LF_FACESIZE);
-    }
-    return CreateFontIndirectA(&font);
 }
 
 // The icon resource 1 at the size of the system metrics given, shared for the process's life.
@@ -95,9 +82,14 @@ Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialo
     AdjustWindowRectEx(&frame, FrameStyle, FALSE, 0);
     window_ = CreateWindowExA(WS_EX_CONTROLPARENT, MainClassName, WindowCaption, FrameStyle, frame.left, frame.top,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
-    font_ = MessageFont(false);
-    fixedFont_ = MessageFont(true);
     CreateControls(instance);
+    // A monitor of another density than the system's: laid out again at the monitor's.
+    if (const int monitorDpi = WindowDpi(window_, dpi_); monitorDpi != dpi_) {
+        GetWindowRect(window_, &frame);
+        ChangeDpi(monitorDpi, frame);
+    } else {
+        SetFonts();
+    }
 }
 
 Win32View::~Win32View() {
@@ -119,7 +111,6 @@ void Win32View::CreateControls(HINSTANCE instance) {
         const char* windowClass = "BUTTON";
         DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
         DWORD extended = 0;
-        double height = place.Twips.Height;
         const char* text = place.Caption ? place.Caption : "";
         switch (place.Id) {
             case Control::chInv:
@@ -128,7 +119,6 @@ void Win32View::CreateControls(HINSTANCE instance) {
             case Control::Combo1:
                 windowClass = "COMBOBOX";
                 style |= CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
-                height += DroppedListTwips;
                 text = Combo1StartText;
                 break;
             case Control::Picture1:
@@ -149,15 +139,42 @@ void Win32View::CreateControls(HINSTANCE instance) {
                 style |= BS_PUSHBUTTON;
                 break;
         }
-        HWND control = CreateWindowExA(extended, windowClass, text, style, Pixels(place.Twips.Left), Pixels(place.Twips.Top),
-                                       Pixels(place.Twips.Width), Pixels(height), window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(place.Id))), instance, nullptr);
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(place.Id == Control::Text1 ? fixedFont_ : font_), FALSE);
-        controls_[static_cast<std::size_t>(place.Id)] = control;
+        const RECT r = Bounds(place);
+        controls_[static_cast<std::size_t>(place.Id)] =
+            CreateWindowExA(extended, windowClass, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                            window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(place.Id))), instance, nullptr);
     }
     HWND text = ControlWindow(Control::Text1);
     SetWindowSubclass(text, &TextProcedure, TextTabSubclass, 0);
     SendMessageA(text, EM_SETLIMITTEXT, 0, 0);  // the largest the box can hold
+}
+
+RECT Win32View::Bounds(const ControlPlace& place) const {
+    const double height = place.Twips.Height + (place.Id == Control::Combo1 ? DroppedListTwips : 0);
+    return {Pixels(place.Twips.Left), Pixels(place.Twips.Top), Pixels(place.Twips.Left) + Pixels(place.Twips.Width),
+            Pixels(place.Twips.Top) + Pixels(height)};
+}
+
+void Win32View::SetFonts() {
+    HFONT font = MessageFont(false, dpi_), fixedFont = MessageFont(true, dpi_);
+    for (const ControlPlace& place : Controls)
+        SendMessageA(ControlWindow(place.Id), WM_SETFONT,
+                     reinterpret_cast<WPARAM>(place.Id == Control::Text1 ? fixedFont : font), TRUE);
+    if (font_ != nullptr) DeleteObject(font_);
+    if (fixedFont_ != nullptr) DeleteObject(fixedFont_);
+    font_ = font;
+    fixedFont_ = fixedFont;
+}
+
+void Win32View::ChangeDpi(int dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    FitFrame(window_, suggested, Pixels(ClientWidthTwips), Pixels(ClientHeightTwips));
+    for (const ControlPlace& place : Controls) {
+        const RECT r = Bounds(place);
+        SetWindowPos(ControlWindow(place.Id), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetFonts();
 }
 
 LRESULT CALLBACK Win32View::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -209,6 +226,10 @@ LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_DPICHANGED:
+            // Moved to a monitor of another density: the controls stand where their twips put them there.
+            ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_CLOSE:
             // Closing is never refused.
             if (events_.Closing) events_.Closing();

@@ -30,7 +30,7 @@ public:
 
     HWND Window() const { return window_; }
     HWND ControlWindow(Control control) const { return controls_[static_cast<std::size_t>(control)]; }
-    // Pixels per inch of the screen the window was laid out for.
+    // Pixels per inch of the monitor the window was laid out for.
     int Dpi() const { return dpi_; }
 
     // Runs the window's messages until it has been closed; Tab and the arrow keys go through
@@ -61,6 +61,9 @@ private:
     static BOOL CALLBACK CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls(HINSTANCE instance);
+    RECT Bounds(const ControlPlace& place) const;  // in the client area, at this DPI
+    void SetFonts();                                // the fonts at this DPI, into every control
+    void ChangeDpi(int dpi, const RECT& suggested);
     int Pixels(double twips) const;         // twips to this screen's pixels
     int Logical(int pixels) const;          // this screen's pixels to 96-dpi pixels (15 twips each)
     int Physical(int logical) const;

@@ -109,15 +109,49 @@ protected:
     std::unique_ptr<NativeWindow> window_;
 };
 
+// The client area and every control where the twips put them at `dpi`.
+void ExpectPlacedAt(const Win32View& view, int dpi) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
+    EXPECT_EQ(view.Dpi(), dpi);
+    const auto px = [dpi](double twips) { return MulDiv(static_cast<int>(twips), dpi, 1440); };
+    RECT client{};
+    GetClientRect(view.Window(), &client);
+    EXPECT_EQ(client.right, px(ClientWidthTwips));
+    EXPECT_EQ(client.bottom, px(ClientHeightTwips));
+    for (const ControlPlace& place : Controls) {
+        SCOPED_TRACE(place.Name);
+        RECT r{};
+        GetWindowRect(view.ControlWindow(place.Id), &r);
+        MapWindowPoints(nullptr, view.Window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, px(place.Twips.Left));
+        EXPECT_EQ(r.top, px(place.Twips.Top));
+        EXPECT_EQ(r.right - r.left, px(place.Twips.Width));
+        if (place.Id != Control::Combo1) {
+            EXPECT_EQ(r.bottom - r.top, px(place.Twips.Height));
+        }
+    }
+}
+
+// The height of the font a control draws with.
+LONG FontHeight(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+}
+
 TEST_F(NativeWindowTest, ControlsStandWhereTheTwipsPutThemWithTheirStartStates) {
     NativeWindow& w = Open();
     EXPECT_EQ(TextOf(w.View.Window()), "Qelt");
-    RECT client{};
-    GetClientRect(w.View.Window(), &client);
+    ExpectPlacedAt(w.View, w.View.Dpi());
+    // The program's icon in both sizes the class has.
+    EXPECT_NE(GetClassLongPtrA(w.View.Window(), GCLP_HICON), 0);
+    EXPECT_NE(GetClassLongPtrA(w.View.Window(), GCLP_HICONSM), 0);
+    // The preview's inner area is the raster's 337 x 167 pixels at 96 dots per inch.
     const int dpi = w.View.Dpi();
-    const auto px = [dpi](double twips) { return MulDiv(static_cast<int>(twips), dpi, 1440); };
-    EXPECT_EQ(client.right, px(ClientWidthTwips));
-    EXPECT_EQ(client.bottom, px(ClientHeightTwips));
+    RECT inner{};
+    GetClientRect(Control(Control::Picture1), &inner);
+    EXPECT_EQ(inner.right, MulDiv(image::Preview::PixelWidth, dpi, 96));
+    EXPECT_EQ(inner.bottom, MulDiv(image::Preview::PixelHeight, dpi, 96));
 
     const struct {
         app::Control control;
@@ -139,21 +173,7 @@ TEST_F(NativeWindowTest, ControlsStandWhereTheTwipsPutThemWithTheirStartStates) 
         EXPECT_STRCASEEQ(ClassOf(control).c_str(), e.windowClass);
         EXPECT_EQ(TextOf(control), e.text);
         EXPECT_EQ(IsWindowEnabled(control) != FALSE, place.EnabledAtStart);
-        RECT r{};
-        GetWindowRect(control, &r);
-        MapWindowPoints(nullptr, w.View.Window(), reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_EQ(r.left, px(place.Twips.Left));
-        EXPECT_EQ(r.top, px(place.Twips.Top));
-        EXPECT_EQ(r.right - r.left, px(place.Twips.Width));
-        if (e.control != Control::Combo1) {
-            EXPECT_EQ(r.bottom - r.top, px(place.Twips.Height));
-        }
     }
-    // The preview's inner area is the raster's 337 x 167 pixels at 96 dots per inch.
-    RECT inner{};
-    GetClientRect(Control(Control::Picture1), &inner);
-    EXPECT_EQ(inner.right, MulDiv(image::Preview::PixelWidth, dpi, 96));
-    EXPECT_EQ(inner.bottom, MulDiv(image::Preview::PixelHeight, dpi, 96));
 
     HWND combo = Control(Control::Combo1);
     ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 101);
@@ -169,6 +189,29 @@ TEST_F(NativeWindowTest, ControlsStandWhereTheTwipsPutThemWithTheirStartStates) 
     EXPECT_TRUE(textStyle & WS_VSCROLL);
     EXPECT_FALSE(textStyle & WS_HSCROLL);
     EXPECT_FALSE(textStyle & ES_AUTOHSCROLL);  // long lines wrap
+}
+
+// Moved to a monitor of 144 dpi and back to one of 96, the window lays itself out in twips at each,
+// its fonts following, where the system's suggested frame put it.
+TEST_F(NativeWindowTest, ADensityChangePlacesTheControlsInTwipsAtTheNewDpi) {
+    NativeWindow& w = Open();
+    const int start = w.View.Dpi();
+    const LONG startFont = FontHeight(Control(Control::btOpen));
+    ASSERT_NE(startFont, 0);
+    for (const int dpi : {144, 96, start}) {
+        RECT frame{};
+        GetWindowRect(w.View.Window(), &frame);
+        RECT suggested{frame.left + 40, frame.top + 30, frame.left + 40 + MulDiv(frame.right - frame.left, dpi, w.View.Dpi()),
+                       frame.top + 30 + MulDiv(frame.bottom - frame.top, dpi, w.View.Dpi())};
+        SendMessageA(w.View.Window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+        ExpectPlacedAt(w.View, dpi);
+        GetWindowRect(w.View.Window(), &frame);
+        EXPECT_EQ(frame.left, suggested.left);
+        EXPECT_EQ(frame.top, suggested.top);
+        EXPECT_EQ(FontHeight(Control(Control::btOpen)), MulDiv(startFont, dpi, start));
+        EXPECT_EQ(FontHeight(Control(Control::Text1)), MulDiv(startFont, dpi, start));
+    }
 }
 
 TEST_F(NativeWindowTest, TabWalksTheTableOrderAndLeavesTheTextBox) {
