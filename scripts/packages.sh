@@ -19,8 +19,8 @@ qelt_clang_packages() {
 }
 
 # The Windows cross compilers, Wine for both widths (wine32 is an i386 package), GoogleTest's
-# sources for the cross build, Xvfb for the window.
-qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb"
+# sources for the cross build, Xvfb for the window, icotool for the programs' icon.
+qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb icoutils"
 
 # Lets apt install packages of another architecture (qelt_install_missing then updates the lists).
 qelt_add_architecture() {
