@@ -192,83 +192,112 @@ bool FrameWalk::DrawFrame(std::string& error) {
     const GifImageDesc& image = gif_->Image;
     const int index = frames_ - 1;
     const bool last = index == wanted_;
-
-    const int right = std::max(0, std::min(image.Left + image.Width, width_) - 1);
-    const int bottom = std::max(0, std::min(image.Top + image.Height, height_) - 1);
-    rect_ = {std::min(width_ - 1, image.Left), std::min(height_ - 1, image.Top), std::min(width_ - 1, right),
-             std::min(height_ - 1, bottom)};
-    palette_ = image.ColorMap != nullptr ? PaletteOf(image.ColorMap, image.ColorMap->ColorCount)
-                                         : PaletteOf(gif_->SColorMap, globalEntries_);
+    PlaceFrame(image);
     const FrameColours colours(palette_.View(), transparent_);
 
     // Qt keeps the screen for a frame to be restored before it clears the screen for the first one.
     if (disposal_ == RestorePrevious && !canvas_.Save(rect_, share_, error)) return false;
-    if (index == 0) {
-        // Where the first frame leaves the screen bare, Qt shows its transparent colour, or else
-        // the background colour. That is the global table's: Qt reads it from a local table it
-        // has not filled yet, which gives no colour at all.
-        Pixel fill = 0;
-        if (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_) {
-            if (transparent_ >= 0) fill = colours[transparent_];
-            else if (background_ >= 0) fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
-        }
-        canvas_.Fill(fill);
-    }
+    if (index == 0) ClearScreen(image, colours);
 
-    const bool offScreen = image.Left >= width_;
-    // Hidden by a later frame, or nothing of it on a row that is kept or wanted: its data is
-    // skipped undecoded.
-    bool needed = index >= firstDrawn_ && !offScreen && image.Top < height_ && image.Width > 0 && image.Height > 0;
-    if (needed) {
-        needed = canvas_.HoldsAnyOf(image.Top, bottom);
-        for (int y = image.Top; last && !needed && y <= bottom; ++y) needed = InBand(y) && sink_.Wants(y);
-    }
     int lines = 0;
-    if (needed) {
-        GifRowOrder dry = OrderOf(image);
-        int decodedLines = 0;
-        for (; decodedLines < image.Height && !dry.Finished(); ++decodedLines) dry.Next();
-        // Lines stored top to bottom are decoded down to the band's last row only.
-        if (!image.Interlace) decodedLines = std::min(decodedLines, std::max(0, plan_.BandLast - image.Top + 1));
-        decoded_ += std::int64_t{image.Width} * decodedLines;
-        if (decoded_ > DecodeLimit) {
-            error = TooMuchToDecodeText(wanted_);
-            return false;
-        }
-        GifRowOrder order = OrderOf(image);
-        const int first = image.Left;
-        const int end = std::min(image.Left + image.Width, width_);
-        for (; lines < image.Height && !order.Finished(); ++lines) {
-            if (!image.Interlace && image.Top + lines > plan_.BandLast) break;
-            if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
-            const RowStep step = order.Next();
-            for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
-                Pixel* row = nullptr;
-                if (canvas_.Holds(y)) {
-                    row = canvas_.Row(y);
-                } else if (last && InBand(y) && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == lines) {
-                    // Its last line, for a row painted by one line or wholly by each (frame 0, or no
-                    // transparency).
-                    std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
-                    row = scratch_.data();
-                } else {
-                    continue;
-                }
-                for (int x = first; x < end; ++x) {
-                    const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
-                    // Qt paints the first frame's transparent pixels too, as their colour at alpha 0.
-                    if (p != transparent_ || index == 0) row[x] = colours[p];
-                }
-                if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
-            }
-        }
-    }
+    if (Needed(image, index, last) && !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines)))
+        return false;
     // Lines past the screen's bottom are not decoded; after the last line giflib has read the
     // data to its end itself.
     const bool readToTheEnd = image.Width > 0 && image.Height > 0 && lines == image.Height;
     if (!readToTheEnd && !SkipImageData()) return false;
     if (last) DeliverUntaken();
     return true;
+}
+
+int FrameWalk::BottomOf(const GifImageDesc& image) const { return std::max(0, std::min(image.Top + image.Height, height_) - 1); }
+
+// The frame's rectangle as Qt clips it, and its colour table.
+void FrameWalk::PlaceFrame(const GifImageDesc& image) {
+    const int right = std::max(0, std::min(image.Left + image.Width, width_) - 1);
+    const int bottom = BottomOf(image);
+    rect_ = {std::min(width_ - 1, image.Left), std::min(height_ - 1, image.Top), std::min(width_ - 1, right),
+             std::min(height_ - 1, bottom)};
+    palette_ = image.ColorMap != nullptr ? PaletteOf(image.ColorMap, image.ColorMap->ColorCount)
+                                         : PaletteOf(gif_->SColorMap, globalEntries_);
+}
+
+// Where the first frame leaves the screen bare, Qt shows its transparent colour, or else the
+// background colour. That is the global table's: Qt reads it from a local table it has not filled
+// yet, which gives no colour at all.
+void FrameWalk::ClearScreen(const GifImageDesc& image, const FrameColours& colours) {
+    Pixel fill = 0;
+    if (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_) {
+        if (transparent_ >= 0) fill = colours[transparent_];
+        else if (background_ >= 0) fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+    }
+    canvas_.Fill(fill);
+}
+
+// Hidden by a later frame, or nothing of it on a row that is kept or wanted: its data is skipped
+// undecoded.
+bool FrameWalk::Needed(const GifImageDesc& image, int index, bool last) const {
+    const bool offScreen = image.Left >= width_;
+    if (index < firstDrawn_ || offScreen || image.Top >= height_ || image.Width <= 0 || image.Height <= 0) return false;
+    const int bottom = BottomOf(image);
+    if (canvas_.HoldsAnyOf(image.Top, bottom)) return true;
+    for (int y = image.Top; last && y <= bottom; ++y)
+        if (InBand(y) && sink_.Wants(y)) return true;
+    return false;
+}
+
+// The lines this frame will decode, counted against the limit of all the walks together.
+bool FrameWalk::ChargeDecoding(const GifImageDesc& image, std::string& error) {
+    GifRowOrder dry = OrderOf(image);
+    int decodedLines = 0;
+    for (; decodedLines < image.Height && !dry.Finished(); ++decodedLines) dry.Next();
+    // Lines stored top to bottom are decoded down to the band's last row only.
+    if (!image.Interlace) decodedLines = std::min(decodedLines, std::max(0, plan_.BandLast - image.Top + 1));
+    decoded_ += std::int64_t{image.Width} * decodedLines;
+    if (decoded_ > DecodeLimit) {
+        error = TooMuchToDecodeText(wanted_);
+        return false;
+    }
+    return true;
+}
+
+// The frame's lines decoded, each painted on the rows it covers that are kept or handed over;
+// `lines` counts those read. False where giflib fails.
+bool FrameWalk::DrawLines(const GifImageDesc& image, const FrameColours& colours, int index, bool last, int& lines) {
+    GifRowOrder order = OrderOf(image);
+    for (; lines < image.Height && !order.Finished(); ++lines) {
+        if (!image.Interlace && image.Top + lines > plan_.BandLast) break;
+        if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
+        const RowStep step = order.Next();
+        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
+            Pixel* row = RowToPaint(y, lines, last);
+            if (row == nullptr) continue;
+            PaintLine(image, colours, index, row);
+            if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
+        }
+    }
+    return true;
+}
+
+// Where line `line` paints row y: the kept row; for the frame handed over, a row of its own at
+// the row's last line, for a row painted by one line or wholly by each (frame 0, or no
+// transparency); else nowhere.
+Pixel* FrameWalk::RowToPaint(int y, int line, bool last) {
+    if (canvas_.Holds(y)) return canvas_.Row(y);
+    if (!(last && InBand(y) && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == line)) return nullptr;
+    std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+    return scratch_.data();
+}
+
+// The decoded line's pixels on `row`, cut at the screen's right edge.
+void FrameWalk::PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row) const {
+    const int first = image.Left;
+    const int end = std::min(image.Left + image.Width, width_);
+    for (int x = first; x < end; ++x) {
+        const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
+        // Qt paints the first frame's transparent pixels too, as their colour at alpha 0.
+        if (p != transparent_ || index == 0) row[x] = colours[p];
+    }
 }
 
 // The rest of the frame's data, block by block (all of it when no line has been read).

@@ -70,6 +70,14 @@ private:
     GifRowOrder OrderOf(const GifImageDesc& image) const;
     void PlanRows(const GifImageDesc& image);
     bool DrawFrame(std::string& error);
+    int BottomOf(const GifImageDesc& image) const;
+    void PlaceFrame(const GifImageDesc& image);
+    void ClearScreen(const GifImageDesc& image, const FrameColours& colours);
+    bool Needed(const GifImageDesc& image, int index, bool last) const;
+    bool ChargeDecoding(const GifImageDesc& image, std::string& error);
+    bool DrawLines(const GifImageDesc& image, const FrameColours& colours, int index, bool last, int& lines);
+    Pixel* RowToPaint(int y, int line, bool last);
+    void PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row) const;
     bool SkipImageData();
     void DeliverUntaken();
     void Deliver(int y, const Pixel* row);
