@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         preparation.Levels.Method = Dither::FloydSteinberg;
         PreparedDots dots(preparation, false);
         const DecodeOutcome prepared = decoder->Decode(gFile.string(), 0, dots);
-        if (prepared.Ok && !dots.Complete() && dots.Refusal().empty()) Fail("a decode that succeeded left rows out");
+        if (prepared.Ok && !dots.Complete()) Fail("a decode that succeeded left rows out");
     }
     if (PictureMemoryInUse() != 0) Fail("picture memory was not given back");
     return 0;

@@ -37,11 +37,57 @@ Placement PlacementOf(int width, int height, const Geometry& geometry) {
     return p;
 }
 
+using Run = AreaReduction::Run;
+
+// The runs of `size` source pixels over `dots` dots, pixel i shown at origin + i * scale (from the
+// far end when `reversed`), and how much of each dot they cover. Pixels wholly inside one dot share
+// a run, counted rather than walked, so a picture of a million pixels a side costs what one of a
+// few hundred does.
+std::vector<Run> RunsOf(int size, int dots, bool reversed, double origin, double scale, std::vector<double>& coverage) {
+    std::vector<Run> runs;
+    const auto at = [&](std::int64_t shown) { return origin + static_cast<double>(shown) * scale; };
+    const auto add = [&](std::int64_t first, std::int64_t end, int dot, double weight) {
+        if (weight <= 0) return;
+        if (!runs.empty() && runs.back().End == first && runs.back().Dot == dot && runs.back().Weight == weight)
+            runs.back().End = static_cast<int>(end);
+        else
+            runs.push_back({static_cast<int>(first), static_cast<int>(end), dot, weight});
+    };
+    // The first shown pixel that reaches onto the display.
+    std::int64_t shown = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(-origin / scale)), 0, size);
+    while (shown > 0 && at(shown) > 0) --shown;
+    while (shown < size && at(shown + 1) <= 0) ++shown;
+    while (shown < size && at(shown) < dots) {
+        const double start = std::max(at(shown), 0.0);
+        const double end = std::min(at(shown + 1), static_cast<double>(dots));
+        const int dot = static_cast<int>(std::floor(start));
+        if (at(shown) >= 0 && at(shown + 1) <= dot + 1) {
+            // This pixel and the next ones that end inside the same dot.
+            const double edge = dot + 1.0;
+            std::int64_t last = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((edge - origin) / scale)),
+                                                         shown + 1, size);
+            while (last > shown + 1 && at(last) > edge) --last;
+            while (last < size && at(last + 1) <= edge) ++last;
+            add(shown, last, dot, scale);
+            shown = last;
+            continue;
+        }
+        for (int d = dot; d < dots && d < end; ++d) add(shown, shown + 1, d, std::min(end, d + 1.0) - std::max(start, 1.0 * d));
+        ++shown;
+    }
+    for (const Run& run : runs) coverage[static_cast<std::size_t>(run.Dot)] += run.Weight * (run.End - run.First);
+    if (reversed) {
+        std::reverse(runs.begin(), runs.end());
+        for (Run& run : runs) run = {size - run.End, size - run.First, run.Dot, run.Weight};
+    }
+    return runs;
+}
+
 }  // namespace
 
 AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
     : transposed_(geometry.Rotate == 90 || geometry.Rotate == 270),
-      background_(geometry.BlackBackground ? 0.0 : 255.0),
+      background_(geometry.BlackBackground ? 0 : 255),
       acrossCoverage_(DisplayWidth, 0.0),
       downCoverage_(DisplayHeight, 0.0) {
     if (width <= 0 || height <= 0) return;
@@ -62,78 +108,44 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
         rowsReversed ^= geometry.FlipV;
     }
     const bool columnsDown = transposed_;
-    columnSpans_ = SpansOf(width, columnsDown, columnsReversed, columnsDown ? p.OriginY : p.OriginX,
-                           columnsDown ? p.ScaleY : p.ScaleX, columnsDown ? downCoverage_ : acrossCoverage_);
-    rowSpans_ = SpansOf(height, !columnsDown, rowsReversed, columnsDown ? p.OriginX : p.OriginY,
-                        columnsDown ? p.ScaleX : p.ScaleY, columnsDown ? acrossCoverage_ : downCoverage_);
-
-    firstColumn_ = width;
-    endColumn_ = 0;
-    for (int x = 0; x < width; ++x) {
-        if (columnSpans_[static_cast<std::size_t>(x)].Count == 0) continue;
-        firstColumn_ = std::min(firstColumn_, x);
-        endColumn_ = x + 1;
-    }
+    columnRuns_ = RunsOf(width, columnsDown ? DisplayHeight : DisplayWidth, columnsReversed,
+                         columnsDown ? p.OriginY : p.OriginX, columnsDown ? p.ScaleY : p.ScaleX,
+                         columnsDown ? downCoverage_ : acrossCoverage_);
+    rowRuns_ = RunsOf(height, columnsDown ? DisplayWidth : DisplayHeight, rowsReversed,
+                      columnsDown ? p.OriginX : p.OriginY, columnsDown ? p.ScaleX : p.ScaleY,
+                      columnsDown ? acrossCoverage_ : downCoverage_);
     line_.assign(3 * static_cast<std::size_t>(columnsDown ? DisplayHeight : DisplayWidth), 0.0);
 }
 
-std::vector<AreaReduction::Span> AreaReduction::SpansOf(int size, bool vertical, bool reversed, double origin,
-                                                        double scale, std::vector<double>& coverage) {
-    const int dots = vertical ? DisplayHeight : DisplayWidth;
-    std::vector<Span> spans(static_cast<std::size_t>(size));
-    for (int i = 0; i < size; ++i) {
-        const int shown = reversed ? size - 1 - i : i;
-        const double start = origin + shown * scale;
-        const double end = start + scale;
-        // Pinned to the display before converting: a cropped picture can reach far beyond it.
-        const int first = static_cast<int>(std::floor(std::clamp(start, 0.0, static_cast<double>(dots))));
-        const int last = static_cast<int>(std::ceil(std::clamp(end, 0.0, static_cast<double>(dots))));
-        Span& span = spans[static_cast<std::size_t>(i)];
-        span.First = first;
-        span.Weights = weights_.size();
-        for (int d = first; d < last; ++d) {
-            const double weight = std::min(end, d + 1.0) - std::max(start, static_cast<double>(d));
-            if (weight <= 0) continue;
-            if (span.Count == 0) span.First = d;
-            weights_.push_back(weight);
-            coverage[static_cast<std::size_t>(d)] += weight;
-            ++span.Count;
-        }
-    }
-    return spans;
-}
-
 void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
-    if (y < 0 || static_cast<std::size_t>(y) >= rowSpans_.size() || rgba == nullptr) return;
-    const Span& rowSpan = rowSpans_[static_cast<std::size_t>(y)];
-    if (rowSpan.Count == 0) return;
+    if (rgba == nullptr) return;
+    // The runs that hold row y: one, or a few where it is split between dots or spread over them.
+    const auto first = std::partition_point(rowRuns_.begin(), rowRuns_.end(), [y](const Run& run) { return run.End <= y; });
+    if (first == rowRuns_.end() || first->First > y) return;
 
     std::fill(line_.begin(), line_.end(), 0.0);
-    const double* weights = weights_.data();
-    for (int x = firstColumn_; x < endColumn_; ++x) {
-        const Span& span = columnSpans_[static_cast<std::size_t>(x)];
-        const std::uint8_t* pixel = rgba + 4 * static_cast<std::size_t>(x);
-        double red = pixel[0], green = pixel[1], blue = pixel[2];
-        if (pixel[3] != 255) {  // transparent pixels show the background
-            const double alpha = pixel[3] / 255.0;
-            const double under = background_ * (1 - alpha);
-            red = red * alpha + under;
-            green = green * alpha + under;
-            blue = blue * alpha + under;
+    const std::uint32_t under = static_cast<std::uint32_t>(background_);
+    for (const Run& run : columnRuns_) {
+        // Each pixel over its background, times 255, summed exactly: transparent pixels show the background.
+        std::uint64_t red = 0, green = 0, blue = 0;
+        const std::uint8_t* pixel = rgba + 4 * static_cast<std::size_t>(run.First);
+        for (int x = run.First; x < run.End; ++x, pixel += 4) {
+            const std::uint32_t alpha = pixel[3], rest = (255 - alpha) * under;
+            red += pixel[0] * alpha + rest;
+            green += pixel[1] * alpha + rest;
+            blue += pixel[2] * alpha + rest;
         }
-        double* bin = line_.data() + 3 * static_cast<std::size_t>(span.First);
-        const double* w = weights + span.Weights;
-        for (int k = 0; k < span.Count; ++k, bin += 3) {
-            bin[0] += w[k] * red;
-            bin[1] += w[k] * green;
-            bin[2] += w[k] * blue;
-        }
+        double* bin = line_.data() + 3 * static_cast<std::size_t>(run.Dot);
+        const double weight = run.Weight / 255;
+        bin[0] += weight * static_cast<double>(red);
+        bin[1] += weight * static_cast<double>(green);
+        bin[2] += weight * static_cast<double>(blue);
     }
 
     const std::size_t lineDots = line_.size() / 3;
-    for (int k = 0; k < rowSpan.Count; ++k) {
-        const double w = weights[rowSpan.Weights + static_cast<std::size_t>(k)];
-        const auto d = static_cast<std::size_t>(rowSpan.First + k);
+    for (auto run = first; run != rowRuns_.end() && run->First <= y; ++run) {
+        const double w = run->Weight;
+        const auto d = static_cast<std::size_t>(run->Dot);
         for (std::size_t i = 0; i < lineDots; ++i) {
             // A source row fills a display row, or a display column when turned.
             const std::size_t dot = transposed_ ? i * DisplayWidth + d : d * DisplayWidth + i;

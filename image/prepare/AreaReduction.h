@@ -1,6 +1,6 @@
 // A picture reduced to the 128 x 64 dots by area averaging: every source pixel counts, in
 // proportion to how much of a dot it covers. Fed one source row at a time, so a decoder can hand
-// rows over as it makes them and memory stays the size of one row.
+// rows over as it makes them; what it keeps grows with the dots, never with the picture.
 #pragma once
 
 #include "image/prepare/Dots.h"
@@ -26,25 +26,22 @@ public:
     // The dots; what no pixel covers (bars, rows never added) is the background.
     DotColours Result() const;
 
-private:
-    // The dots along one display axis that one source pixel covers, and how much of each.
-    struct Span {
+    // Where along one axis a run of source pixels lands: each of [First, End) gives `Weight` of
+    // its value to dot `Dot`. A pixel split between two dots is two runs of one pixel.
+    struct Run {
         int First = 0;
-        int Count = 0;
-        std::size_t Weights = 0;  // into weights_
+        int End = 0;
+        int Dot = 0;
+        double Weight = 0;
     };
-    std::vector<Span> SpansOf(int size, bool vertical, bool reversed, double origin, double scale,
-                              std::vector<double>& coverage);
 
+private:
     bool transposed_;  // source rows run down the display (turned by 90 or 270 degrees)
-    double background_;
-    std::vector<double> weights_;
-    std::vector<Span> columnSpans_;  // per source column
-    std::vector<Span> rowSpans_;     // per source row
+    int background_;   // 0 or 255
+    std::vector<Run> columnRuns_;  // in source order; at most a few per dot of the axis
+    std::vector<Run> rowRuns_;
     std::vector<double> acrossCoverage_;  // per display column, how much of it the picture covers
     std::vector<double> downCoverage_;    // per display row
-    int firstColumn_ = 0;  // source columns that reach any dot
-    int endColumn_ = 0;
     std::vector<double> line_;  // one source row reduced along its own axis, 3 per dot
     DotColours sums_{};
 };

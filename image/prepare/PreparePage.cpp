@@ -12,7 +12,6 @@ namespace {
 struct PageDecode {
     DecodeOutcome Outcome;
     bool Complete = false;
-    std::string Refusal;  // the preparation's own, before any row (the budget)
 };
 
 // Decoded straight into what the page image needs: the dots, or the window's preview.
@@ -23,7 +22,6 @@ PageDecode DecodeIntoPage(PictureDecoder& decoder, const std::string& path, cons
         PreparedDots prepared(choices.Prepare, choices.Inverse);
         decode.Outcome = decoder.Decode(path, choices.Frame, prepared);
         decode.Complete = prepared.Complete();
-        decode.Refusal = prepared.Refusal();
         if (decode.Outcome.Ok && decode.Complete) PackDots(prepared.Result(), buffer);
         return decode;
     }
@@ -38,7 +36,7 @@ PageDecode DecodeIntoPage(PictureDecoder& decoder, const std::string& path, cons
 void ExplainFailure(PictureDecoder& decoder, const std::string& path, int frame, const PageDecode& decode,
                     PreparedPage& made) {
     if (!decode.Outcome.Ok) made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
-    else made.Error = decode.Refusal.empty() ? UndeliveredRowsText() : decode.Refusal;
+    else made.Error = UndeliveredRowsText();
     // Past the last frame only if the picture itself loads: a broken file stays unreadable.
     if (frame > 0) {
         NoRows nothing;

@@ -86,13 +86,7 @@ void PreparedDots::Begin(const RowLayout& layout) {
     layout_ = layout;
     taken_ = 0;
     reduction_.reset();
-    memory_.Release();
-    refusal_.clear();
     if (layout.Width <= 0 || layout.Height <= 0) return;
-    // The reduction keeps a span of a few words per source column and row.
-    constexpr std::uint64_t perLine = 64;
-    const auto lines = static_cast<std::uint64_t>(layout.Width) + static_cast<std::uint64_t>(layout.Height);
-    if (!memory_.Take(lines * perLine, refusal_)) return;
     reduction_.emplace(layout.Width, layout.Height, TurnedGeometry(preparation_.Shape, layout.Turn));
 }
 

@@ -4,12 +4,10 @@
 #include "image/prepare/AreaReduction.h"
 #include "image/decode/DecodedPicture.h"
 #include "image/prepare/Dots.h"
-#include "image/decode/PictureMemory.h"
 #include "image/decode/PictureRows.h"
 #include "image/prepare/Preparation.h"
 
 #include <optional>
-#include <string>
 
 namespace qelt::image {
 
@@ -30,8 +28,6 @@ public:
     void Take(int y, const std::uint8_t* rgba) override;
     bool Complete() const override;
 
-    // Why the picture was refused before any row, empty if it was not (the budget).
-    const std::string& Refusal() const { return refusal_; }
     // The dots, once Complete.
     Dots Result() const;
 
@@ -40,8 +36,6 @@ private:
     bool inverse_;
     RowLayout layout_;
     std::optional<AreaReduction> reduction_;
-    MemoryShare memory_;
-    std::string refusal_;
     std::int64_t taken_ = 0;
 };
 

@@ -1,11 +1,14 @@
 // Preparing a picture for the dots: area averaging, placing and turning, thresholds and dithers.
 #include "image/preview/Digitizer.h"
+#include "image/decode/PictureMemory.h"
 #include "image/prepare/PreparePicture.h"
 #include "tests/image/RgbaPicture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace qelt::image {
 namespace {
@@ -188,6 +191,58 @@ TEST(Preparation, TransparentPixelsShowTheBackgroundAndToneOptionsShiftTheLevels
         t.Levels.Gamma = c.gamma;
         EXPECT_EQ(Lit(PreparePicture(grey, t, false)), c.lit ? DotCount : 0)
             << c.brightness << " " << c.contrast << " " << c.gamma;
+    }
+}
+
+// A picture fed straight into the sink, one row at a time: row y is black above `split`, white below.
+Dots FedDots(int width, int height, int split, const Preparation& p, std::uint64_t& mostMemory) {
+    PreparedDots dots(p, false);
+    dots.Begin({width, height, {}});
+    std::vector<std::uint8_t> black(4 * static_cast<std::size_t>(width), 0), white(black.size(), 255);
+    for (std::size_t i = 3; i < black.size(); i += 4) black[i] = 255;
+    for (int y = 0; y < height; ++y) {
+        EXPECT_TRUE(dots.Wants(y)) << y;
+        dots.Take(y, (y < split ? black : white).data());
+        mostMemory = std::max(mostMemory, PictureMemoryInUse());
+    }
+    EXPECT_TRUE(dots.Complete());
+    return dots.Result();
+}
+
+TEST(Preparation, TallAndWidePicturesAreAveragedInMemoryOfTheDotsSize) {
+    // Five million rows (or columns) once took 64 bytes each from the picture budget and were
+    // refused; every placing takes them now, and the dots say where the black half went.
+    struct Case {
+        const char* what;
+        int width, height, split;
+        Fit fit;
+        int rotate;
+        int litRows, litColumns;  // the black part: its first rows and columns
+    } cases[] = {
+        {"1 x 5000000 stretched", 1, 5'000'000, 2'500'000, Fit::Stretch, 0, 32, 128},
+        {"1 x 5000000 turned", 1, 5'000'000, 2'500'000, Fit::Stretch, 90, 64, 64},
+        {"5000000 x 2 stretched, upper row black", 5'000'000, 2, 1, Fit::Stretch, 0, 32, 128},
+        {"5000000 x 2 contained: too thin to darken a dot", 5'000'000, 2, 1, Fit::Contain, 0, 0, 0},
+        {"2 x 3000000 covered: the middle rows, all white", 2, 3'000'000, 1'000'000, Fit::Cover, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preparation p = WithTone(Dither::None, 128);
+        p.GeometryGiven = true;
+        p.Shape.Placement = c.fit;
+        p.Shape.Rotate = c.rotate;
+        std::uint64_t mostMemory = 0;
+        const Dots dots = FedDots(c.width, c.height, c.split, p, mostMemory);
+        EXPECT_EQ(mostMemory, 0u);
+        int lit = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x) {
+                // Turned a quarter clockwise, the top rows become the right-hand columns.
+                const bool dark = c.rotate == 90 ? x >= 128 - c.litColumns : y < c.litRows && x < c.litColumns;
+                ASSERT_EQ(DotAt(dots, x, y), dark && c.litRows > 0 ? 1 : 0) << x << ", " << y;
+                lit += DotAt(dots, x, y);
+            }
+        EXPECT_EQ(lit, c.litRows * c.litColumns);
     }
 }
 
