@@ -86,7 +86,7 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
     options.Progmem = parsed.Has("--progmem");
     if (std::string complaint = ReadZoom(parsed, options.Zoom); !complaint.empty()) return complaint;
     if (const std::string* value = parsed.Last("--output")) options.Output = *value;
-    return {};
+    return OutputNamesInput(options.Output, options.Picture);
 }
 
 // The bytes of the chosen format; empty with `error` set when they cannot be made.

@@ -76,6 +76,9 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     int zoom = 4;
     if (std::string complaint = ReadZoom(parsed, zoom); !complaint.empty()) return UsageError(complaint, err);
     const std::string& path = parsed.Words[0];
+    const std::string* output = parsed.Last("--output");
+    if (std::string complaint = OutputNamesInput(output ? *output : "", path); !complaint.empty())
+        return UsageError(complaint, err);
     const std::string shownName = path == "-" ? "standard input" : path;
 
     std::string error;
@@ -91,7 +94,6 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
         err << "qelt render: cannot make the PNG file: " << error << '\n';
         return ExitFailure;
     }
-    const std::string* output = parsed.Last("--output");
     return WriteOutput(output ? *output : "", png, out, err, "render");
 }
 

@@ -91,6 +91,25 @@ TEST_F(ConvertBinary, OutputFileInsteadOfStandardOutput) {
     EXPECT_TRUE(Entries() == (std::vector<std::string>{"dots.png", "out.bin"}));
 }
 
+TEST_F(ConvertBinary, OutputThatNamesThePictureIsRefusedBeforeAnythingIsWritten) {
+    std::filesystem::create_symlink("dots.png", dir_ / "link.png");
+    std::filesystem::create_hard_link(picture_, dir_ / "hard.png");
+    const std::string before = ReadFile(picture_);
+    for (const QString& output : {Picture(), QString("dots.png"), QString("./link.png"), QString("hard.png")}) {
+        SCOPED_TRACE(output.toStdString());
+        const Outcome run = Qelt({"dots.png", "--format", "bin", "-o", output});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qelt convert: the output file " + output.toStdString() +
+                               " is the input dots.png itself; give -o another file\n");
+        EXPECT_TRUE(ReadFile(picture_) == before);
+    }
+    // A file of the same bytes is another file.
+    std::filesystem::copy_file(picture_, dir_ / "copy.png");
+    EXPECT_EQ(Qelt({"dots.png", "--format", "bin", "-o", "copy.png"}).code, 0);
+    EXPECT_TRUE(ReadFile(Path("copy.png")) == DotsBytes());
+}
+
 TEST_F(ConvertBinary, NamesThatAreNoUtf8AreTheirOwnBytes) {
     // The picture and the output by Latin-1 names, with decoys named as a text conversion would
     // make them (the first byte as U+FFFD) beside them.

@@ -127,7 +127,7 @@ TEST_F(ReadBack, StandardInputAndOutputAndPictureFormatsThatQtReads) {
     EXPECT_EQ(piped.out, DotsBytes());
     for (const char* format : {"pbm", "xbm", "png"}) {
         SCOPED_TRACE(format);
-        const std::string file = Path(std::string("dots.") + format);
+        const std::string file = Path(std::string("out.") + format);
         ASSERT_EQ(Qelt({"convert", QString::fromStdString(picture_), "--format", format, "-o", QString::fromStdString(file)}).code, 0);
         const QImage back(QString::fromStdString(file));
         ASSERT_EQ(back.size(), QSize(128, 64));
@@ -157,6 +157,12 @@ TEST_F(ReadBack, RenderRefusesWhatIsNoPageImage) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
+
+    WriteFile(Path("page.bin"), DotsBytes());
+    const Outcome itself = Qelt({"render", "page.bin", "-o", "./page.bin"});
+    EXPECT_EQ(itself.code, 2);
+    EXPECT_EQ(itself.err, "qelt render: the output file ./page.bin is the input page.bin itself; give -o another file\n");
+    EXPECT_EQ(ReadFile(Path("page.bin")), DotsBytes());
 }
 
 }  // namespace
