@@ -12,6 +12,11 @@ struct WriteResult {
     explicit operator bool() const { return Code == 0; }
 };
 
+// What to do when the folder refuses the temporary file (no write permission on it) but the file
+// itself may be written: fail with the system's reason, or write the file in place, as a shell's
+// redirection does, losing only the promise that a failure leaves the old bytes.
+enum class FolderRefusal { Fail, WriteInPlace };
+
 // Makes `bytes` the whole content of the file `path` names.
 // - A regular file (also one reached through symbolic links) is replaced at once: the new content
 //   goes to a temporary file beside it, is flushed to the disk and then renamed over the old one,
@@ -22,8 +27,10 @@ struct WriteResult {
 //   replaced; a FIFO that no process reads fails at once instead of waiting. /dev/stdout, /dev/fd/N
 //   and the like are written through this process's descriptor, whatever it is open on.
 // - A file this user may not write is not replaced either: the write fails with the system's reason.
+// - A file this user may write in a folder that refuses a new file is written as `refused` says.
 // No temporary file is left after a failure; one left by a killed run has a hidden name that says
 // it is temporary, and readers of the real name never see it.
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes);
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes,
+                           FolderRefusal refused = FolderRefusal::Fail);
 
 }  // namespace qelt::support

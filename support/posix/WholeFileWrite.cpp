@@ -169,14 +169,16 @@ int WriteNamed(const Replacement& replacement, std::string& temporary) {
     return error ? error : closeError;
 }
 
-// Replaces (or creates) the regular file `target` through a temporary file beside it.
+// Replaces (or creates) the regular file `target` through a temporary file beside it. `folderRefused`
+// tells whether a failure came from the folder refusing that file.
 WriteResult Replace(const std::string& target, const struct stat* old, std::string_view bytes, Temporary kind,
-                    const Flush& flush) {
+                    const Flush& flush, bool* folderRefused = nullptr) {
     const Replacement replacement{DirectoryOf(target), NameOf(target), old, bytes, flush};
     if (replacement.Name.empty()) return Failure(EISDIR);
     std::string temporary;
     int error = kind == Temporary::Unnamed ? WriteUnnamed(replacement, temporary) : ENOTSUP;
     if (error == ENOTSUP) error = WriteNamed(replacement, temporary);
+    if (folderRefused != nullptr) *folderRefused = temporary.empty() && (error == EACCES || error == EPERM);
     if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error) {
         if (!temporary.empty()) ::unlink(temporary.c_str());
@@ -188,12 +190,15 @@ WriteResult Replace(const std::string& target, const struct stat* old, std::stri
     return {};
 }
 
-// A device, FIFO or socket is written as it is; so is a regular file that has no name to replace.
-WriteResult WriteDirectly(Descriptor& fd, bool truncate, std::string_view bytes) {
+// A device, FIFO or socket is written as it is; so is a regular file that has no name to replace,
+// or one whose folder refuses a new file (then flushed to the disk, as a replacement would be).
+WriteResult WriteDirectly(Descriptor& fd, bool truncate, std::string_view bytes, const Flush* flush = nullptr) {
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
     if (truncate && ::ftruncate(fd.Get(), 0) != 0) return Failure(errno);
     if (const int error = WriteAll(fd.Get(), bytes)) return Failure(error);
+    if (flush != nullptr)
+        if (const int error = (*flush)(fd.Get())) return Failure(error);
     if (const int error = fd.Close()) return Failure(error);
     return {};
 }
@@ -218,7 +223,8 @@ int OwnDescriptor(std::string_view path) {
 
 int FlushToDisk(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary, const Flush& flush) {
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary, const Flush& flush,
+                           FolderRefusal refused) {
     if (path.empty()) return Failure(ENOENT);
     // This process's own open files are written through their descriptor, as a shell does: a file
     // opened for appending is appended to, and nothing is replaced.
@@ -240,14 +246,17 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temp
     if (!S_ISREG(status.st_mode)) return WriteDirectly(fd, false, bytes);
     std::string real;
     if (!NameHolding(path, status, real)) return WriteDirectly(fd, true, bytes);
-    fd.Close();
-    return Replace(real, &status, bytes, temporary, flush);
+    // Kept open until the replacement is done, to write in place should the folder refuse it.
+    bool folderRefused = false;
+    const WriteResult replaced = Replace(real, &status, bytes, temporary, flush, &folderRefused);
+    if (replaced || !folderRefused || refused != FolderRefusal::WriteInPlace) return replaced;
+    return WriteDirectly(fd, true, bytes, &flush);
 }
 
 }  // namespace posix
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
-    return posix::WriteWholeFile(path, bytes, posix::Temporary::Unnamed);
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, FolderRefusal refused) {
+    return posix::WriteWholeFile(path, bytes, posix::Temporary::Unnamed, posix::FlushToDisk, refused);
 }
 
 }  // namespace qelt::support

@@ -19,6 +19,6 @@ using Flush = std::function<int(int descriptor)>;
 int FlushToDisk(int descriptor);  // fsync
 
 WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, Temporary temporary,
-                           const Flush& flush = FlushToDisk);
+                           const Flush& flush = FlushToDisk, FolderRefusal refused = FolderRefusal::Fail);
 
 }  // namespace qelt::support::posix

@@ -56,12 +56,15 @@ std::string NamePartOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A device (NUL, CON, a serial port) is written where it is; it cannot be replaced.
-WriteResult WriteInPlace(const std::string& path, std::string_view bytes) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+// A device (NUL, CON, a serial port) is written where it is; it cannot be replaced. So is a file
+// whose folder refuses a new one, emptied first and brought to the disk by `flush` after.
+WriteResult WriteInPlace(const std::string& path, std::string_view bytes, const windows::Flush* flush = nullptr) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            flush ? TRUNCATE_EXISTING : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return Failure(GetLastError());
     if (const DWORD error = WriteAll(file.Get(), bytes)) return Failure(error);
+    if (flush != nullptr)
+        if (const DWORD error = (*flush)(file.Get())) return Failure(error);
     if (!file.Close()) return Failure(GetLastError());
     return {};
 }
@@ -72,7 +75,7 @@ namespace windows {
 
 DWORD FlushToDisk(HANDLE file) { return FlushFileBuffers(file) ? 0 : GetLastError(); }
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, const Flush& flush) {
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, const Flush& flush, FolderRefusal refused) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -105,7 +108,12 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, cons
                     ".tmp";
         created = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return Failure(GetLastError());
+        const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        // A folder that takes no new file still lets a file this user may write be written in place.
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            refused == FolderRefusal::WriteInPlace)
+            return WriteInPlace(path, bytes, &flush);
+        if (error != 0 && error != ERROR_FILE_EXISTS) return Failure(error);
     }
     Handle file(created);
     if (!file) return Failure(ERROR_FILE_EXISTS);
@@ -125,8 +133,8 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, cons
 
 }  // namespace windows
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes) {
-    return windows::WriteWholeFile(path, bytes, windows::FlushToDisk);
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, FolderRefusal refused) {
+    return windows::WriteWholeFile(path, bytes, windows::FlushToDisk, refused);
 }
 
 }  // namespace qelt::support

@@ -14,6 +14,7 @@ namespace qelt::support::windows {
 using Flush = std::function<DWORD(HANDLE file)>;
 DWORD FlushToDisk(HANDLE file);  // FlushFileBuffers
 
-WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, const Flush& flush = FlushToDisk);
+WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, const Flush& flush = FlushToDisk,
+                           FolderRefusal refused = FolderRefusal::Fail);
 
 }  // namespace qelt::support::windows

@@ -314,6 +314,33 @@ TEST_P(WholeFileWrite, FileThisUserMayNotWriteIsNotReplaced) {
     EXPECT_TRUE(Others({"read-only", "foreign"}).empty());
 }
 
+TEST_P(WholeFileWrite, FolderThatRefusesANewFileIsWrittenInPlaceOnlyWhenAsked) {
+    const fs::path file = dir_ / "writable";
+    Put(file, "old bytes, longer than the new");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    const ino_t inode = StatOf(file).st_ino;
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const auto write = [&](const fs::path& path, FolderRefusal refused) {
+        return posix::WriteWholeFile(path.string(), "new", GetParam(), posix::FlushToDisk, refused);
+    };
+    const auto end = RunInChild([&] {
+        if (!qelt::testing::BecomeOtherUser()) return ChildSkipped;
+        int failures = 0;
+        const WriteResult strict = write(file, FolderRefusal::Fail);
+        if (strict.Code != EACCES || ReadAll(file) != "old bytes, longer than the new") failures |= 1;
+        const WriteResult inPlace = write(file, FolderRefusal::WriteInPlace);
+        if (!inPlace || ReadAll(file) != "new") failures |= 2;
+        // A new file has nowhere to go but the folder: still refused.
+        if (write(dir_ / "new", FolderRefusal::WriteInPlace).Code != EACCES) failures |= 4;
+        return failures;
+    });
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_NE(end.code, ChildSkipped) << "cannot become another user";
+    EXPECT_EQ(end.code, 0) << "1: written without being asked, 2: not written in place, 4: a new file created";
+    EXPECT_EQ(StatOf(file).st_ino, inode);
+    EXPECT_TRUE(Others({"writable"}).empty());
+}
+
 TEST_P(WholeFileWrite, OtherRefusalsKeepTheOldFileAndLeaveNothing) {
     fs::create_directories(dir_ / "folder" / "inside");
     EXPECT_EQ(Write(dir_ / "folder", "x").Reason, "Is a directory");
