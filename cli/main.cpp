@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -49,5 +50,11 @@ int CheckedOutput(int code) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return qelt::app::RunWindow(argc, argv);
-    return CheckedOutput(RunCommand(argv[1], Args(argv + 2, argv + argc)));
+    try {
+        return CheckedOutput(RunCommand(argv[1], Args(argv + 2, argv + argc)));
+    } catch (const std::bad_alloc&) {
+        // The system refused memory somewhere no limit of ours foresaw: a failure, never an abort.
+        std::cerr << "qelt: out of memory: the system refused the memory this command needs\n";
+        return ExitFailure;
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace qelt::cli {
 namespace {
@@ -36,6 +37,24 @@ TEST(MainBinary, OutputThatCannotBeWrittenFailsEveryCommand) {
         EXPECT_FALSE(fine.out.empty());
         EXPECT_EQ(fine.err, "");
     }
+}
+
+TEST(MainBinary, MemoryTheSystemRefusesIsAOneLineFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address space limit";
+#else
+    // A bitmap of 5 000 000 x 1 dots: 625 KB of file, 20 MB for its one RGBA row, which 24 MB of
+    // address space cannot hold beside the program.
+    const std::filesystem::path picture =
+        std::filesystem::temp_directory_path() / ("qelt-wide-" + std::to_string(::getpid()) + ".pbm");
+    std::ofstream(picture, std::ios::binary) << "P4 5000000 1\n" << std::string(625'000, '\0');
+    const testing::ProgramEnd end = testing::RunProgram({QELT_BINARY, "convert", picture.string(), "--format", "bin"},
+                                                        picture.parent_path().string(), nullptr, 24u << 20);
+    std::filesystem::remove(picture);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(end.out, "");
+    EXPECT_EQ(end.err, "qelt: out of memory: the system refused the memory this command needs\n");
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,9 @@ struct ProgramEnd {
 };
 
 // Runs `args` (the program first) in `folder`; standard output goes to `outputPath` when given
-// (such as /dev/full), else it is captured.
+// (such as /dev/full), else it is captured. `addressSpace` bytes, when not 0, limit its memory.
 inline ProgramEnd RunProgram(const std::vector<std::string>& args, const std::string& folder,
-                             const char* outputPath = nullptr) {
+                             const char* outputPath = nullptr, rlim_t addressSpace = 0) {
     auto slurp = [](std::FILE* file) {
         std::string text;
         std::rewind(file);
@@ -41,6 +42,8 @@ inline ProgramEnd RunProgram(const std::vector<std::string>& args, const std::st
         const int target = outputPath != nullptr ? ::open(outputPath, O_WRONLY) : ::fileno(out);
         if (target < 0 || ::dup2(target, 1) < 0 || ::dup2(::fileno(err), 2) < 0 || ::chdir(folder.c_str()) != 0)
             ::_exit(127);
+        const rlimit limit{addressSpace, addressSpace};
+        if (addressSpace != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(127);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
