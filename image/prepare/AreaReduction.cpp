@@ -1,7 +1,10 @@
 #include "image/prepare/AreaReduction.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace qelt::image {
 
@@ -117,51 +120,136 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
     line_.assign(3 * static_cast<std::size_t>(columnsDown ? DisplayHeight : DisplayWidth), 0.0);
 }
 
+namespace {
+
+struct ChannelSums {
+    std::uint64_t Red = 0, Green = 0, Blue = 0, Alpha = 0;
+};
+
+// The plain sums of each channel of `count` pixels, two pixels to a 64-bit word: red and blue, green
+// and alpha in 16-bit lanes, which 256 words of at most 255 cannot overflow.
+ChannelSums SumChannels(const std::uint8_t* pixel, std::size_t count) {
+    ChannelSums sums;
+    constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFu;
+    const auto lane = [](std::uint64_t word, int k) { return (word >> (16 * k)) & 0xFFFFu; };
+    while (count >= 2) {
+        const std::size_t words = std::min<std::size_t>(count / 2, 256);
+        // Two words a step, each into lanes of its own, so the adds do not wait on each other.
+        std::uint64_t redBlue = 0, greenAlpha = 0, redBlue2 = 0, greenAlpha2 = 0;
+        const auto load = [](const std::uint8_t* at) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            return word;
+        };
+        std::size_t i = 0;
+        for (; i + 2 <= words; i += 2, pixel += 16) {
+            const std::uint64_t one = load(pixel), two = load(pixel + 8);
+            redBlue += one & lanes;
+            greenAlpha += (one >> 8) & lanes;
+            redBlue2 += two & lanes;
+            greenAlpha2 += (two >> 8) & lanes;
+        }
+        if (i < words) {
+            const std::uint64_t one = load(pixel);
+            redBlue += one & lanes;
+            greenAlpha += (one >> 8) & lanes;
+            pixel += 8;
+        }
+        for (const auto& [rb, ga] : {std::pair{redBlue, greenAlpha}, std::pair{redBlue2, greenAlpha2}}) {
+            sums.Red += lane(rb, 0) + lane(rb, 2);
+            sums.Blue += lane(rb, 1) + lane(rb, 3);
+            sums.Green += lane(ga, 0) + lane(ga, 2);
+            sums.Alpha += lane(ga, 1) + lane(ga, 3);
+        }
+        count -= 2 * words;
+    }
+    if (count == 1) {
+        sums.Red += pixel[0];
+        sums.Green += pixel[1];
+        sums.Blue += pixel[2];
+        sums.Alpha += pixel[3];
+    }
+    return sums;
+}
+
+// Each pixel over a background of `under` (0 or 255), times 255, summed exactly; opaque runs, the
+// usual case, from the plain sums alone.
+ChannelSums OverBackground(const std::uint8_t* pixel, std::size_t count, std::uint32_t under) {
+    ChannelSums sums = SumChannels(pixel, count);
+    if (sums.Alpha == 255 * count) {
+        sums.Red *= 255;
+        sums.Green *= 255;
+        sums.Blue *= 255;
+        return sums;
+    }
+    sums = {};
+    for (std::size_t x = 0; x < count; ++x, pixel += 4) {
+        const std::uint32_t alpha = pixel[3], rest = (255 - alpha) * under;
+        sums.Red += pixel[0] * alpha + rest;
+        sums.Green += pixel[1] * alpha + rest;
+        sums.Blue += pixel[2] * alpha + rest;
+    }
+    return sums;
+}
+
+}  // namespace
+
 void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
     if (rgba == nullptr) return;
     // The runs that hold row y: one, or a few where it is split between dots or spread over them.
     const auto first = std::partition_point(rowRuns_.begin(), rowRuns_.end(), [y](const Run& run) { return run.End <= y; });
     if (first == rowRuns_.end() || first->First > y) return;
-
-    std::fill(line_.begin(), line_.end(), 0.0);
-    const std::uint32_t under = static_cast<std::uint32_t>(background_);
-    for (const Run& run : columnRuns_) {
-        // Each pixel over its background, times 255, summed exactly: transparent pixels show the background.
-        std::uint64_t red = 0, green = 0, blue = 0;
-        const std::uint8_t* pixel = rgba + 4 * static_cast<std::size_t>(run.First);
-        for (int x = run.First; x < run.End; ++x, pixel += 4) {
-            const std::uint32_t alpha = pixel[3], rest = (255 - alpha) * under;
-            red += pixel[0] * alpha + rest;
-            green += pixel[1] * alpha + rest;
-            blue += pixel[2] * alpha + rest;
-        }
-        double* bin = line_.data() + 3 * static_cast<std::size_t>(run.Dot);
-        const double weight = run.Weight / 255;
-        bin[0] += weight * static_cast<double>(red);
-        bin[1] += weight * static_cast<double>(green);
-        bin[2] += weight * static_cast<double>(blue);
+    const auto next = first + 1;
+    const bool alone = first->End - first->First > 1 && (next == rowRuns_.end() || next->First > y);
+    const auto run = static_cast<int>(first - rowRuns_.begin());
+    // Rows that share a run add up unweighted, and reach the dots when the run changes.
+    if (!alone || run != pending_) FlushPending();
+    for (const Run& column : columnRuns_) {
+        const ChannelSums sums = OverBackground(rgba + 4 * static_cast<std::size_t>(column.First),
+                                                static_cast<std::size_t>(column.End - column.First),
+                                                static_cast<std::uint32_t>(background_));
+        double* bin = line_.data() + 3 * static_cast<std::size_t>(column.Dot);
+        const double weight = column.Weight / 255;
+        bin[0] += weight * static_cast<double>(sums.Red);
+        bin[1] += weight * static_cast<double>(sums.Green);
+        bin[2] += weight * static_cast<double>(sums.Blue);
     }
+    if (alone) {
+        pending_ = run;
+        return;
+    }
+    for (auto r = first; r != rowRuns_.end() && r->First <= y; ++r) AddLine(*r, sums_);
+    std::fill(line_.begin(), line_.end(), 0.0);
+}
 
+void AreaReduction::FlushPending() {
+    if (pending_ < 0) return;
+    AddLine(rowRuns_[static_cast<std::size_t>(pending_)], sums_);
+    std::fill(line_.begin(), line_.end(), 0.0);
+    pending_ = -1;
+}
+
+void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
     const std::size_t lineDots = line_.size() / 3;
-    for (auto run = first; run != rowRuns_.end() && run->First <= y; ++run) {
-        const double w = run->Weight;
-        const auto d = static_cast<std::size_t>(run->Dot);
-        for (std::size_t i = 0; i < lineDots; ++i) {
-            // A source row fills a display row, or a display column when turned.
-            const std::size_t dot = transposed_ ? i * DisplayWidth + d : d * DisplayWidth + i;
-            for (std::size_t c = 0; c < 3; ++c) sums_[3 * dot + c] += w * line_[3 * i + c];
-        }
+    const auto d = static_cast<std::size_t>(run.Dot);
+    for (std::size_t i = 0; i < lineDots; ++i) {
+        // A source row fills a display row, or a display column when turned.
+        const std::size_t dot = transposed_ ? i * DisplayWidth + d : d * DisplayWidth + i;
+        for (std::size_t c = 0; c < 3; ++c) sums[3 * dot + c] += run.Weight * line_[3 * i + c];
     }
 }
 
 DotColours AreaReduction::Result() const {
+    DotColours sums = sums_;
+    if (pending_ >= 0) AddLine(rowRuns_[static_cast<std::size_t>(pending_)], sums);
     DotColours colours{};
     for (std::size_t y = 0; y < DisplayHeight; ++y) {
         for (std::size_t x = 0; x < DisplayWidth; ++x) {
             const double covered = std::min(1.0, acrossCoverage_[x] * downCoverage_[y]);
             const std::size_t dot = y * DisplayWidth + x;
             for (std::size_t c = 0; c < 3; ++c)
-                colours[3 * dot + c] = std::clamp(sums_[3 * dot + c] + (1 - covered) * background_, 0.0, 255.0);
+                colours[3 * dot + c] = std::clamp(sums[3 * dot + c] + (1 - covered) * background_, 0.0, 255.0);
         }
     }
     return colours;

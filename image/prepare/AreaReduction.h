@@ -36,13 +36,18 @@ public:
     };
 
 private:
+    void FlushPending();
+    // The reduced row in line_, times the run's weight, into the dots of the run's display row.
+    void AddLine(const Run& run, DotColours& sums) const;
+
     bool transposed_;  // source rows run down the display (turned by 90 or 270 degrees)
     int background_;   // 0 or 255
     std::vector<Run> columnRuns_;  // in source order; at most a few per dot of the axis
     std::vector<Run> rowRuns_;
     std::vector<double> acrossCoverage_;  // per display column, how much of it the picture covers
     std::vector<double> downCoverage_;    // per display row
-    std::vector<double> line_;  // one source row reduced along its own axis, 3 per dot
+    std::vector<double> line_;  // source rows reduced along their own axis, 3 per dot
+    int pending_ = -1;          // the row run whose rows line_ holds, -1 for none
     DotColours sums_{};
 };
 
