@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 namespace qelt::platform::hidraw {
 
@@ -82,18 +81,19 @@ std::string HidrawNameOfNode(std::string_view path) {
     return HidrawNumber(name) ? std::string(name) : std::string();
 }
 
-FileBytes ReadSmallFile(const std::string& path, std::size_t limit) {
+FileBytes ReadSmallFile(const std::string& path, std::size_t limit, int directory) {
     FileBytes file;
     // Non-blocking, so that a FIFO or a device in the tree is read for what it holds now and never waited on.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(directory, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         file.Error = errno;
         return file;
     }
-    // One byte beyond the limit tells a full file from a longer one.
-    file.Bytes.resize(limit + 1);
+    // Grown as the file gives, one byte beyond the limit telling a full file from a longer one:
+    // sysfs files are a few dozen bytes, and the limit is only their ceiling.
     std::size_t got = 0;
-    while (got < file.Bytes.size()) {
+    while (got <= limit) {
+        file.Bytes.resize(std::min(limit + 1, std::max<std::size_t>(2 * got, 256)));
         const ssize_t n = read(fd, file.Bytes.data() + got, file.Bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -140,8 +140,14 @@ std::optional<std::uint16_t> ParseBcdDevice(std::string_view text) {
 
 InterfaceIdentity ReadInterfaceIdentity(const HidrawRoots& roots, const std::string& name) {
     InterfaceIdentity identity;
-    const std::string hidDir = HidDeviceDir(roots, name);
-    const FileBytes uevent = ReadSmallFile(hidDir + "/uevent", 64 * 1024);
+    // The HID device's directory is found once; its files are read from there, so that the links
+    // and deep paths of a tree of many interfaces are walked once an interface, not once a file.
+    const int hidDir = open(HidDeviceDir(roots, name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (hidDir < 0) {
+        identity.IdError = errno;
+        return identity;
+    }
+    const FileBytes uevent = ReadSmallFile("uevent", 64 * 1024, hidDir);
     if (uevent.Error != 0) {
         identity.IdError = uevent.Error;
     } else {
@@ -151,13 +157,10 @@ InterfaceIdentity ReadInterfaceIdentity(const HidrawRoots& roots, const std::str
         else if (!(identity.Id = ParseHidId(*hidId))) identity.IdError = EBADMSG;
     }
     // The HID device sits on a USB interface, which sits on the USB device; other buses have no
-    // bcdDevice there.
-    std::error_code failed;
-    const std::filesystem::path real = std::filesystem::canonical(hidDir, failed);
-    if (!failed) {
-        const FileBytes bcd = ReadSmallFile((real.parent_path().parent_path() / "bcdDevice").string(), 64);
-        if (bcd.Error == 0) identity.Version = ParseBcdDevice(bcd.Bytes).value_or(0);
-    }
+    // bcdDevice there. ".." from the directory itself is its real parent, wherever the links led.
+    const FileBytes bcd = ReadSmallFile("../../bcdDevice", 64, hidDir);
+    if (bcd.Error == 0) identity.Version = ParseBcdDevice(bcd.Bytes).value_or(0);
+    close(hidDir);
     return identity;
 }
 

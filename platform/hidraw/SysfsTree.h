@@ -1,6 +1,8 @@
 // Reading the kernel's description of hidraw interfaces from sysfs: the listing, uevent and bcdDevice.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,12 +40,13 @@ std::string HidDeviceDir(const HidrawRoots& roots, const std::string& name);
 std::string HidrawNameOfNode(std::string_view path);
 
 // A whole file of at most `limit` bytes, read without waiting; Error holds errno, EFBIG when the
-// file is longer, EAGAIN when it has nothing to give yet.
+// file is longer, EAGAIN when it has nothing to give yet. A relative `path` is taken from the
+// open `directory`.
 struct FileBytes {
     std::string Bytes;
     int Error = 0;
 };
-FileBytes ReadSmallFile(const std::string& path, std::size_t limit);
+FileBytes ReadSmallFile(const std::string& path, std::size_t limit, int directory = AT_FDCWD);
 
 // The value of KEY=value in uevent text, nullopt when the key is absent.
 std::optional<std::string> UeventValue(std::string_view uevent, std::string_view key);
