@@ -11,6 +11,7 @@
 #include "cli/SystemPictureDecoder.h"
 #include "backends/Backends.h"
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <ostream>
@@ -151,17 +152,32 @@ private:
     int index_ = -1;
 };
 
-// Every line the log receives goes out at once; the log's own trimming does not reach the stream.
+// Every line the log receives goes out; the log's own trimming does not reach the stream. It is
+// flushed with the first line a tenth of a second after the last flush, and at the end, so a reader
+// follows the log without a write call for each of the millions of lines a search through a
+// crowded machine makes.
 class StreamLines final : public device::LogObserver {
 public:
     explicit StreamLines(std::ostream& out) : out_(out) {}
-    void LineAdded(const std::string& text) override { out_ << text << '\n' << std::flush; }
+    void LineAdded(const std::string& text) override {
+        out_ << text << '\n';
+        const auto now = std::chrono::steady_clock::now();
+        if (now - flushed_ < std::chrono::milliseconds(100)) return;
+        out_.flush();
+        flushed_ = now;
+    }
     void LineRemoved(int) override {}
     void SelectionChanged(int) override {}
+    ~StreamLines() override { out_.flush(); }
 
 private:
     std::ostream& out_;
+    std::chrono::steady_clock::time_point flushed_{};
 };
+
+// The lines the command line's log keeps while it streams them: far more than the window's list
+// keeps after a send, so that the link's own trimming works as there.
+constexpr std::size_t CommandLineLogLines = 4000;
 
 int UsageError(const std::string& message, std::ostream& err) {
     err << "qelt send: " << message << "\n";
@@ -194,7 +210,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
         }
     }
 
-    device::DiagnosticLog log;
+    device::DiagnosticLog log(CommandLineLogLines);
     StreamLines stream(out);
     if (!request.Quiet) log.AddObserver(&stream);
     device::DeviceLink link(hid, log);
@@ -211,6 +227,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
             const int slot = request.Slot + static_cast<int>(i);
             const Page& page = pages[i];
             if (!request.Quiet) {
+                out << std::flush;  // the log so far before the progress line
                 err << "qelt send: slot " << slot << ": " << page.Picture;
                 if (page.Frames > 1) err << " frame " << page.Frame;
                 err << " (" << i + 1 << " of " << pages.size() << ")\n" << std::flush;

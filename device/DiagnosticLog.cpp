@@ -15,6 +15,7 @@ void TellAll(std::vector<LogObserver*> observers, Tell tell) {
 void DiagnosticLog::AddItem(const std::string& text) {
     lines_.push_back(text);
     TellAll(observers_, [&](LogObserver& o) { o.LineAdded(text); });
+    if (mostLines_ != 0 && lines_.size() > mostLines_) RemoveItem(0);
 }
 
 void DiagnosticLog::RemoveItem(int index) {

@@ -1,6 +1,7 @@
 // The diagnostic list: lines in the order added, one selected line, and watchers that mirror it.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ public:
 
 class DiagnosticLog {
 public:
+    // Every line stays until it is removed, as in the window's list.
+    DiagnosticLog() = default;
+    // At most `mostLines` lines: past them the oldest goes as each new one comes, for a log whose
+    // watchers keep every line themselves (the command line streams them as they come).
+    explicit DiagnosticLog(std::size_t mostLines) : mostLines_(mostLines) {}
+
     void AddItem(const std::string& text);
     // Ignores an index out of range; takes time in proportion to the lines before `index`, so the
     // trimming near the top stays cheap however long the log has grown.
@@ -34,6 +41,7 @@ public:
 private:
     std::deque<std::string> lines_;
     int listIndex_ = -1;
+    std::size_t mostLines_ = 0;  // 0: no limit
     std::vector<LogObserver*> observers_;
 };
 

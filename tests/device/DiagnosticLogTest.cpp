@@ -72,5 +72,22 @@ TEST_F(DiagnosticLogTest, IndexesOutOfRangeAreIgnored) {
     EXPECT_EQ(recorder.Events, (std::vector<std::string>{"select 1"}));
 }
 
+TEST(DiagnosticLogLimit, ALimitedLogKeepsTheLastLinesWhileObserversSeeEveryOne) {
+    device::DiagnosticLog limited(3);
+    Recorder recorder;
+    limited.AddObserver(&recorder);
+    for (const char* text : {"a", "b", "c"}) limited.AddItem(text);
+    limited.SetListIndex(2);
+    for (const char* text : {"d", "e"}) limited.AddItem(text);
+    EXPECT_EQ(limited.Lines(), (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_EQ(limited.ListIndex(), 0);  // still on "c"
+    EXPECT_EQ(recorder.Events, (std::vector<std::string>{"add a", "add b", "add c", "select 2", "add d", "remove 0",
+                                                         "select 1", "add e", "remove 0", "select 0"}));
+    // A long search through it holds no more than its limit.
+    for (int i = 0; i < 10000; ++i) limited.AddItem(std::to_string(i));
+    EXPECT_EQ(limited.ListCount(), 3);
+    EXPECT_EQ(limited.Lines().back(), "9999");
+}
+
 }  // namespace
 }  // namespace qelt::testing
