@@ -118,6 +118,7 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
                       columnsDown ? p.OriginX : p.OriginY, columnsDown ? p.ScaleX : p.ScaleY,
                       columnsDown ? acrossCoverage_ : downCoverage_);
     line_.assign(3 * static_cast<std::size_t>(columnsDown ? DisplayHeight : DisplayWidth), 0.0);
+    if (width <= static_cast<int>(line_.size())) columns_.assign(3 * static_cast<std::size_t>(width), 0.0);
 }
 
 namespace {
@@ -205,15 +206,22 @@ void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
     const auto run = static_cast<int>(first - rowRuns_.begin());
     // Rows that share a run add up unweighted, and reach the dots when the run changes.
     if (!alone || run != pending_) FlushPending();
+    const auto under = static_cast<std::uint32_t>(background_);
+    if (alone && !columns_.empty()) {
+        // A narrow picture: its few columns add up first, and are spread over the dots once a run.
+        for (std::size_t x = 0; x < columns_.size() / 3; ++x) {
+            const ChannelSums sums = OverBackground(rgba + 4 * x, 1, under);
+            columns_[3 * x] += static_cast<double>(sums.Red);
+            columns_[3 * x + 1] += static_cast<double>(sums.Green);
+            columns_[3 * x + 2] += static_cast<double>(sums.Blue);
+        }
+        pending_ = run;
+        return;
+    }
     for (const Run& column : columnRuns_) {
         const ChannelSums sums = OverBackground(rgba + 4 * static_cast<std::size_t>(column.First),
-                                                static_cast<std::size_t>(column.End - column.First),
-                                                static_cast<std::uint32_t>(background_));
-        double* bin = line_.data() + 3 * static_cast<std::size_t>(column.Dot);
-        const double weight = column.Weight / 255;
-        bin[0] += weight * static_cast<double>(sums.Red);
-        bin[1] += weight * static_cast<double>(sums.Green);
-        bin[2] += weight * static_cast<double>(sums.Blue);
+                                                static_cast<std::size_t>(column.End - column.First), under);
+        AddToLine(column, static_cast<double>(sums.Red), static_cast<double>(sums.Green), static_cast<double>(sums.Blue));
     }
     if (alone) {
         pending_ = run;
@@ -223,8 +231,28 @@ void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
     std::fill(line_.begin(), line_.end(), 0.0);
 }
 
+void AreaReduction::AddToLine(const Run& column, double red, double green, double blue) {
+    double* bin = line_.data() + 3 * static_cast<std::size_t>(column.Dot);
+    const double weight = column.Weight / 255;
+    bin[0] += weight * red;
+    bin[1] += weight * green;
+    bin[2] += weight * blue;
+}
+
 void AreaReduction::FlushPending() {
     if (pending_ < 0) return;
+    if (!columns_.empty()) {
+        for (const Run& column : columnRuns_) {
+            double red = 0, green = 0, blue = 0;
+            for (auto x = static_cast<std::size_t>(column.First); x < static_cast<std::size_t>(column.End); ++x) {
+                red += columns_[3 * x];
+                green += columns_[3 * x + 1];
+                blue += columns_[3 * x + 2];
+            }
+            AddToLine(column, red, green, blue);
+        }
+        std::fill(columns_.begin(), columns_.end(), 0.0);
+    }
     AddLine(rowRuns_[static_cast<std::size_t>(pending_)], sums_);
     std::fill(line_.begin(), line_.end(), 0.0);
     pending_ = -1;
@@ -241,8 +269,10 @@ void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
 }
 
 DotColours AreaReduction::Result() const {
-    DotColours sums = sums_;
-    if (pending_ >= 0) AddLine(rowRuns_[static_cast<std::size_t>(pending_)], sums);
+    // The rows still waiting for their run to end count too.
+    AreaReduction done = *this;
+    done.FlushPending();
+    const DotColours& sums = done.sums_;
     DotColours colours{};
     for (std::size_t y = 0; y < DisplayHeight; ++y) {
         for (std::size_t x = 0; x < DisplayWidth; ++x) {

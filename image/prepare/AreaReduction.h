@@ -37,6 +37,7 @@ public:
 
 private:
     void FlushPending();
+    void AddToLine(const Run& column, double red, double green, double blue);
     // The reduced row in line_, times the run's weight, into the dots of the run's display row.
     void AddLine(const Run& run, DotColours& sums) const;
 
@@ -47,7 +48,8 @@ private:
     std::vector<double> acrossCoverage_;  // per display column, how much of it the picture covers
     std::vector<double> downCoverage_;    // per display row
     std::vector<double> line_;  // source rows reduced along their own axis, 3 per dot
-    int pending_ = -1;          // the row run whose rows line_ holds, -1 for none
+    int pending_ = -1;          // the row run whose rows line_ (or columns_) holds, -1 for none
+    std::vector<double> columns_;  // a narrow picture's pending rows per source column, 3 each
     DotColours sums_{};
 };
 
