@@ -8,6 +8,7 @@
 #include "cli/PageImage.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
+#include "cli/UsageError.h"
 #include "image/output/Bitmaps.h"
 #include "image/preview/Digitizer.h"
 #include "image/output/FirmwareText.h"
@@ -34,11 +35,6 @@ struct ConvertOptions {
     int Zoom = 1;
     std::string Output;  // empty or "-": standard output
 };
-
-int UsageError(const std::string& complaint, std::ostream& err) {
-    err << "qelt convert: " << complaint << "\n";
-    return ExitUsage;
-}
 
 // Options that only one format uses, so that a mistyped format is not silently ignored.
 struct FormatOption {
@@ -117,7 +113,8 @@ std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& opt
 int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
     ConvertOptions options;
     bool help = false;
-    if (const std::string complaint = Parse(args, options, help); !complaint.empty()) return UsageError(complaint, err);
+    if (const std::string complaint = Parse(args, options, help); !complaint.empty())
+        return UsageError("convert", complaint, err);
     if (help) {
         out << CommandUsage(CommandConvert);
         return ExitOk;
@@ -127,7 +124,7 @@ int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
     const int frame = options.Choice.Page.Frame;
     const image::PreparedPage made = MakePageImage(*decoder, options.Picture, frame, options.Choice);
     const std::string shownName = options.Picture == "-" ? "on standard input" : options.Picture;
-    if (made.NoSuchFrame) return UsageError("--frame " + std::to_string(frame) + ": " + made.Error, err);
+    if (made.NoSuchFrame) return UsageError("convert", "--frame " + std::to_string(frame) + ": " + made.Error, err);
     if (!made.Loaded) {
         err << "qelt convert: the picture " << shownName << " cannot be loaded: " << made.Error << '\n';
         return ExitFailure;

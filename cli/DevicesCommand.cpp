@@ -1,5 +1,6 @@
 // qelt devices: one tab-separated line per HID interface the selected backend sees.
 #include "cli/Cli.h"
+#include "cli/UsageError.h"
 
 #include "backends/Backends.h"
 #include "platform/InterfaceSurvey.h"
@@ -64,8 +65,7 @@ int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
     std::unique_ptr<InterfaceLister> lister = backends::CreateLister(backends::SelectedBackendName(), error);
     if (!lister) {
-        err << "qelt devices: " << error << '\n';
-        return ExitUsage;
+        return UsageError("devices", error, err);
     }
     const InterfaceSurvey survey = lister->Survey();
     if (!survey.ListingError.empty()) {

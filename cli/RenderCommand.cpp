@@ -4,6 +4,7 @@
 #include "cli/DotsPng.h"
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
+#include "cli/UsageError.h"
 #include "image/prepare/Dots.h"
 #include "image/output/PageImageText.h"
 
@@ -20,11 +21,6 @@ namespace {
 
 // Far more than any page image's text, so that a wrong file is not read whole.
 constexpr std::uintmax_t MaxImageFileBytes = 1 << 20;
-
-int UsageError(const std::string& complaint, std::ostream& err) {
-    err << "qelt render: " << complaint << "\n";
-    return ExitUsage;
-}
 
 // The file's bytes, or empty with `error` set.
 std::string ReadImageFile(const std::string& path, std::string& error) {
@@ -66,19 +62,21 @@ std::string ReadImageFile(const std::string& path, std::string& error) {
 int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
     if (std::string complaint = ParseArgs(args, CommandRender, parsed); !complaint.empty())
-        return UsageError(complaint, err);
+        return UsageError("render", complaint, err);
     if (parsed.Help) {
         out << CommandUsage(CommandRender);
         return ExitOk;
     }
-    if (parsed.Words.empty()) return UsageError("no page image given; qelt render --help lists the options", err);
-    if (parsed.Words.size() > 1) return UsageError("unexpected extra argument '" + parsed.Words[1] + "'", err);
+    if (parsed.Words.empty())
+        return UsageError("render", "no page image given; qelt render --help lists the options", err);
+    if (parsed.Words.size() > 1)
+        return UsageError("render", "unexpected extra argument '" + parsed.Words[1] + "'", err);
     int zoom = 4;
-    if (std::string complaint = ReadZoom(parsed, zoom); !complaint.empty()) return UsageError(complaint, err);
+    if (std::string complaint = ReadZoom(parsed, zoom); !complaint.empty()) return UsageError("render", complaint, err);
     const std::string& path = parsed.Words[0];
     const std::string* output = parsed.Last("--output");
     if (std::string complaint = OutputNamesInput(output ? *output : "", path); !complaint.empty())
-        return UsageError(complaint, err);
+        return UsageError("render", complaint, err);
     const std::string shownName = path == "-" ? "standard input" : path;
 
     std::string error;

@@ -9,6 +9,7 @@
 #include "cli/PageImage.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
+#include "cli/UsageError.h"
 #include "backends/Backends.h"
 
 #include <chrono>
@@ -179,11 +180,6 @@ private:
 // keeps after a send, so that the link's own trimming works as there.
 constexpr std::size_t CommandLineLogLines = 4000;
 
-int UsageError(const std::string& message, std::ostream& err) {
-    err << "qelt send: " << message << "\n";
-    return ExitUsage;
-}
-
 std::string Outcome(const SendRequest& request, std::size_t pages) {
     switch (request.Target) {
     case Button::Lcd:
@@ -205,8 +201,7 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
         std::string error;
         pages = MakePages(request, err, error);
         if (pages.empty()) {
-            err << "qelt send: " << error << "; nothing was sent.\n";
-            return ExitUsage;
+            return UsageError("send", error + "; nothing was sent.", err);
         }
     }
 
@@ -274,7 +269,7 @@ int ParseAndSend(platform::HidPlatform* chosen, const Args& args, std::ostream& 
     try {
         SendRequest request;
         std::string error;
-        if (!ParseSendArgs(args, request, error)) return UsageError(error, err);
+        if (!ParseSendArgs(args, request, error)) return UsageError("send", error, err);
         if (request.Help) {
             out << CommandUsage(CommandSend);
             return ExitOk;
@@ -283,7 +278,7 @@ int ParseAndSend(platform::HidPlatform* chosen, const Args& args, std::ostream& 
 
         std::unique_ptr<platform::HidPlatform> selected =
             backends::CreatePlatform(backends::SelectedBackendName(), error);
-        if (!selected) return UsageError(error, err);
+        if (!selected) return UsageError("send", error, err);
         return Send(*selected, request, out, err);
     } catch (const std::exception& e) {
         err << "qelt send: " << e.what() << '\n';
