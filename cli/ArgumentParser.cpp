@@ -1,9 +1,10 @@
 #include "cli/Options.h"
 
+#include "support/WholeNumber.h"
 #include "support/png/DotGrid.h"
 
 #include <cctype>
-#include <charconv>
+#include <optional>
 
 namespace qelt::cli {
 
@@ -33,11 +34,10 @@ const std::string* ParsedArgs::Last(const std::string& name) const {
 std::string ReadZoom(const ParsedArgs& parsed, int& zoom) {
     const std::string* value = parsed.Last("--zoom");
     if (value == nullptr) return {};
-    int read = 0;
-    const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), read);
-    if (ec != std::errc() || end != value->data() + value->size() || read < 1 || read > support::MaxZoom)
+    const std::optional<int> read = support::ReadWholeNumber(*value, 1, support::MaxZoom);
+    if (!read)
         return "--zoom takes a whole number from 1 to " + std::to_string(support::MaxZoom) + ", not '" + *value + "'";
-    zoom = read;
+    zoom = *read;
     return {};
 }
 

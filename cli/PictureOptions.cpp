@@ -1,5 +1,7 @@
 #include "cli/PictureOptions.h"
 
+#include "support/WholeNumber.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -13,14 +15,6 @@ std::optional<double> Number(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [stop, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<int> WholeNumber(const std::string& text, int low, int high) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || stop != end || value < low || value > high) return std::nullopt;
     return value;
 }
 
@@ -109,9 +103,9 @@ std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) 
     }
     if (const std::string* value = parsed.Last("--offset")) {
         const std::size_t comma = value->find(',');
-        const std::optional<int> x = WholeNumber(value->substr(0, comma), -4096, 4096);
+        const std::optional<int> x = support::ReadWholeNumber(value->substr(0, comma), -4096, 4096);
         const std::optional<int> y =
-            comma == std::string::npos ? std::nullopt : WholeNumber(value->substr(comma + 1), -4096, 4096);
+            comma == std::string::npos ? std::nullopt : support::ReadWholeNumber(value->substr(comma + 1), -4096, 4096);
         if (!x || !y) return OutOfRange("--offset", *value, "X,Y in whole dots (such as 10,-4)");
         shape.OffsetX = *x;
         shape.OffsetY = *y;
@@ -137,7 +131,7 @@ std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) 
     p.GeometryGiven = geometry;
 
     if (const std::string* value = parsed.Last("--frame")) {
-        const std::optional<int> frame = WholeNumber(*value, 0, 1'000'000);
+        const std::optional<int> frame = support::ReadWholeNumber(*value, 0, 1'000'000);
         if (!frame) return OutOfRange("--frame", *value, "a whole number from 0");
         choice.Page.Frame = *frame;
         choice.FrameGiven = true;

@@ -11,6 +11,7 @@
 #include "cli/SystemPictureDecoder.h"
 #include "cli/UsageError.h"
 #include "backends/Backends.h"
+#include "support/WholeNumber.h"
 
 #include <chrono>
 #include <exception>
@@ -34,15 +35,10 @@ struct SendRequest {
 };
 
 // Only whole slot numbers: a typed "1.5" would straddle two slots, and "abc" would mean slot 0.
+// A slot is written in at most three digits ("063").
 std::optional<int> WholeSlot(const std::string& text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    int slot = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        slot = slot * 10 + (c - '0');
-    }
-    if (slot > protocol::HighestSlot) return std::nullopt;
-    return slot;
+    if (text.size() > 3) return std::nullopt;
+    return support::ReadWholeNumber(text, 0, protocol::HighestSlot);
 }
 
 bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
