@@ -4,6 +4,7 @@
 #include "app/ScreenPlacement.h"
 #include "image/preview/Digitizer.h"
 #include "image/preview/PictureOpen.h"
+#include "support/ListText.h"
 
 #include <cmath>
 #include <exception>
@@ -22,13 +23,7 @@ constexpr std::string_view OpenFilter = "All Files (*.*)|*.*|BMP Files(*.bmp)|*.
 constexpr int OpenFilterIndex = 2;
 
 std::vector<FileFilter> FiltersOf(std::string_view text) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t bar = text.find('|', start);
-        parts.emplace_back(text.substr(start, bar - start));
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
-    }
+    const std::vector<std::string> parts = support::SplitList(text);
     std::vector<FileFilter> filters;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) filters.push_back({parts[i], parts[i + 1]});
     return filters;

@@ -1,5 +1,6 @@
 #include "cli/PictureOptions.h"
 
+#include "support/ListText.h"
 #include "support/WholeNumber.h"
 
 #include <charconv>
@@ -26,24 +27,11 @@ std::string OutOfRange(const std::string& option, const std::string& value, cons
     return option + " takes " + range + ", not '" + value + "'";
 }
 
-// "name|name|...": the position of `value` among the choices, or -1.
-int ChoiceIndex(const std::string& value, const std::string& choices) {
-    int index = 0;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t bar = choices.find('|', start);
-        if (choices.compare(start, bar == std::string::npos ? std::string::npos : bar - start, value) == 0) return index;
-        if (bar == std::string::npos) return -1;
-        start = bar + 1;
-        ++index;
-    }
-}
-
 // Reads one option that picks from a list; false with a complaint when the value is none of them.
 bool Choose(const ParsedArgs& parsed, const char* option, const char* choices, int& index, std::string& complaint) {
     const std::string* value = parsed.Last(option);
     if (value == nullptr) return true;
-    index = ChoiceIndex(*value, choices);
+    index = support::ListIndex(choices, *value);
     if (index < 0) complaint = UnknownValue(option, *value, choices);
     return index >= 0;
 }
@@ -118,7 +106,7 @@ std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) 
     }
     for (const auto& [name, value] : parsed.Given) {
         if (name != "--flip") continue;
-        const int flip = ChoiceIndex(value, "h|v");
+        const int flip = support::ListIndex("h|v", value);
         if (flip < 0) return UnknownValue("--flip", value, "h|v");
         (flip == 0 ? shape.FlipH : shape.FlipV) ^= true;
         geometry = true;

@@ -1,10 +1,12 @@
-// Whole numbers as users type them.
+// Whole numbers and bar-separated lists as users type them.
+#include "support/ListText.h"
 #include "support/WholeNumber.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
+#include <vector>
 
 namespace qelt::support {
 namespace {
@@ -25,6 +27,18 @@ TEST(WholeNumber, OnlyDigitsWithinTheRange) {
         {"99999999999999999999", 0, INT_MAX, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadWholeNumber(c.Text, c.Low, c.High), c.Read) << '"' << c.Text << '"';
+}
+
+TEST(ListText, SplitsAtEveryBarAndFindsWholeItems) {
+    const std::pair<const char*, std::vector<std::string>> splits[] = {
+        {"hex|bin|asm", {"hex", "bin", "asm"}}, {"one", {"one"}}, {"", {""}}, {"a||b|", {"a", "", "b", ""}}};
+    for (const auto& [list, items] : splits) EXPECT_EQ(SplitList(list), items) << list;
+
+    EXPECT_EQ(ListIndex("0|90|180|270", "180"), 2);
+    EXPECT_EQ(ListIndex("0|90|180|270", "0"), 0);
+    EXPECT_EQ(ListIndex("0|90|180|270", "18"), -1);  // a part of an item is no item
+    EXPECT_EQ(ListIndex("0|90|180|270", "90|180"), -1);
+    EXPECT_EQ(ListIndex("h|v", ""), -1);
 }
 
 }  // namespace
