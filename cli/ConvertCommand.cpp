@@ -12,18 +12,16 @@
 #include "image/output/Bitmaps.h"
 #include "image/preview/Digitizer.h"
 #include "image/output/FirmwareText.h"
+#include "support/ListText.h"
 
-#include <array>
 #include <ostream>
 
 namespace qelt::cli {
 
 namespace {
 
+// In the order of FormatChoices.
 enum class Format { Hex, Bin, Asm, Listing, C, Pbm, Xbm, Png };
-
-constexpr const char* FormatNames = "hex|bin|asm|listing|c|pbm|xbm|png";
-constexpr std::array<const char*, 8> FormatList = {"hex", "bin", "asm", "listing", "c", "pbm", "xbm", "png"};
 
 struct ConvertOptions {
     std::string Picture;
@@ -54,10 +52,9 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
     if (std::string complaint = ReadPictureOptions(parsed, options.Choice); !complaint.empty()) return complaint;
 
     if (const std::string* value = parsed.Last("--format")) {
-        std::size_t i = 0;
-        while (i < FormatList.size() && *value != FormatList[i]) ++i;
-        if (i == FormatList.size()) return "unknown format '" + *value + "': use " + FormatNames;
-        options.OutputFormat = static_cast<Format>(i);
+        const int index = support::ListIndex(FormatChoices, *value);
+        if (index < 0) return "unknown format '" + *value + "': use " + FormatChoices;
+        options.OutputFormat = static_cast<Format>(index);
     }
     const FormatOption onlyFor[] = {{"--directive", {Format::Asm}, "asm"},
                                     {"--progmem", {Format::C}, "c"},

@@ -21,6 +21,9 @@ struct OptionInfo {
 
 const std::vector<OptionInfo>& Options();
 
+// What convert --format writes, the value list of its option.
+constexpr const char* FormatChoices = "hex|bin|asm|listing|c|pbm|xbm|png";
+
 // The help of one subcommand: its forms and its options, one line each.
 std::string CommandUsage(Command command);
 

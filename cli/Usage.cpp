@@ -69,7 +69,7 @@ const std::vector<OptionInfo>& Options() {
         {"--frame", "", "N", "take frame N (from 0) of an animated GIF or multi-page TIFF", Prepare},
         {"--all-frames", "", "", "send eprom: every frame of each picture, in successive slots", CommandSend},
         {"--quiet", "", "", "send: print only the outcome, not the diagnostic log", CommandSend},
-        {"--format", "", "hex|bin|asm|listing|c|pbm|xbm|png", "what to write (hex)", CommandConvert},
+        {"--format", "", FormatChoices, "what to write (hex)", CommandConvert},
         {"--directive", "", "DB|db|.db|.byte", "asm: the byte directive (DB)", CommandConvert},
         {"--name", "", "NAME", "c, xbm: the array's name (from the file name)", CommandConvert},
         {"--progmem", "", "", "c: put the array in an AVR's flash (PROGMEM)", CommandConvert},
