@@ -1,6 +1,7 @@
 #include "support/posix/WholeFileWritePosix.h"
 
 #include "support/HexText.h"
+#include "support/WholeNumber.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,12 +210,7 @@ int OwnDescriptor(std::string_view path) {
     if (path == "/dev/stderr") return STDERR_FILENO;
     for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
         if (!path.starts_with(folder) || path.size() == folder.size() || path.size() > folder.size() + 9) continue;
-        int fd = 0;
-        for (const char digit : path.substr(folder.size())) {
-            if (digit < '0' || digit > '9') return -1;
-            fd = fd * 10 + (digit - '0');
-        }
-        return fd;
+        return ReadWholeNumber(path.substr(folder.size()), 0, INT_MAX).value_or(-1);
     }
     return -1;
 }
