@@ -1,7 +1,8 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
 qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin nasm gputils"
-# The window test under a window manager: an X server, the manager and the tools that watch the window.
-qelt_window_test_packages="xvfb openbox xdotool x11-utils"
+# The window tests under a window manager: an X server, the manager, the tools that watch and drive
+# the window, and the clipboard reader.
+qelt_window_test_packages="xvfb openbox xdotool x11-utils xclip"
 # What the package check needs besides the build: dpkg-shlibdeps, file, and the validators.
 qelt_packaging_packages="dpkg-dev file desktop-file-utils appstream groff-base bash-completion"
 

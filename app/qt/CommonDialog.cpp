@@ -1,5 +1,6 @@
 #include "app/qt/CommonDialog.h"
 
+#include <QCompleter>
 #include <QFileDialog>
 
 namespace qelt::app {
@@ -25,7 +26,12 @@ std::optional<QString> QtCommonDialog::ShowOpen(const QStringList& descriptions,
         filters << descriptions[i] + " (" + patterns[i] + ")";
     dialog_->setNameFilters(filters);
     if (filterIndex >= 1 && filterIndex <= filters.size()) dialog_->selectNameFilter(filters[filterIndex - 1]);
-    if (dialog_->exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog_->exec();
+    // The name's completion list fills in as the folder is read, which may be after Return closed
+    // the dialog: shown then, it would hold the pointer and eat the next click on the window. A closed
+    // dialog's completers let go of their line; the line takes them back when it has the focus again.
+    for (QCompleter* completer : dialog_->findChildren<QCompleter*>()) completer->setWidget(nullptr);
+    if (result != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog_->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.first();
