@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/qt/PreviewBox.h"
 #include "app/qt/SystemColours.h"
+#include "app/qt/TextBox.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,7 +65,7 @@ MainWindow::MainWindow(CommonDialog* dialog)
             case Control::btEprom: control = btEprom = new QPushButton(c.Caption, this); break;
             case Control::Combo1: control = Combo1 = new QComboBox(this); break;
             case Control::btShow: control = btShow = new QPushButton(c.Caption, this); break;
-            case Control::Text1: control = Text1 = new QPlainTextEdit(this); break;
+            case Control::Text1: control = Text1 = new TextBox(this); break;
             case Control::chInv: control = chInv = new QCheckBox(c.Caption, this); break;
             case Control::btData: control = btData = new QPushButton(c.Caption, this); break;
         }
@@ -148,7 +149,7 @@ void MainWindow::ShowText(const std::string& text) {
         Text1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         fixedFontSet_ = true;
     }
-    // The text box ends lines with LF.
+    // The text box ends lines with LF (and puts the CR back into what is copied).
     QString shown = QString::fromStdString(text);
     shown.replace("\r\n", "\n");
     Text1->setPlainText(shown);

@@ -6,6 +6,7 @@
 #include "app/qt/SystemColours.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -200,6 +201,10 @@ TEST_F(WindowTest, DataListsTheImageAndInverseBringsBackTheHexView) {
     for (int i = 0; i < 32; ++i) listing += line;
     EXPECT_EQ(Form().Image.HexText, listing);
     EXPECT_EQ(w.Text1->toPlainText(), QString::fromStdString(listing).replace("\r\n", "\n"));
+    // What the user copies has the listing's bytes, CR LF and all.
+    w.Text1->selectAll();
+    w.Text1->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), listing);
     w.chInv->click();
     EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
 }
