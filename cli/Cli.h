@@ -21,6 +21,11 @@ int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
 
+// Whether `word` names a command (or asks for the help or the version).
+bool IsCommandName(const std::string& word);
+// One line for a first word that is no command: the command it is close to, if any.
+std::string UnknownCommandText(const std::string& word);
+
 // The whole usage text, and the version line.
 std::string UsageText();
 std::string VersionText();

@@ -27,7 +27,7 @@ int RunCommand(const std::string& command, const Args& rest) {
     if (command == "devices") return RunDevices(rest, std::cout, std::cerr);
     if (command == "render") return RunRender(rest, std::cout, std::cerr);
 
-    std::cerr << "qelt: unknown command '" << command << "'\n\n" << UsageText();
+    std::cerr << "qelt: " << UnknownCommandText(command) << '\n';
     return ExitUsage;
 }
 

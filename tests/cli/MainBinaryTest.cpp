@@ -57,5 +57,29 @@ TEST(MainBinary, MemoryTheSystemRefusesIsAOneLineFailure) {
 #endif
 }
 
+TEST(MainBinary, AFirstWordThatIsNoCommandNorFileSaysSoInOneLine) {
+    const struct {
+        const char* word;
+        const char* said;
+    } cases[] = {
+        {"conver", "qelt: unknown command 'conver' (did you mean 'convert'?)\n"},
+        {"sned", "qelt: unknown command 'sned' (did you mean 'send'?)\n"},
+        {"device", "qelt: unknown command 'device' (did you mean 'devices'?)\n"},
+        {"--versoin", "qelt: unknown command '--versoin' (did you mean '--version'?)\n"},
+        {"frobnicate", "qelt: unknown command 'frobnicate' (qelt --help lists the commands; a picture file opens in the window)\n"},
+        {"sd", "qelt: unknown command 'sd' (qelt --help lists the commands; a picture file opens in the window)\n"},
+        // A folder is no picture file to open.
+        {".", "qelt: unknown command '.' (qelt --help lists the commands; a picture file opens in the window)\n"},
+    };
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const testing::ProgramEnd end = testing::RunProgram({QELT_BINARY, c.word, "x.png"}, folder);
+        EXPECT_EQ(end.code, 2);
+        EXPECT_EQ(end.out, "");
+        EXPECT_EQ(end.err, c.said);
+    }
+}
+
 }  // namespace
 }  // namespace qelt::cli
