@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/ControlLayout.h"
+#include "image/decode/PixelPicture.h"
 #include "image/preview/Preview.h"
 
 #include <optional>
@@ -45,6 +46,13 @@ public:
     // CommonDialog1 as an Open dialog: the same dialog every time, so it keeps its folder. `filterIndex`
     // counts from 1. Returns the chosen path as the file system's bytes, or nullopt when cancelled.
     virtual std::optional<std::string> ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) = 0;
+
+    // The next ShowOpen starts in the folder of `path`, with its name filled in (a file the desktop
+    // handed over counts as chosen there).
+    virtual void StartOpenAt(const std::string& path) = 0;
+
+    // The picture on the clipboard, or nullopt when it holds none.
+    virtual std::optional<image::PixelPicture> ClipboardPicture() = 0;
 
     // Combo1: its list, its text and the selected item.
     virtual void AddSlotItem(const std::string& text) = 0;  // at the end of the list

@@ -135,18 +135,70 @@ void frmMain::chInv_Click() {
     Guarded("Inverse", [this] { DigitizePicture(); });
 }
 
+bool frmMain::LoadPicture(image::PictureDecoder& source, const std::string& path, int frame, std::string& error) {
+    const image::DecodeOutcome outcome = image::DecodeIntoPreview(source, path, frame, Preview);
+    if (!outcome.Ok) {
+        error = outcome.Error;
+        return false;
+    }
+    held_ = {&source, path, frame, outcome.Frames};
+    if (&source != pasted_.get()) pasted_.reset();
+    view_.ShowPreview(Preview);
+    DigitizePicture();
+    return true;
+}
+
 void frmMain::btOpen_Click() {
     Guarded("Open", [this] {
         const std::optional<std::string> chosen = view_.ShowOpen(FiltersOf(OpenFilter), OpenFilterIndex);
         if (!chosen) return;  // cancelled: nothing changes
         Image.PictureFileName = *chosen;
         std::string error;
-        if (!image::OpenPictureIntoPreview(decoder_, Image.PictureFileName, Preview, error)) {
+        if (!LoadPicture(decoder_, Image.PictureFileName, 0, error))
             std::cerr << "qelt: " << Image.PictureFileName << ": " << error << '\n';
+    });
+}
+
+bool frmMain::LoadHandedFile(const std::string& path, const char* how) {
+    std::string error;
+    if (!LoadPicture(decoder_, path, 0, error)) {
+        std::cerr << "qelt: " << how << path << " is not opened: " << error << '\n';
+        return false;
+    }
+    Image.PictureFileName = path;
+    view_.StartOpenAt(path);
+    return true;
+}
+
+void frmMain::OpenGivenFile(const std::string& path) {
+    Guarded("Open", [&] { LoadHandedFile(path, ""); });
+}
+
+void frmMain::Form_DragDrop(const std::vector<std::string>& paths) {
+    Guarded("Drop", [&] {
+        if (paths.empty()) {
+            std::cerr << "qelt: nothing dropped is a file\n";
             return;
         }
-        view_.ShowPreview(Preview);
-        DigitizePicture();
+        LoadHandedFile(paths.front(), "the dropped file ");
+    });
+}
+
+void frmMain::Form_Paste() {
+    Guarded("Paste", [this] {
+        std::optional<image::PixelPicture> picture = view_.ClipboardPicture();
+        if (!picture) {
+            std::cerr << "qelt: nothing pasted: the clipboard holds no picture\n";
+            return;
+        }
+        auto pasted = std::make_unique<image::PixelPictureDecoder>(std::make_shared<const image::PixelPicture>(std::move(*picture)));
+        // Held before it loads, since the load makes it the picture shown; let go again on failure.
+        std::swap(pasted_, pasted);
+        std::string error;
+        if (!LoadPicture(*pasted_, {}, 0, error)) {
+            std::swap(pasted_, pasted);
+            std::cerr << "qelt: the pasted picture is not opened: " << error << '\n';
+        }
     });
 }
 

@@ -9,11 +9,15 @@
 #include "device/DiagnosticLog.h"
 #include "image/preview/DisplayImage.h"
 #include "image/decode/PictureDecoder.h"
+#include "image/decode/PixelPicture.h"
 #include "image/preview/Preview.h"
 #include "platform/HidPlatform.h"
 #include "settings/Module1.h"
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace qelt::app {
 
@@ -42,6 +46,13 @@ public:
     void chInv_Click();
     void DigitizePicture();
 
+    // Pictures the desktop hands over. A file loads as if chosen in the Open dialog, which then starts
+    // in its folder; a paste loads the clipboard's picture the same way. A failure says why on stderr
+    // and changes nothing.
+    void OpenGivenFile(const std::string& path);                 // qelt PICTURE
+    void Form_DragDrop(const std::vector<std::string>& paths);  // the first file dropped
+    void Form_Paste();                                           // Ctrl+V
+
     // Program-level state that lives as long as the window.
     settings::Module1 Module1;
     image::DisplayImage Image;
@@ -59,9 +70,23 @@ private:
     void KeepWithinReach();
     PixelRect PlacedFrame() const;
     template <typename Handler> void Guarded(const char* what, Handler&& handler);
+    // Draws frame `frame` of `path` from `source` into the preview and digitizes it; on failure
+    // nothing changes and `error` says why.
+    bool LoadPicture(image::PictureDecoder& source, const std::string& path, int frame, std::string& error);
+    bool LoadHandedFile(const std::string& path, const char* how);
 
     MainView& view_;
     image::PictureDecoder& decoder_;
+    // The picture the preview shows: the file decoder and its path, or the pasted picture's own
+    // decoder; which frame, of how many.
+    struct HeldPicture {
+        image::PictureDecoder* Source = nullptr;
+        std::string Path;
+        int Frame = 0;
+        int Frames = 1;
+    };
+    HeldPicture held_;
+    std::unique_ptr<image::PixelPictureDecoder> pasted_;
     device::DiagnosticLog log_;
     device::DeviceLink link_;
     ViewLogList logList_;

@@ -10,7 +10,7 @@ namespace {
 constexpr unsigned Prepare = CommandConvert | CommandSend;
 
 const char* const Forms[] = {
-    "  qelt                                      open the window",
+    "  qelt [PICTURE]                            open the window (with PICTURE loaded)",
     "  qelt convert PICTURE [options]            write the 1024-byte page image of PICTURE (- reads stdin)",
     "  qelt send lcd PICTURE [options]           show PICTURE on the display",
     "  qelt send eprom SLOT PICTURE... [options] store PICTUREs in EEPROM slots from SLOT (0 to 63)",

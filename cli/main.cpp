@@ -1,9 +1,11 @@
-// qelt: no arguments opens the window; a subcommand works without a display.
+// qelt: no arguments opens the window, and so does a picture file as the one argument the desktop
+// gives; a subcommand works without a display.
 #include "app/WindowMain.h"
 #include "cli/Cli.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -31,6 +33,13 @@ int RunCommand(const std::string& command, const Args& rest) {
     return ExitUsage;
 }
 
+// A word that is no command but names a file to open in the window ("Open with Qelt", qelt logo.png).
+bool NamesAFile(const std::string& word) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(word, ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 // Output that never reached standard output (a full disk, a closed pipe, /dev/full) fails the run,
 // whichever command wrote it: checked once here, after the command, with what is still buffered.
 // A command that failed already has said why.
@@ -49,7 +58,7 @@ int CheckedOutput(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return qelt::app::RunWindow(argc, argv);
+    if (argc < 2 || (!IsCommandName(argv[1]) && NamesAFile(argv[1]))) return qelt::app::RunWindow(argc, argv);
     try {
         return CheckedOutput(RunCommand(argv[1], Args(argv + 2, argv + argc)));
     } catch (const std::bad_alloc&) {

@@ -87,7 +87,7 @@ done
 # Desktop entry, metainfo (with the desktop entry it launches), icons.
 desktop=$root/usr/share/applications/qelt.desktop
 desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate rejects qelt.desktop"
-grep -qx 'Exec=qelt' "$desktop" || fail "qelt.desktop does not start qelt"
+grep -qx 'Exec=qelt %f' "$desktop" || fail "qelt.desktop does not start qelt with the file it opens"
 grep -qx 'Icon=qelt' "$desktop" || fail "qelt.desktop does not name the qelt icon"
 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.example.qelt.metainfo.xml" >&2 \
     || fail "appstreamcli rejects the metainfo"

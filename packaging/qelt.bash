@@ -38,7 +38,9 @@ _qelt() {
     esac
 
     if [ "$COMP_CWORD" -eq 1 ]; then
+        # A command, or else a picture to open in the window.
         _qelt_words "convert render send devices --help --version"
+        [ ${#COMPREPLY[@]} -eq 0 ] && _qelt_files "$cur"
         return
     fi
     if [ "$command" = send ] && [ "$COMP_CWORD" -eq 2 ]; then

@@ -2,6 +2,7 @@
 
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace qelt::app {
 
@@ -19,6 +20,12 @@ std::optional<QString> QtCommonDialog::ShowOpen(const QStringList& descriptions,
         // Qt's own dialog shows the descriptions exactly as given.
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
+    }
+    if (!start_.isEmpty()) {
+        const QFileInfo start(start_);
+        dialog_->setDirectory(start.absolutePath());
+        dialog_->selectFile(start.fileName());
+        start_.clear();
     }
     // Qt reads a filter's patterns from its last parenthesised group; the description stays visible as it is.
     QStringList filters;

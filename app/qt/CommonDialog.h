@@ -17,6 +17,8 @@ public:
     // Returns the chosen path, or nullopt when the user cancelled.
     virtual std::optional<QString> ShowOpen(const QStringList& descriptions, const QStringList& patterns,
                                             int filterIndex) = 0;
+    // The next ShowOpen starts in the folder of `path`, with its name filled in.
+    virtual void StartAt(const QString& path) = 0;
 };
 
 // The real dialog: one object for every click, so it keeps its folder between them.
@@ -26,10 +28,12 @@ public:
     ~QtCommonDialog() override;
     std::optional<QString> ShowOpen(const QStringList& descriptions, const QStringList& patterns,
                                     int filterIndex) override;
+    void StartAt(const QString& path) override { start_ = path; }
 
 private:
     QWidget* parent_;
     QFileDialog* dialog_ = nullptr;
+    QString start_;
 };
 
 }  // namespace qelt::app

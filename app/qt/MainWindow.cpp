@@ -7,15 +7,23 @@
 #include "app/qt/TextBox.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
 
 namespace qelt::app {
 
@@ -26,6 +34,15 @@ QRect ToPixels(const TwipsRect& r) {
 }
 
 PixelRect FromQt(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The files among what is dragged, as the file system names them.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return files;
+}
 
 void SetBackground(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
@@ -88,6 +105,12 @@ MainWindow::MainWindow(CommonDialog* dialog)
     lstResults->setSortingEnabled(false);
     SetBackground(*lstResults, SystemColour(SystemColourIndex::ScrollBar));
     logView_ = std::make_unique<LogListView>(*lstResults);
+
+    // A file dropped anywhere on the window opens; the text fields take dropped text as ever, but a
+    // dropped file is the window's.
+    setAcceptDrops(true);
+    Text1->viewport()->installEventFilter(this);
+    Combo1->lineEdit()->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -101,6 +124,9 @@ void MainWindow::ForwardTo(frmMain& form) {
     connect(btShow, &QPushButton::clicked, this, [&form] { form.btShow_Click(); });
     // `clicked` comes after the box took its new state.
     connect(chInv, &QCheckBox::clicked, this, [&form] { form.chInv_Click(); });
+    // Ctrl+V pastes a picture wherever the focus is but in a text field, which pastes text.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    connect(paste, &QShortcut::activated, this, [&form] { form.Form_Paste(); });
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -118,6 +144,34 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (form_) form_->Unload();
     event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = LocalFiles(event->mimeData());
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    if (form_) form_->Form_DragDrop(files);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (LocalFiles(drag->mimeData()).empty()) break;
+            if (event->type() == QEvent::Drop) dropEvent(drag);
+            else drag->acceptProposedAction();
+            return true;
+        }
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* MainWindow::Widget(Control control) const {
@@ -167,6 +221,18 @@ std::optional<std::string> MainWindow::ShowOpen(const std::vector<FileFilter>& f
     if (!chosen) return std::nullopt;
     // The name as the file system holds it: Qt's file name encoding, the one it read the folder with.
     return QFile::encodeName(*chosen).toStdString();
+}
+
+void MainWindow::StartOpenAt(const std::string& path) { CommonDialog1->StartAt(QFile::decodeName(path.c_str())); }
+
+std::optional<image::PixelPicture> MainWindow::ClipboardPicture() {
+    const QImage image = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) return std::nullopt;
+    const auto rowBytes = static_cast<std::size_t>(image.width()) * 4;
+    std::vector<std::uint8_t> rgba(rowBytes * static_cast<std::size_t>(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::copy_n(image.constScanLine(y), rowBytes, rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(y)));
+    return image::PixelPicture(image.width(), image.height(), std::move(rgba));
 }
 
 void MainWindow::AddSlotItem(const std::string& text) { Combo1->addItem(QString::fromStdString(text)); }

@@ -46,6 +46,8 @@ public:
     void ShowText(const std::string& text) override;
     void ShowPreview(const image::Preview& preview) override;
     std::optional<std::string> ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) override;
+    void StartOpenAt(const std::string& path) override;
+    std::optional<image::PixelPicture> ClipboardPicture() override;
     void AddSlotItem(const std::string& text) override;
     std::string SlotText() const override;
     int SlotListIndex() const override;
@@ -62,6 +64,9 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* Widget(Control control) const;

@@ -34,6 +34,9 @@ int RunWindow(int argc, char** argv) {
     QtWindow window(*platform, *decoder);
     SignalClose signalClose(window.View);
     window.Form.Load();
+    // Qt has taken its own options out of the arguments: what is left first is a picture to open
+    // (qelt PICTURE, "Open with Qelt").
+    if (argc > 1) window.Form.OpenGivenFile(argv[1]);
     return QApplication::exec();
 }
 

@@ -16,6 +16,8 @@ public:
     virtual ~FileOpenDialog() = default;
     // The chosen path in the ANSI code page, or nullopt when the user cancelled.
     virtual std::optional<std::string> Show(HWND owner, const std::vector<FileFilter>& filters, int filterIndex) = 0;
+    // The next Show starts in the folder of `path`, with its name filled in.
+    virtual void StartAt(const std::string& path) = 0;
 };
 
 // The filter list as GetOpenFileNameA takes it: description and pattern, each ended by a zero,
@@ -27,6 +29,7 @@ std::string FilterText(const std::vector<FileFilter>& filters);
 class SystemFileOpenDialog final : public FileOpenDialog {
 public:
     std::optional<std::string> Show(HWND owner, const std::vector<FileFilter>& filters, int filterIndex) override;
+    void StartAt(const std::string& path) override { lastPath_ = path; }
 
 private:
     std::string lastPath_;

@@ -20,7 +20,9 @@ NativeWindow::NativeWindow(HINSTANCE instance, platform::HidPlatform& platform, 
                             default: break;
                         }
                     },
-                    [this] { Form.Unload(); }});
+                    [this] { Form.Unload(); },
+                    [this](const std::vector<std::string>& files) { Form.Form_DragDrop(files); },
+                    [this] { Form.Form_Paste(); }});
 }
 
 }  // namespace qelt::app::win32

@@ -23,7 +23,7 @@ const bool StreamsReady = [] {
 
 // The console twin opens no window itself: it starts qelt.exe beside it and returns at once, so
 // the console is free again while the window is open.
-int RunWindow(int, char**) {
+int RunWindow(int argc, char** argv) {
     std::string self(MAX_PATH, '\0');
     for (;;) {
         const DWORD length = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));
@@ -39,6 +39,8 @@ int RunWindow(int, char**) {
     }
     const std::string window = self.substr(0, self.find_last_of("\\/") + 1) + "qelt.exe";
     std::string commandLine = "\"" + window + "\"";
+    // The picture to open goes along; a Windows path holds no quote.
+    if (argc > 1) commandLine += " \"" + std::string(argv[1]) + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

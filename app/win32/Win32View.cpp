@@ -4,6 +4,7 @@
 #include "app/win32/ScreenDensity.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -53,6 +54,26 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
+// Whether Ctrl+V in `message` goes to the window rather than to a text field, which pastes text.
+bool IsWindowPaste(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != 'V' || GetKeyState(VK_CONTROL) >= 0) return false;
+    char name[16] = {};
+    GetClassNameA(message.hwnd, name, sizeof name);
+    return lstrcmpiA(name, "Edit") != 0;
+}
+
+// The names of the files in a drop, in the ANSI code page.
+std::vector<std::string> DroppedFiles(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string name(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+        name.resize(DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size())));
+        if (!name.empty()) files.push_back(name);
+    }
+    return files;
+}
+
 }  // namespace
 
 Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialog) {
@@ -90,6 +111,7 @@ Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialo
     } else {
         SetFonts();
     }
+    DragAcceptFiles(window_, TRUE);  // a file dropped anywhere on the window, its controls included
 }
 
 Win32View::~Win32View() {
@@ -230,6 +252,16 @@ LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // Moved to a monitor of another density: the controls stand where their twips put them there.
             ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
+        case WM_DROPFILES: {
+            const auto drop = reinterpret_cast<HDROP>(wParam);
+            const std::vector<std::string> files = DroppedFiles(drop);
+            DragFinish(drop);
+            if (events_.Dropped) events_.Dropped(files);
+            return 0;
+        }
+        case WM_PASTE:
+            if (events_.Pasted) events_.Pasted();
+            return 0;
         case WM_CLOSE:
             // Closing is never refused.
             if (events_.Closing) events_.Closing();
@@ -252,6 +284,10 @@ int Win32View::RunMessageLoop(HWND window) {
     BOOL got;
     while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
+        if (IsWindow(window) && IsWindowPaste(message) && (message.hwnd == window || IsChild(window, message.hwnd))) {
+            SendMessageA(window, WM_PASTE, 0, 0);
+            continue;
+        }
         if (IsWindow(window) && IsDialogMessageA(window, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
@@ -271,6 +307,39 @@ void Win32View::ShowPreview(const image::Preview& preview) { PictureBox::Show(Co
 
 std::optional<std::string> Win32View::ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) {
     return dialog_.Show(window_, filters, filterIndex);
+}
+
+std::optional<image::PixelPicture> Win32View::ClipboardPicture() {
+    // The system gives a bitmap for a DIB on the clipboard and the other way round; GDI turns
+    // either into 32-bit rows.
+    if (!IsClipboardFormatAvailable(CF_DIB) && !IsClipboardFormatAvailable(CF_BITMAP)) return std::nullopt;
+    if (!OpenClipboard(window_)) return std::nullopt;
+    std::optional<image::PixelPicture> picture;
+    const auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    BITMAP size{};
+    if (bitmap != nullptr && GetObjectA(bitmap, sizeof size, &size) != 0 && size.bmWidth > 0 && size.bmHeight > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size.bmWidth;
+        info.bmiHeader.biHeight = -size.bmHeight;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.bmWidth) * static_cast<std::size_t>(size.bmHeight) * 4);
+        HDC screen = GetDC(nullptr);
+        const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(size.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        if (rows == size.bmHeight) {
+            // Blue, green, red and a byte GDI leaves unset: red, green, blue and opaque.
+            for (std::size_t i = 0; i < pixels.size(); i += 4) {
+                std::swap(pixels[i], pixels[i + 2]);
+                pixels[i + 3] = 255;
+            }
+            picture.emplace(size.bmWidth, size.bmHeight, std::move(pixels));
+        }
+    }
+    CloseClipboard();
+    return picture;
 }
 
 void Win32View::AddSlotItem(const std::string& text) {

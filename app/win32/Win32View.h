@@ -9,13 +9,17 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qelt::app::win32 {
 
-// What the window passes on: a control's click (after a check box took its new state) and the close.
+// What the window passes on: a control's click (after a check box took its new state), the close,
+// files dropped on it and Ctrl+V outside a text field.
 struct WindowEvents {
     std::function<void(Control)> Clicked;
     std::function<void()> Closing;  // before the window goes; the program ends after it
+    std::function<void(const std::vector<std::string>&)> Dropped;
+    std::function<void()> Pasted;
 };
 
 class Win32View final : public MainView {
@@ -34,7 +38,8 @@ public:
     int Dpi() const { return dpi_; }
 
     // Runs the window's messages until it has been closed; Tab and the arrow keys go through
-    // IsDialogMessage, so the focus moves along the tab order.
+    // IsDialogMessage, so the focus moves along the tab order, and Ctrl+V outside a text field is
+    // the window's paste.
     static int RunMessageLoop(HWND window);
 
     // MainView.
@@ -43,6 +48,8 @@ public:
     void ShowText(const std::string& text) override;
     void ShowPreview(const image::Preview& preview) override;
     std::optional<std::string> ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) override;
+    void StartOpenAt(const std::string& path) override { dialog_.StartAt(path); }
+    std::optional<image::PixelPicture> ClipboardPicture() override;
     void AddSlotItem(const std::string& text) override;
     std::string SlotText() const override;
     int SlotListIndex() const override;

@@ -21,7 +21,7 @@ const bool StreamsReady = [] {
 
 }  // namespace
 
-int RunWindow(int, char**) {
+int RunWindow(int argc, char** argv) {
     // The file dialog and the picture loader use COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     std::string error;
@@ -36,6 +36,8 @@ int RunWindow(int, char**) {
         win32::SystemFileOpenDialog dialog;
         win32::NativeWindow window(GetModuleHandleA(nullptr), *platform, decoder, dialog);
         window.Form.Load();
+        // qelt.exe PICTURE, as Explorer's "Open with" starts it.
+        if (argc > 1) window.Form.OpenGivenFile(argv[1]);
         code = win32::Win32View::RunMessageLoop(window.View.Window());
     }
     if (SUCCEEDED(com)) CoUninitialize();

@@ -29,12 +29,14 @@ public:
     std::string SlotField = "Combo1";
     int SlotIndex = -1;
     std::optional<std::string> OpenAnswer;
+    std::optional<image::PixelPicture> Clipboard;
     bool ThrowOnNextText = false;
 
     // What the dialog was asked.
     std::vector<app::FileFilter> Filters;
     int FilterIndex = 0;
     int DialogShown = 0;
+    std::string OpenStart;  // where the next dialog starts
 
     // The window's place: its frame's corner, the frame's edges around the client area, the screens.
     int FrameLeft = 1290, FrameTop = 508;
@@ -82,6 +84,8 @@ public:
         ++DialogShown;
         return OpenAnswer;
     }
+    void StartOpenAt(const std::string& path) override { OpenStart = path; }
+    std::optional<image::PixelPicture> ClipboardPicture() override { return Clipboard; }
     void AddSlotItem(const std::string& text) override {
         if (SlotItems.empty()) Calls.push_back("slot items");
         SlotItems.push_back(text);

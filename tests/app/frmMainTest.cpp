@@ -246,6 +246,80 @@ TEST_F(Behaviour, CancelChangesNothingAndAFailedLoadChangesOnlyTheName) {
     EXPECT_EQ(view.Text, PatternHex(false));
 }
 
+// A picture as the clipboard hands it over: RGBA rows of a RgbaPicture.
+image::PixelPicture AsPixels(const RgbaPicture& picture) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < picture.Height(); ++y) rgba.insert(rgba.end(), picture.Row(y), picture.Row(y) + picture.Width() * 4);
+    return image::PixelPicture(picture.Width(), picture.Height(), std::move(rgba));
+}
+
+TEST_F(Behaviour, FilesHandedOverLoadAsTheOpenDialogsChoiceAndThePasteAsAFile) {
+    struct HandOver {
+        const char* how;
+        std::function<void(app::frmMain&, FakeView&)> give;
+        bool named;  // a file, which becomes PictureFileName and the dialog's start
+    };
+    const HandOver cases[] = {
+        {"given at start", [](app::frmMain& f, FakeView&) { f.OpenGivenFile("/pictures/pattern.bmp"); }, true},
+        {"dropped", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({"/pictures/pattern.bmp", "/pictures/other.bmp"}); }, true},
+        {"pasted", [](app::frmMain& f, FakeView& v) { v.Clipboard = AsPixels(PatternPicture()); f.Form_Paste(); }, false},
+    };
+    for (const HandOver& c : cases) {
+        SCOPED_TRACE(c.how);
+        FakeView v;
+        FakeDecoder d;
+        d.Files["/pictures/pattern.bmp"] = PatternPicture;
+        app::frmMain f(v, hid, d);
+        f.Load();
+        c.give(f, v);
+        EXPECT_EQ(v.Text, PatternHex(false));
+        EXPECT_EQ(v.Shown, f.Preview.Pixels());
+        EXPECT_EQ(v.PreviewShows, 2);
+        EXPECT_TRUE(v.Enabled[Control::btData] && v.Enabled[Control::btLCD] && v.Enabled[Control::btEprom]);
+        EXPECT_EQ(f.Image.PictureFileName, c.named ? "/pictures/pattern.bmp" : "");
+        EXPECT_EQ(v.OpenStart, c.named ? "/pictures/pattern.bmp" : "");
+        EXPECT_EQ(v.DialogShown, 0);
+        v.Inverse = true;  // Inverse reads the handed-over picture's preview again
+        f.chInv_Click();
+        EXPECT_EQ(v.Text, PatternHex(true));
+    }
+}
+
+TEST_F(Behaviour, AFailedHandOverSaysWhyOnStderrAndChangesNothing) {
+    struct HandOver {
+        const char* how;
+        std::function<void(app::frmMain&, FakeView&)> give;
+        const char* said;
+    };
+    const HandOver cases[] = {
+        {"given at start", [](app::frmMain& f, FakeView&) { f.OpenGivenFile("/pictures/notes.txt"); },
+         "qelt: /pictures/notes.txt is not opened: not a picture\n"},
+        {"dropped", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({"/pictures/notes.txt"}); },
+         "qelt: the dropped file /pictures/notes.txt is not opened: not a picture\n"},
+        {"dropped, no file", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({}); }, "qelt: nothing dropped is a file\n"},
+        {"pasted, no picture", [](app::frmMain& f, FakeView& v) { v.Clipboard.reset(); f.Form_Paste(); },
+         "qelt: nothing pasted: the clipboard holds no picture\n"},
+        {"pasted, no pixels", [](app::frmMain& f, FakeView& v) { v.Clipboard = image::PixelPicture(0, 0, {}); f.Form_Paste(); },
+         "qelt: the pasted picture is not opened: the picture has no pixels\n"},
+    };
+    Loaded();
+    view.OpenAnswer = "/pictures/pattern.bmp";
+    form.btOpen_Click();
+    view.OpenStart.clear();
+    const std::vector<image::Colour> shown = view.Shown;
+    for (const HandOver& c : cases) {
+        SCOPED_TRACE(c.how);
+        ::testing::internal::CaptureStderr();
+        c.give(form, view);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(form.Image.PictureFileName, "/pictures/pattern.bmp");
+        EXPECT_EQ(view.OpenStart, "");
+        EXPECT_EQ(view.Text, PatternHex(false));
+        EXPECT_EQ(view.Shown, shown);
+        EXPECT_EQ(view.PreviewShows, 2);
+    }
+}
+
 TEST_F(Behaviour, InverseDigitizesThePreviewAsItStandsAndEnablesTheDeviceButtons) {
     Loaded();
     view.Inverse = true;  // the light background counts as lit in inverse mode

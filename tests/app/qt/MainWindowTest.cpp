@@ -7,6 +7,11 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -207,6 +212,67 @@ TEST_F(WindowTest, DataListsTheImageAndInverseBringsBackTheHexView) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), listing);
     w.chInv->click();
     EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
+}
+
+// Drags `files` onto `target` as the desktop does and drops them; whether the drop was taken.
+bool DropFiles(QWidget* target, const QStringList& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+    data.setUrls(urls);
+    const QPointF at(10, 10);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, AFileDroppedAnywhereOnTheWindowOpensAndTheDialogStartsThere) {
+    app::MainWindow& w = Open();
+    const QString pattern = SavePicture(PatternPicture(), "pattern.png");
+    // On the window itself, and on the text box, which takes dropped text but not a file.
+    for (QWidget* target : {static_cast<QWidget*>(&w), w.Text1->viewport(), static_cast<QWidget*>(w.Combo1->lineEdit())}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        Form().Image.PictureFileName.clear();
+        w.Text1->clear();
+        ASSERT_TRUE(DropFiles(target, {pattern}));
+        EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
+        EXPECT_EQ(Form().Image.PictureFileName, pattern.toStdString());
+        EXPECT_EQ(dialog_.Start, pattern);
+    }
+    EXPECT_EQ(w.Combo1->currentText(), " 0");
+    EXPECT_EQ(dialog_.Shown, 0);
+
+    // A file that is no picture changes nothing.
+    std::ofstream(dir_ / "notes.txt") << "not a picture";
+    dialog_.Start.clear();
+    EXPECT_TRUE(DropFiles(&w, {QString::fromStdString((dir_ / "notes.txt").string())}));
+    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
+    EXPECT_EQ(Form().Image.PictureFileName, pattern.toStdString());
+    EXPECT_TRUE(dialog_.Start.isEmpty());
+}
+
+TEST_F(WindowTest, CtrlVPastesThePictureOnTheClipboard) {
+    app::MainWindow& w = Open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QImage pattern = PatternPicture().convertToFormat(QImage::Format_ARGB32);
+    QGuiApplication::clipboard()->setImage(pattern);
+    w.btShow->setFocus();
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
+    EXPECT_TRUE(w.btLCD->isEnabled());
+    EXPECT_TRUE(Form().Image.PictureFileName.empty());
+
+    // In a text field Ctrl+V pastes text, as ever.
+    QGuiApplication::clipboard()->setText("12");
+    w.Combo1->lineEdit()->selectAll();
+    w.Combo1->setFocus();
+    QTest::keyClick(w.Combo1->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.Combo1->currentText(), "12");
+    EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
 }
 
 const char ExampleSettings[] = "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n";

@@ -28,7 +28,9 @@ public:
     QStringList Descriptions, Patterns;
     int FilterIndex = 0;
     int Shown = 0;
+    QString Start;
 
+    void StartAt(const QString& path) override { Start = path; }
     std::optional<QString> ShowOpen(const QStringList& descriptions, const QStringList& patterns,
                                     int filterIndex) override {
         Descriptions = descriptions;

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -70,22 +71,32 @@ bool Catches(pid_t pid, int sig) {
     return false;
 }
 
-TEST(WindowStart, WithoutACommandQeltBecomesTheWindowProgramWhichASignalClosesCleanly) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("qelt-window-start-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path err = folder / "err.txt";
+// Starts qelt with `args` in `folder` on the offscreen platform, stderr into `err`.
+pid_t StartWindow(const std::filesystem::path& folder, const std::filesystem::path& err, std::vector<std::string> args) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::freopen(err.c_str(), "w", stderr);
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("QELT_HID", "virtual", 1);
-        ::execl(QELT_BINARY, "qelt", static_cast<char*>(nullptr));
+        args.insert(args.begin(), "qelt");
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        ::execv(QELT_BINARY, argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+TEST(WindowStart, WithoutACommandQeltBecomesTheWindowProgramWhichASignalClosesCleanly) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qelt-window-start-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path err = folder / "err.txt";
+    const pid_t pid = StartWindow(folder, err, {});
+    ASSERT_GE(pid, 0);
     // The window is up once its signal handlers are: a signal from then on must close it.
     int status = 0;
     bool ended = false;
@@ -110,6 +121,34 @@ TEST(WindowStart, WithoutACommandQeltBecomesTheWindowProgramWhichASignalClosesCl
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
     // Its unload ran: the position was saved where it was started.
     EXPECT_FALSE(ReadAll(folder / "Qelt.INI").empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(WindowStart, AFileAsTheOneArgumentOpensTheWindowWithIt) {
+    // A file that is no picture: the window opens and says on stderr why it did not load it.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qelt-window-file-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path err = folder / "err.txt";
+    const std::filesystem::path notes = folder / "notes.txt";
+    std::ofstream(notes) << "no picture\n";
+    const pid_t pid = StartWindow(folder, err, {notes.string()});
+    ASSERT_GE(pid, 0);
+    const std::string said = notes.string() + " is not opened: ";
+    int status = 0;
+    bool ended = false;
+    for (int wait = 0; wait < 3000 && ReadAll(err).find(said) == std::string::npos; ++wait) {
+        if ((ended = ::waitpid(pid, &status, WNOHANG) == pid)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(ended) << "qelt ended instead of opening the window: " << ReadAll(err);
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename(), "qelt-window");
+    EXPECT_NE(ReadAll(err).find("qelt: " + said), std::string::npos) << ReadAll(err);
+    for (int wait = 0; wait < 3000 && !Catches(pid, SIGTERM); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
     std::filesystem::remove_all(folder);
 }
 

@@ -7,8 +7,10 @@
 #include "tests/image/ParityCheck.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,8 @@ public:
     std::vector<FileFilter> Filters;
     int FilterIndex = 0;
     int Shown = 0;
+    std::string Start;
+    void StartAt(const std::string& path) override { Start = path; }
     std::optional<std::string> Show(HWND, const std::vector<FileFilter>& filters, int filterIndex) override {
         ++Shown;
         Filters = filters;
@@ -303,6 +307,73 @@ TEST_F(NativeWindowTest, OpenDigitizesThePictureAndEnablesTheButtons) {
     image::DisplayBuffer inverse{};
     image::Digitize(w.Form.Preview, true, inverse);
     EXPECT_EQ(TextOf(Control(Control::Text1)), image::BuildHexView(inverse));
+}
+
+// A drop of `files` as Explorer hands it to the window: a DROPFILES block with the names after it.
+void DropFiles(HWND window, const std::vector<std::string>& files) {
+    std::string names;
+    for (const std::string& file : files) names += file + '\0';
+    names += '\0';
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    std::copy(names.begin(), names.end(), reinterpret_cast<char*>(drop + 1));
+    GlobalUnlock(block);
+    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);  // the window frees it
+}
+
+TEST_F(NativeWindowTest, AFileDroppedOnTheWindowOpensAndAFileThatIsNoPictureChangesNothing) {
+    NativeWindow& w = Open();
+    const std::string name = "bmp-24-bottom-up-173x59.bmp";
+    const std::string picture = WriteParityPicture(name);
+    std::ofstream(dir_ / "notes.txt") << "just text\n";
+    DropFiles(w.View.Window(), {(dir_ / "notes.txt").string()});
+    Pump();
+    EXPECT_EQ(TextOf(Control(Control::Text1)), "");
+    EXPECT_TRUE(dialog_.Start.empty());
+
+    DropFiles(w.View.Window(), {picture, (dir_ / "notes.txt").string()});
+    Pump();
+    EXPECT_EQ(TextOf(Control(Control::Text1)), image::testing::ReadParityPages(QELT_PARITY_PAGES)[name]);
+    EXPECT_EQ(w.Form.Image.PictureFileName, picture);
+    EXPECT_EQ(dialog_.Start, picture);
+    EXPECT_TRUE(IsWindowEnabled(Control(Control::btLCD)));
+    EXPECT_EQ(dialog_.Shown, 0);
+}
+
+TEST_F(NativeWindowTest, CtrlVPastesABitmapFromTheClipboard) {
+    NativeWindow& w = Open();
+    // A 16 x 8 device-independent bitmap, dark on its left half, bottom-up as DIBs are stored.
+    const int width = 16, height = 8;
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + width * height * 3);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    *header = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    auto* pixels = reinterpret_cast<std::uint8_t*>(header + 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) std::fill_n(pixels + (y * width + x) * 3, 3, x < width / 2 ? 0 : 255);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(w.View.Window()));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+
+    // Ctrl+V on a button, through the program's own message loop, which takes it for the window.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(Control(Control::btShow), WM_KEYDOWN, 'V', 1);
+    PostQuitMessage(0);  // taken once the queue holds nothing else
+    Win32View::RunMessageLoop(w.View.Window());
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    // Columns 0 to 63 dark, 64 to 127 light, every page alike.
+    std::string page;
+    for (int column = 0; column < 128; ++column) page += column < 64 ? "FF" : "00";
+    std::string expected;
+    for (int p = 0; p < 8; ++p) expected += page;
+    EXPECT_EQ(w.Form.Image.HexText, expected);
+    EXPECT_TRUE(w.Form.Image.PictureFileName.empty());
 }
 
 TEST_F(NativeWindowTest, ShowEpromBeforeAnyPictureLogsTheSearchInTheList) {

@@ -170,5 +170,78 @@ TEST_F(TwinProgramsTest, PngFilesAreWrittenAndARefusedTargetKeepsItsOldFile) {
     EXPECT_EQ(lcd.substr(12, 12), std::string("IHDR\0\0\x02\0\0\0\x01\0", 12));
 }
 
+struct FoundWindow {
+    DWORD Process = 0;
+    HWND Window = nullptr;
+};
+
+BOOL CALLBACK TakeQeltWindow(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundWindow*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char caption[16] = {};
+    GetWindowTextA(window, caption, sizeof caption);
+    const bool theirs = found->Process != 0 ? owner == found->Process : owner != GetCurrentProcessId();
+    if (!theirs || !IsWindowVisible(window) || std::string(caption) != "Qelt") return TRUE;
+    found->Window = window;
+    return FALSE;
+}
+
+// The visible top-level window captioned "Qelt" of process `process`, or of any process but ours.
+HWND QeltWindowOf(DWORD process) {
+    FoundWindow found{process, nullptr};
+    EnumWindows(&TakeQeltWindow, reinterpret_cast<LPARAM>(&found));
+    return found.Window;
+}
+
+// A control's text in another process: asked for with WM_GETTEXT, which GetWindowText does not send there.
+std::string ControlText(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    std::string text(length + 1, '\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+TEST_F(TwinProgramsTest, APictureNamedOnTheCommandLineOpensInTheWindow) {
+    const std::string page = image::testing::ReadParityPages(QELT_PARITY_PAGES)[Picture];
+    ASSERT_FALSE(page.empty());
+    // Explorer's "Open with" starts qelt.exe with the file; cmd finds qelt.com, which hands it on.
+    const std::string direct = "\"" + (dir_ / "qelt.exe").string() + "\" " + Picture;
+    for (const std::string& command : {direct, "cmd /c qelt " + std::string(Picture)}) {
+        SCOPED_TRACE(command);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string line = command;
+        const std::string where = dir_.string();
+        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, where.c_str(), &startup, &process));
+        HWND window = nullptr;
+        std::string text;
+        for (int wait = 0; wait < 300 && text != page; ++wait) {
+            Sleep(100);
+            window = QeltWindowOf(command == direct ? process.dwProcessId : 0);
+            // Text1 is the control numbered 100 + its place in the window's list of controls.
+            if (window != nullptr) text = ControlText(GetDlgItem(window, 108));
+        }
+        EXPECT_EQ(text, page);
+        if (window != nullptr) {
+            DWORD windowProcess = 0;
+            GetWindowThreadProcessId(window, &windowProcess);
+            PostMessageA(window, WM_CLOSE, 0, 0);
+            HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, windowProcess);
+            if (handle != nullptr) {
+                EXPECT_EQ(WaitForSingleObject(handle, 30000), WAIT_OBJECT_0);
+                CloseHandle(handle);
+            }
+        }
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
 }  // namespace
 }  // namespace qelt
