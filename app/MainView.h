@@ -24,9 +24,23 @@ struct FileFilter {
     friend bool operator==(const FileFilter&, const FileFilter&) = default;
 };
 
+// One entry of Picture1's context menu. Captions are UTF-8, with "&" before the access key.
+struct MenuItem {
+    enum class Kind { Command, Check, Radio, Separator, Submenu };
+    Kind Type = Kind::Command;
+    int Id = 0;  // what ShowMenu returns when it is chosen
+    std::string Caption;
+    bool Checked = false;  // a check or radio item's mark
+    bool Enabled = true;
+    std::vector<MenuItem> Items;  // a submenu's; one run of radio items is one group
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
 // The view creates the controls (ControlLayout.h says where and with which caption) and forwards
-// each click and the window's close to frmMain's handlers (and, where the toolkit learns the frame
-// only after showing the window, its arrival to FrameKnown). Every call comes on the window's thread.
+// to frmMain's handlers each click, the window's close, Picture1's context menu (a right click on
+// it; Shift+F10 or the Menu key where no text field takes them), the files dropped on the window
+// and Ctrl+V outside the text fields (and, where the toolkit learns the frame only after showing
+// the window, its arrival to FrameKnown). Every call comes on the window's thread.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -53,6 +67,15 @@ public:
 
     // The picture on the clipboard, or nullopt when it holds none.
     virtual std::optional<image::PixelPicture> ClipboardPicture() = 0;
+
+    // Shows the context menu at (x, y) pixels of the desktop and waits until it closes; the chosen
+    // item's Id, or nullopt when none was chosen.
+    virtual std::optional<int> ShowMenu(const std::vector<MenuItem>& items, int x, int y) = 0;
+
+    // Asks in a small dialog for a whole number from `low` to `high`, starting at `value`;
+    // nullopt when cancelled.
+    virtual std::optional<int> AskNumber(const std::string& title, const std::string& prompt, int value, int low,
+                                         int high) = 0;
 
     // Combo1: its list, its text and the selected item.
     virtual void AddSlotItem(const std::string& text) = 0;  // at the end of the list

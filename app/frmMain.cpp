@@ -2,13 +2,17 @@
 
 #include "app/NumberText.h"
 #include "app/ScreenPlacement.h"
+#include "image/prepare/PreparePage.h"
 #include "image/preview/Digitizer.h"
+#include "image/preview/GlassPreview.h"
 #include "image/preview/PictureOpen.h"
 #include "support/ListText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string_view>
 
 namespace qelt::app {
@@ -118,17 +122,31 @@ bool frmMain::SetLeft(float twips) {
     return true;
 }
 
+void frmMain::PreparePage() {
+    const image::PageChoices page{choices_.Preparation(), view_.InverseChecked(), held_.Frame};
+    const image::PreparedPage prepared = image::PreparePage(*held_.Source, held_.Path, page);
+    if (!prepared.Loaded) throw std::runtime_error(prepared.Error);
+    std::copy_n(prepared.Buffer.begin() + 1, image::ImageBytes, Image.Buffer.begin() + 1);
+}
+
 void frmMain::DigitizePicture() {
     try {
-        image::Digitize(Preview, view_.InverseChecked(), Image.Buffer);
+        // The preview stays the digitizer's source; a preparation the menu chose reads the picture.
+        if (held_.Source != nullptr && choices_.Preparation().Given()) PreparePage();
+        else image::Digitize(Preview, view_.InverseChecked(), Image.Buffer);
         Image.HexText = image::BuildHexView(Image.Buffer);
         view_.ShowText(Image.HexText);
         view_.SetEnabled(Control::btData, true);
         view_.SetEnabled(Control::btLCD, true);
         view_.SetEnabled(Control::btEprom, true);
+    } catch (const std::exception& e) {
+        view_.ShowText("Error while digitizing!!");
+        std::cerr << "qelt: the picture cannot be digitized: " << e.what() << '\n';
     } catch (...) {
         view_.ShowText("Error while digitizing!!");
     }
+    // Show dots: the glass's view of the page image, drawn over a raster of its own.
+    if (choices_.ShowDots) view_.ShowPreview(image::GlassPreview(Image.Buffer));
 }
 
 void frmMain::chInv_Click() {
@@ -143,9 +161,45 @@ bool frmMain::LoadPicture(image::PictureDecoder& source, const std::string& path
     }
     held_ = {&source, path, frame, outcome.Frames};
     if (&source != pasted_.get()) pasted_.reset();
-    view_.ShowPreview(Preview);
+    if (!choices_.ShowDots) view_.ShowPreview(Preview);
     DigitizePicture();
     return true;
+}
+
+void frmMain::Picture1_ContextMenu(int x, int y) {
+    Guarded("Menu", [&] {
+        const std::optional<int> chosen = view_.ShowMenu(PictureMenu(choices_, held_.Frame, held_.Frames), x, y);
+        if (chosen) ApplyMenuChoice(*chosen);
+    });
+}
+
+void frmMain::ApplyMenuChoice(int id) {
+    if (id == MenuId::NextFrame || id == MenuId::PreviousFrame) {
+        if (held_.Source != nullptr && held_.Frames > 1)
+            ShowFrame((held_.Frame + (id == MenuId::NextFrame ? 1 : held_.Frames - 1)) % held_.Frames);
+        return;
+    }
+    PictureChoices next = Chosen(choices_, id);
+    if (id == MenuId::FirstTone + static_cast<int>(ToneChoice::Threshold)) {
+        const std::optional<int> level =
+            view_.AskNumber("Threshold", "A dot is on where the picture is darker than (0 to 255):", choices_.Threshold, 0, 255);
+        if (!level) return;  // cancelled: the tone stays as it was
+        next.Threshold = std::clamp(*level, 0, 255);
+    }
+    const bool dotsTurned = next.ShowDots != choices_.ShowDots;
+    choices_ = next;
+    if (!dotsTurned) {
+        DigitizePicture();
+        return;
+    }
+    // Show dots changes only what Picture1 shows; the page image stays as the digitizer made it.
+    view_.ShowPreview(choices_.ShowDots ? image::GlassPreview(Image.Buffer) : Preview);
+}
+
+void frmMain::ShowFrame(int frame) {
+    std::string error;
+    if (!LoadPicture(*held_.Source, held_.Path, frame, error))
+        std::cerr << "qelt: frame " << frame + 1 << " is not shown: " << error << '\n';
 }
 
 void frmMain::btOpen_Click() {

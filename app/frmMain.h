@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/MainView.h"
+#include "app/PictureMenu.h"
 #include "app/ViewLogList.h"
 #include "app/ViewSlotField.h"
 #include "commands/ControllerCommands.h"
@@ -53,6 +54,11 @@ public:
     void Form_DragDrop(const std::vector<std::string>& paths);  // the first file dropped
     void Form_Paste();                                           // Ctrl+V
 
+    // Picture1's context menu, opened at (x, y) pixels of the desktop; a choice applies at once to
+    // the preview, Text1 and what LCD and Eprom send.
+    void Picture1_ContextMenu(int x, int y);
+    const PictureChoices& Choices() const { return choices_; }
+
     // Program-level state that lives as long as the window.
     settings::Module1 Module1;
     image::DisplayImage Image;
@@ -74,6 +80,10 @@ private:
     // nothing changes and `error` says why.
     bool LoadPicture(image::PictureDecoder& source, const std::string& path, int frame, std::string& error);
     bool LoadHandedFile(const std::string& path, const char* how);
+    void ApplyMenuChoice(int id);
+    void ShowFrame(int frame);
+    // The page image from the picture itself, as qelt convert makes it for the menu's choices.
+    void PreparePage();
 
     MainView& view_;
     image::PictureDecoder& decoder_;
@@ -86,6 +96,7 @@ private:
         int Frames = 1;
     };
     HeldPicture held_;
+    PictureChoices choices_;
     std::unique_ptr<image::PixelPictureDecoder> pasted_;
     device::DiagnosticLog log_;
     device::DeviceLink link_;

@@ -6,18 +6,23 @@
 #include "app/qt/SystemColours.h"
 #include "app/qt/TextBox.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,6 +63,42 @@ QString PatternForThisSystem(const std::string& pattern) {
     if (given == "*.*") return "*";
     const QString upper = given.toUpper();
     return upper == given ? given : given + " " + upper;
+}
+
+// The menu's items into `menu`; a run of radio items makes one group.
+void AddItems(QMenu& menu, const std::vector<MenuItem>& items) {
+    QActionGroup* group = nullptr;
+    for (const MenuItem& item : items) {
+        if (item.Type != MenuItem::Kind::Radio) group = nullptr;
+        const QString caption = QString::fromStdString(item.Caption);
+        switch (item.Type) {
+            case MenuItem::Kind::Separator:
+                menu.addSeparator();
+                break;
+            case MenuItem::Kind::Submenu: {
+                QMenu* submenu = menu.addMenu(caption);
+                submenu->setEnabled(item.Enabled);
+                AddItems(*submenu, item.Items);
+                break;
+            }
+            case MenuItem::Kind::Command:
+            case MenuItem::Kind::Check:
+            case MenuItem::Kind::Radio: {
+                QAction* action = menu.addAction(caption);
+                action->setData(item.Id);
+                action->setEnabled(item.Enabled);
+                if (item.Type != MenuItem::Kind::Command) {
+                    action->setCheckable(true);
+                    action->setChecked(item.Checked);
+                }
+                if (item.Type == MenuItem::Kind::Radio) {
+                    if (group == nullptr) group = new QActionGroup(&menu);
+                    group->addAction(action);
+                }
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -127,6 +168,15 @@ void MainWindow::ForwardTo(frmMain& form) {
     // Ctrl+V pastes a picture wherever the focus is but in a text field, which pastes text.
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     connect(paste, &QShortcut::activated, this, [&form] { form.Form_Paste(); });
+    // Shift+F10 is the Menu key's twin, as on Windows: a keyboard context menu for the focused
+    // control, which passes it up to the window unless it has a menu of its own (the text fields).
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus->window() != this) focus = this;
+        QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, focus->rect().center(), focus->mapToGlobal(focus->rect().center()));
+        QApplication::sendEvent(focus, &keyboard);
+    });
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -172,6 +222,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // A right click counts on the preview only; the keyboard's menu is the preview's wherever the
+    // focus is, and opens at its corner.
+    const bool onPicture = Picture1->rect().contains(Picture1->mapFromGlobal(event->globalPos()));
+    if (form_ == nullptr || (event->reason() == QContextMenuEvent::Mouse && !onPicture)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                    : Picture1->mapToGlobal(Picture1->contentsRect().topLeft());
+    form_->Picture1_ContextMenu(at.x(), at.y());
 }
 
 QWidget* MainWindow::Widget(Control control) const {
@@ -233,6 +297,22 @@ std::optional<image::PixelPicture> MainWindow::ClipboardPicture() {
     for (int y = 0; y < image.height(); ++y)
         std::copy_n(image.constScanLine(y), rowBytes, rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(y)));
     return image::PixelPicture(image.width(), image.height(), std::move(rgba));
+}
+
+std::optional<int> MainWindow::ShowMenu(const std::vector<MenuItem>& items, int x, int y) {
+    QMenu menu(this);
+    AddItems(menu, items);
+    const QAction* chosen = menu.exec(QPoint(x, y));
+    if (chosen == nullptr || !chosen->data().isValid()) return std::nullopt;
+    return chosen->data().toInt();
+}
+
+std::optional<int> MainWindow::AskNumber(const std::string& title, const std::string& prompt, int value, int low, int high) {
+    bool ok = false;
+    const int number = QInputDialog::getInt(this, QString::fromStdString(title), QString::fromStdString(prompt), value, low,
+                                            high, 1, &ok);
+    if (!ok) return std::nullopt;
+    return number;
 }
 
 void MainWindow::AddSlotItem(const std::string& text) { Combo1->addItem(QString::fromStdString(text)); }

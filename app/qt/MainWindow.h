@@ -47,6 +47,9 @@ public:
     void ShowPreview(const image::Preview& preview) override;
     std::optional<std::string> ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) override;
     void StartOpenAt(const std::string& path) override;
+    std::optional<int> ShowMenu(const std::vector<MenuItem>& items, int x, int y) override;
+    std::optional<int> AskNumber(const std::string& title, const std::string& prompt, int value, int low,
+                                 int high) override;
     std::optional<image::PixelPicture> ClipboardPicture() override;
     void AddSlotItem(const std::string& text) override;
     std::string SlotText() const override;
@@ -67,6 +70,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QWidget* Widget(Control control) const;

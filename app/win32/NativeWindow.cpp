@@ -22,7 +22,8 @@ NativeWindow::NativeWindow(HINSTANCE instance, platform::HidPlatform& platform, 
                     },
                     [this] { Form.Unload(); },
                     [this](const std::vector<std::string>& files) { Form.Form_DragDrop(files); },
-                    [this] { Form.Form_Paste(); }});
+                    [this] { Form.Form_Paste(); },
+                    [this](int x, int y) { Form.Picture1_ContextMenu(x, y); }});
 }
 
 }  // namespace qelt::app::win32

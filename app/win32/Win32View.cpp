@@ -1,10 +1,13 @@
 #include "app/win32/Win32View.h"
 
+#include "app/win32/NumberDialog.h"
 #include "app/win32/PictureBox.h"
 #include "app/win32/ScreenDensity.h"
+#include "app/win32/WideText.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <vector>
 
@@ -74,9 +77,46 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
     return files;
 }
 
+// The menu's items as a popup menu of the system's; a run of radio items makes one group.
+HMENU PopupMenuOf(const std::vector<MenuItem>& items) {
+    HMENU menu = CreatePopupMenu();
+    for (const MenuItem& item : items) {
+        const std::wstring caption = WideFromUtf8(item.Caption);
+        UINT flags = item.Enabled ? MF_ENABLED : MF_GRAYED;
+        UINT_PTR id = static_cast<UINT_PTR>(item.Id);
+        switch (item.Type) {
+            case MenuItem::Kind::Separator: flags = MF_SEPARATOR; break;
+            case MenuItem::Kind::Submenu:
+                flags |= MF_POPUP;
+                id = reinterpret_cast<UINT_PTR>(PopupMenuOf(item.Items));
+                break;
+            case MenuItem::Kind::Check:
+            case MenuItem::Kind::Radio:
+                if (item.Checked) flags |= MF_CHECKED;
+                break;
+            case MenuItem::Kind::Command: break;
+        }
+        AppendMenuW(menu, flags | MF_STRING, id, caption.c_str());
+        if (item.Type == MenuItem::Kind::Radio) {
+            // A radio item shows a dot rather than a tick.
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE;
+            const UINT position = static_cast<UINT>(GetMenuItemCount(menu) - 1);
+            GetMenuItemInfoW(menu, position, TRUE, &info);
+            info.fType |= MFT_RADIOCHECK;
+            SetMenuItemInfoW(menu, position, TRUE, &info);
+        }
+    }
+    return menu;
+}
+
 }  // namespace
 
-Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog) : dialog_(dialog) {
+Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog)
+    : dialog_(dialog), trackMenu_([](HMENU menu, int x, int y, HWND owner) {
+          return static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, owner, nullptr));
+      }) {
     INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
     PictureBox::Register(instance);
@@ -259,6 +299,22 @@ LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (events_.Dropped) events_.Dropped(files);
             return 0;
         }
+        case WM_CONTEXTMENU: {
+            // A right click counts on the preview only; the keyboard's menu (Shift+F10, the Menu key),
+            // which a control without a menu of its own passes up, opens at the preview's corner.
+            HWND picture = ControlWindow(Control::Picture1);
+            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+            if (x == -1 && y == -1) {
+                POINT corner{0, 0};
+                ClientToScreen(picture, &corner);
+                x = corner.x;
+                y = corner.y;
+            } else if (reinterpret_cast<HWND>(wParam) != picture) {
+                break;
+            }
+            if (events_.ContextMenu) events_.ContextMenu(x, y);
+            return 0;
+        }
         case WM_PASTE:
             if (events_.Pasted) events_.Pasted();
             return 0;
@@ -340,6 +396,18 @@ std::optional<image::PixelPicture> Win32View::ClipboardPicture() {
     }
     CloseClipboard();
     return picture;
+}
+
+std::optional<int> Win32View::ShowMenu(const std::vector<MenuItem>& items, int x, int y) {
+    HMENU menu = PopupMenuOf(items);
+    const UINT chosen = trackMenu_(menu, x, y, window_);
+    DestroyMenu(menu);
+    if (chosen == 0) return std::nullopt;
+    return static_cast<int>(chosen);
+}
+
+std::optional<int> Win32View::AskNumber(const std::string& title, const std::string& prompt, int value, int low, int high) {
+    return AskForNumber(window_, title, prompt, value, low, high, font_);
 }
 
 void Win32View::AddSlotItem(const std::string& text) {

@@ -20,7 +20,11 @@ struct WindowEvents {
     std::function<void()> Closing;  // before the window goes; the program ends after it
     std::function<void(const std::vector<std::string>&)> Dropped;
     std::function<void()> Pasted;
+    std::function<void(int x, int y)> ContextMenu;  // Picture1's, at (x, y) pixels of the desktop
 };
+
+// Shows a popup menu at (x, y) for `owner` until it closes: the chosen item's id, 0 for none.
+using MenuTracker = std::function<UINT(HMENU menu, int x, int y, HWND owner)>;
 
 class Win32View final : public MainView {
 public:
@@ -31,6 +35,8 @@ public:
     Win32View& operator=(const Win32View&) = delete;
 
     void SetEvents(WindowEvents events) { events_ = std::move(events); }
+    // The system's TrackPopupMenuEx unless a test sets another.
+    void SetMenuTracker(MenuTracker tracker) { trackMenu_ = std::move(tracker); }
 
     HWND Window() const { return window_; }
     HWND ControlWindow(Control control) const { return controls_[static_cast<std::size_t>(control)]; }
@@ -50,6 +56,9 @@ public:
     std::optional<std::string> ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) override;
     void StartOpenAt(const std::string& path) override { dialog_.StartAt(path); }
     std::optional<image::PixelPicture> ClipboardPicture() override;
+    std::optional<int> ShowMenu(const std::vector<MenuItem>& items, int x, int y) override;
+    std::optional<int> AskNumber(const std::string& title, const std::string& prompt, int value, int low,
+                                 int high) override;
     void AddSlotItem(const std::string& text) override;
     std::string SlotText() const override;
     int SlotListIndex() const override;
@@ -77,6 +86,7 @@ private:
 
     FileOpenDialog& dialog_;
     WindowEvents events_;
+    MenuTracker trackMenu_;
     HWND window_ = nullptr;
     std::array<HWND, 10> controls_{};
     int dpi_ = 96;

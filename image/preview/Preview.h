@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/decode/PictureLimits.h"
+#include "image/preview/DisplayImage.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,7 @@ public:
 
 private:
     friend class PreviewStretch;  // draws into the raster row by row
+    friend Preview GlassPreview(const DisplayBuffer& buffer);  // draws the page image's dots
     Colour backColor_;
     std::vector<Colour> pixels_;
 };

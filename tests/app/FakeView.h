@@ -30,6 +30,8 @@ public:
     int SlotIndex = -1;
     std::optional<std::string> OpenAnswer;
     std::optional<image::PixelPicture> Clipboard;
+    std::optional<int> MenuAnswer;    // the item chosen in the next menu
+    std::optional<int> NumberAnswer;  // what the next number dialog answers
     bool ThrowOnNextText = false;
 
     // What the dialog was asked.
@@ -37,6 +39,9 @@ public:
     int FilterIndex = 0;
     int DialogShown = 0;
     std::string OpenStart;  // where the next dialog starts
+    std::vector<app::MenuItem> Menu;  // the menu last shown, and where
+    int MenuX = 0, MenuY = 0;
+    int NumberAsked = 0, NumberStart = 0;
 
     // The window's place: its frame's corner, the frame's edges around the client area, the screens.
     int FrameLeft = 1290, FrameTop = 508;
@@ -86,6 +91,17 @@ public:
     }
     void StartOpenAt(const std::string& path) override { OpenStart = path; }
     std::optional<image::PixelPicture> ClipboardPicture() override { return Clipboard; }
+    std::optional<int> ShowMenu(const std::vector<app::MenuItem>& items, int x, int y) override {
+        Menu = items;
+        MenuX = x;
+        MenuY = y;
+        return MenuAnswer;
+    }
+    std::optional<int> AskNumber(const std::string&, const std::string&, int value, int, int) override {
+        ++NumberAsked;
+        NumberStart = value;
+        return NumberAnswer;
+    }
     void AddSlotItem(const std::string& text) override {
         if (SlotItems.empty()) Calls.push_back("slot items");
         SlotItems.push_back(text);

@@ -3,6 +3,7 @@
 #include "ScratchDirectory.h"
 
 #include "app/frmMain.h"
+#include "image/preview/GlassPreview.h"
 #include "testing/simulated/SimulatedHid.h"
 #include "platform/virtual/VirtualControllerPlatform.h"
 #include "tests/image/RgbaPicture.h"
@@ -318,6 +319,148 @@ TEST_F(Behaviour, AFailedHandOverSaysWhyOnStderrAndChangesNothing) {
         EXPECT_EQ(view.Shown, shown);
         EXPECT_EQ(view.PreviewShows, 2);
     }
+}
+
+// The menu item with `id`, wherever it stands; null when there is none.
+const app::MenuItem* ItemOf(const std::vector<app::MenuItem>& items, int id) {
+    for (const app::MenuItem& item : items) {
+        if (item.Type != app::MenuItem::Kind::Submenu && item.Id == id) return &item;
+        if (const app::MenuItem* inner = ItemOf(item.Items, id)) return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(Behaviour, ShowDotsShowsThePageImagesDotsAndLeavesTheImageAsTheDigitizerMadeIt) {
+    Loaded();
+    view.OpenAnswer = "/pictures/pattern.bmp";
+    form.btOpen_Click();
+    const image::DisplayBuffer before = form.Image.Buffer;
+    const std::vector<image::Colour> picture = view.Shown;
+    form.btData_Click();  // the listing stays: the dots change only what Picture1 shows
+    const std::string listing = view.Text;
+
+    view.MenuAnswer = app::MenuId::ShowDots;
+    form.Picture1_ContextMenu(5, 6);
+    EXPECT_EQ(view.MenuX, 5);
+    EXPECT_EQ(view.MenuY, 6);
+    EXPECT_EQ(form.Image.Buffer, before);
+    EXPECT_EQ(view.Text, listing);
+    EXPECT_EQ(form.Preview.Pixels(), picture);  // the digitizer's source is the picture still
+    // Each dot fills its cell: dark where the pattern is dark, the ground elsewhere.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const auto column = static_cast<std::size_t>(image::Preview::PixelColumnOf(x));
+            const auto row = static_cast<std::size_t>(image::Preview::PixelRowOf(y));
+            ASSERT_EQ(view.Shown[row * image::Preview::PixelWidth + column],
+                      PatternDark(x, y) ? image::GlassDotColour : image::GlassGroundColour)
+                << x << "," << y;
+        }
+    EXPECT_TRUE(ItemOf(view.Menu, app::MenuId::ShowDots)->Checked == false);  // as it was when opened
+
+    // Inverse still reads the picture, and the dots follow the new image.
+    view.Inverse = true;
+    form.chInv_Click();
+    EXPECT_EQ(view.Text, PatternHex(true));
+    EXPECT_EQ(view.Shown, image::GlassPreview(form.Image.Buffer).Pixels());
+    form.Picture1_ContextMenu(0, 0);  // Show dots off again: the picture
+    EXPECT_TRUE(ItemOf(view.Menu, app::MenuId::ShowDots)->Checked);
+    EXPECT_EQ(view.Shown, picture);
+    EXPECT_EQ(view.Text, PatternHex(true));
+}
+
+// A picture of three frames, each a dark column at a place of its own.
+class FramesDecoder final : public image::PictureDecoder {
+public:
+    std::vector<int> Asked;
+    image::DecodeOutcome Decode(const std::string& path, int frame, image::RowSink& sink) override {
+        Asked.push_back(frame);
+        if (path != "/pictures/frames.gif") return {false, "not a picture", 1};
+        if (frame >= 3) return {false, "there is no frame", 3};
+        RgbaPicture picture(128, 64);
+        for (int y = 0; y < 64; ++y) picture.Set(10 * frame, y, Rgb(0, 0, 0));
+        return {image::DeliverRows(picture, sink), {}, 3};
+    }
+};
+
+// The hex view of a page image with only column `x` dark.
+std::string ColumnHex(int x) {
+    std::string hex;
+    for (int page = 0; page < 8; ++page)
+        for (int column = 0; column < 128; ++column) hex += column == x ? "FF" : "00";
+    return hex;
+}
+
+TEST_F(Behaviour, FrameItemsStepThroughTheFramesAndNameTheOneShown) {
+    FramesDecoder frames;
+    app::frmMain f(view, hid, frames);
+    f.Load();
+    const auto frameMenu = [this] {
+        for (const app::MenuItem& item : view.Menu)
+            if (item.Type == app::MenuItem::Kind::Submenu && item.Caption.rfind("Fra&me", 0) == 0) return item;
+        return app::MenuItem{};
+    };
+    f.Picture1_ContextMenu(0, 0);  // no picture yet: one frame, nothing to step to
+    EXPECT_EQ(frameMenu().Caption, "Fra&me 1 of 1");
+    EXPECT_FALSE(frameMenu().Enabled);
+
+    view.OpenAnswer = "/pictures/frames.gif";
+    f.btOpen_Click();
+    EXPECT_EQ(view.Text, ColumnHex(0));
+    const struct {
+        int id;
+        const char* caption;  // the frame menu's, before the step
+        int column;
+    } steps[] = {{app::MenuId::NextFrame, "Fra&me 1 of 3", 10},
+                 {app::MenuId::NextFrame, "Fra&me 2 of 3", 20},
+                 {app::MenuId::NextFrame, "Fra&me 3 of 3", 0},
+                 {app::MenuId::PreviousFrame, "Fra&me 1 of 3", 20}};
+    for (const auto& step : steps) {
+        view.MenuAnswer = step.id;
+        f.Picture1_ContextMenu(0, 0);
+        EXPECT_EQ(frameMenu().Caption, step.caption);
+        EXPECT_TRUE(frameMenu().Enabled);
+        EXPECT_EQ(view.Text, ColumnHex(step.column)) << step.caption;
+        EXPECT_EQ(view.Shown, f.Preview.Pixels());
+    }
+    // A new picture starts at its first frame.
+    f.btOpen_Click();
+    EXPECT_EQ(view.Text, ColumnHex(0));
+    EXPECT_EQ(frames.Asked.back(), 0);
+}
+
+TEST_F(Behaviour, TheMenuMarksTheChoicesAndACancelledThresholdKeepsTheTone) {
+    Loaded();
+    view.OpenAnswer = "/pictures/pattern.bmp";
+    form.btOpen_Click();
+    // At the start: the colour rule, stretched, unturned, on white.
+    form.Picture1_ContextMenu(0, 0);
+    for (const int id : {app::MenuId::FirstTone, app::MenuId::FirstFit, app::MenuId::FirstRotate, app::MenuId::FirstBackground}) {
+        ASSERT_NE(ItemOf(view.Menu, id), nullptr);
+        EXPECT_TRUE(ItemOf(view.Menu, id)->Checked) << id;
+        EXPECT_FALSE(ItemOf(view.Menu, id + 1)->Checked) << id;
+    }
+    EXPECT_EQ(ItemOf(view.Menu, app::MenuId::FirstTone + 2)->Caption, "&Threshold\u2026");
+
+    view.MenuAnswer = app::MenuId::FirstTone + 2;  // Threshold..., then Cancel
+    form.Picture1_ContextMenu(0, 0);
+    EXPECT_EQ(view.NumberAsked, 1);
+    EXPECT_EQ(view.NumberStart, 128);
+    EXPECT_EQ(form.Choices().Tone, app::ToneChoice::ColourRule);
+    EXPECT_EQ(view.Text, PatternHex(false));
+
+    view.NumberAnswer = 40;  // then 40: the dark dots of the pattern stay dark
+    form.Picture1_ContextMenu(0, 0);
+    EXPECT_EQ(form.Choices().Tone, app::ToneChoice::Threshold);
+    EXPECT_EQ(form.Choices().Threshold, 40);
+    EXPECT_EQ(view.Text, PatternHex(false));
+    view.MenuAnswer.reset();
+    form.Picture1_ContextMenu(0, 0);
+    EXPECT_TRUE(ItemOf(view.Menu, app::MenuId::FirstTone + 2)->Checked);
+    EXPECT_FALSE(ItemOf(view.Menu, app::MenuId::FirstTone)->Checked);
+    view.NumberAnswer = 40;
+    view.MenuAnswer = app::MenuId::FirstTone + 2;  // asked again, from the level chosen
+    form.Picture1_ContextMenu(0, 0);
+    EXPECT_EQ(view.NumberStart, 40);
 }
 
 TEST_F(Behaviour, InverseDigitizesThePreviewAsItStandsAndEnablesTheDeviceButtons) {

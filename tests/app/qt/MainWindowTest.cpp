@@ -10,6 +10,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QComboBox>
@@ -273,6 +276,91 @@ TEST_F(WindowTest, CtrlVPastesThePictureOnTheClipboard) {
     QTest::keyClick(w.Combo1->lineEdit(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.Combo1->currentText(), "12");
     EXPECT_EQ(w.Text1->toPlainText(), PatternHex(false));
+}
+
+// Once a menu is up (looked for over a second), chooses the item captioned `path`'s last part as a
+// user does with the keys, opening the submenus before it; what the menu offered at its top is
+// left in `offered`. An empty path closes the menu with Escape.
+void ChooseWhenTheMenuOpens(QStringList path, QStringList& offered, bool& opened, int tries = 100,
+                            QMenu* parent = nullptr) {
+    QTimer::singleShot(10, [path, &offered, &opened, tries, parent] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || menu == parent) {  // not up yet
+            if (tries > 0) ChooseWhenTheMenuOpens(path, offered, opened, tries - 1, parent);
+            return;
+        }
+        if (!opened) {
+            opened = true;
+            offered.clear();
+            for (QAction* action : menu->actions()) offered << action->text();
+        }
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (!path.isEmpty() && action->text() == path.front()) found = action;
+        if (found == nullptr) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(found);
+        if (found->menu() == nullptr) {
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Right);  // the submenu opens: its turn next
+        ChooseWhenTheMenuOpens(path.mid(1), offered, opened, tries, menu);
+    });
+}
+
+TEST_F(WindowTest, TheMenuOpensOnARightClickOnThePreviewAndFromTheKeyboardAndAChoiceApplies) {
+    app::MainWindow& w = Open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Dark blue on the left, white on the right: no dot by the colour rule, the left half by luminance.
+    QImage picture(128, 64, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(0, 0, 80));
+    dialog_.Answer = SavePicture(picture, "blue.png");
+    w.btOpen->click();
+    ASSERT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
+    QString left;
+    for (int page = 0; page < 8; ++page)
+        for (int x = 0; x < 128; ++x) left += x < 64 ? "FF" : "00";
+
+    QStringList offered;
+    bool opened = false;
+    ChooseWhenTheMenuOpens({"&Tone", "Threshold (a&utomatic)"}, offered, opened);
+    const QPoint inside = w.Picture1->mapToGlobal(QPoint(50, 50));
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(50, 50), inside);
+    QApplication::sendEvent(w.Picture1, &rightClick);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(offered, QStringList({"Show &dots", "", "&Tone", "&Fit", "&Rotate", "&Background", "Fra&me 1 of 1"}));
+    EXPECT_EQ(w.Text1->toPlainText(), left);
+
+    // A right click elsewhere opens nothing; Shift+F10 opens the menu from a button, the Menu key from the list.
+    opened = false;
+    ChooseWhenTheMenuOpens({}, offered, opened, 10);
+    QContextMenuEvent onButton(QContextMenuEvent::Mouse, QPoint(5, 5), w.btShow->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.btShow, &onButton);
+    QTest::qWait(300);  // longer than the looking
+    EXPECT_FALSE(opened);
+
+    opened = false;
+    w.btShow->setFocus();
+    ChooseWhenTheMenuOpens({"&Tone", "&Colour rule"}, offered, opened);
+    QTest::keyClick(w.btShow, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
+
+    opened = false;
+    w.lstResults->setFocus();
+    ChooseWhenTheMenuOpens({"Show &dots"}, offered, opened);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), w.lstResults->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w.lstResults->viewport(), &menuKey);
+    EXPECT_TRUE(opened);
+    // The dots of an empty page image: the glass's ground, where the picture was dark blue.
+    EXPECT_EQ(w.Picture1->Snapshot().pixelColor(10, 10), QColor(255, 255, 255));
+    EXPECT_EQ(w.Text1->toPlainText(), QString(2048, '0'));
 }
 
 const char ExampleSettings[] = "\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n";

@@ -376,6 +376,86 @@ TEST_F(NativeWindowTest, CtrlVPastesABitmapFromTheClipboard) {
     EXPECT_TRUE(w.Form.Image.PictureFileName.empty());
 }
 
+// A popup menu's captions, a submenu's after its own caption and ">", a check or radio mark as "*".
+std::vector<std::wstring> MenuCaptions(HMENU menu) {
+    std::vector<std::wstring> captions;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        std::wstring caption = text;
+        if ((GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0) caption += L"*";
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            caption += L">";
+            for (const std::wstring& inner : MenuCaptions(sub)) caption += L" " + inner;
+        }
+        captions.push_back(caption);
+    }
+    return captions;
+}
+
+TEST_F(NativeWindowTest, ThePreviewsMenuOpensOnARightClickAndFromTheKeyboardAndAChoiceApplies) {
+    NativeWindow& w = Open();
+    // Dark blue on the left, white on the right: no dot by the colour rule, the left half by luminance.
+    std::vector<std::uint8_t> rgba(128 * 64 * 4, 255);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>(y * 128 + x) * 4];
+            p[0] = 0, p[1] = 0, p[2] = 80;
+        }
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + 128 * 64 * 4);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
+    *header = {sizeof(BITMAPINFOHEADER), 128, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    auto* pixels = reinterpret_cast<std::uint8_t*>(header + 1);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) pixels[i] = rgba[i + 2], pixels[i + 1] = rgba[i + 1], pixels[i + 2] = rgba[i];
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(w.View.Window()));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, block);
+    CloseClipboard();
+    SendMessageA(w.View.Window(), WM_PASTE, 0, 0);
+    ASSERT_EQ(TextOf(Control(Control::Text1)), std::string(2048, '0'));
+
+    std::vector<std::wstring> shown;
+    POINT at{};
+    UINT answer = 0;
+    int opened = 0;
+    w.View.SetMenuTracker([&](HMENU menu, int x, int y, HWND owner) {
+        ++opened;
+        EXPECT_EQ(owner, w.View.Window());
+        shown = MenuCaptions(menu);
+        at = {x, y};
+        return answer;
+    });
+    // A right click on the preview: the menu where the pointer is.
+    answer = 11;  // Threshold (automatic)
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::Picture1)), MAKELPARAM(1400, 700));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(at.x, 1400);
+    EXPECT_EQ(at.y, 700);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{
+                         L"Show &dots", L"",
+                         L"&Tone> &Colour rule* Threshold (a&utomatic) &Threshold\u2026 &Floyd\u2013Steinberg &Atkinson &Bayer",
+                         L"&Fit> &Stretch* C&ontain &Cover", L"&Rotate> 0\u00b0* 90\u00b0 180\u00b0 270\u00b0",
+                         L"&Background> &White* Blac&k", L"Fra&me 1 of 1> &Next frame &Previous frame"}));
+    std::string left;
+    for (int page = 0; page < 8; ++page)
+        for (int x = 0; x < 128; ++x) left += x < 64 ? "FF" : "00";
+    EXPECT_EQ(TextOf(Control(Control::Text1)), left);
+
+    // A right click elsewhere opens nothing; the keyboard's menu opens at the preview's corner.
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)), MAKELPARAM(10, 10));
+    EXPECT_EQ(opened, 1);
+    answer = 10;  // Colour rule
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)), MAKELPARAM(-1, -1));
+    EXPECT_EQ(opened, 2);
+    POINT corner{0, 0};
+    ClientToScreen(Control(Control::Picture1), &corner);
+    EXPECT_EQ(at.x, corner.x);
+    EXPECT_EQ(at.y, corner.y);
+    EXPECT_EQ(TextOf(Control(Control::Text1)), std::string(2048, '0'));
+    EXPECT_NE(shown[2].find(L"Threshold (a&utomatic)*"), std::wstring::npos);
+}
+
 TEST_F(NativeWindowTest, ShowEpromBeforeAnyPictureLogsTheSearchInTheList) {
     Open();
     Click(Control::btShow);
