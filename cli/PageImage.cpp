@@ -10,7 +10,7 @@ image::PreparedPage MakePageImage(image::PictureDecoder& decoder, const std::str
     page.Frame = frame;
     if (path != "-") return image::PreparePage(decoder, path, page);
     image::PreparedPage made;
-    const std::string& file = StandardInputPath(made.Error);
+    const std::string& file = StandardInputPath(decoder, made.Error);
     if (file.empty()) return made;
     return image::PreparePage(decoder, file, page);
 }

@@ -1,52 +1,67 @@
 #include "cli/StandardInputFile.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <iterator>
-#include <random>
+#include "support/PrivateFile.h"
+
+#include <memory>
+#include <vector>
 
 namespace qelt::cli {
 
 namespace {
 
+constexpr std::size_t Block = 1 << 16;
+constexpr std::size_t Head = 32;
+
 class StandardInputFile {
 public:
-    ~StandardInputFile() {
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    const std::string& Path(std::string& error) {
-        if (!path_.empty() || !error_.empty()) {
-            error = error_;
-            return path_;
+    const std::string& Path(const image::PictureDecoder& decoder, std::string& error) {
+        if (!read_) {
+            read_ = true;
+            error_ = Copy(decoder);
+            if (!error_.empty()) file_.reset();
         }
-        const std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
-        std::random_device random;
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-            const std::string candidate = (folder / ("qelt-stdin-" + std::to_string(random()))).string();
-            std::FILE* file = std::fopen(candidate.c_str(), "wbx");
-            if (file == nullptr) continue;
-            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            if (std::fclose(file) == 0 && written) path_ = candidate;
-            else std::remove(candidate.c_str());
-        }
-        if (path_.empty()) error_ = "cannot keep standard input in a temporary file";
         error = error_;
-        return path_;
+        return file_ ? file_->Name() : none_;
     }
 
 private:
-    std::string path_;
+    // Empty on success.
+    std::string Copy(const image::PictureDecoder& decoder) {
+        std::vector<std::uint8_t> block(Block);
+        bool failed = false;
+        std::size_t got = support::ReadStandardInput(block.data(), Head, failed);
+        if (failed) return "standard input cannot be read";
+        if (got == 0) return "standard input is empty";
+        if (std::string refusal = decoder.RefusalOfHead(block.data(), got); !refusal.empty()) return refusal;
+        std::string error;
+        file_ = support::MakePrivateFile(error);
+        if (!file_) return "cannot keep standard input in a temporary file: " + error;
+        std::uint64_t total = 0;
+        while (got > 0) {
+            total += got;
+            if (total > MaxStandardInputBytes)
+                return "standard input holds more than the " + std::to_string(MaxStandardInputBytes >> 30) +
+                       " GiB that is read from it; give the picture as a file";
+            if (!file_->Append(block.data(), got, error))
+                return "cannot keep standard input in a temporary file: " + error;
+            got = support::ReadStandardInput(block.data(), Block, failed);
+            if (failed) return "standard input cannot be read";
+        }
+        if (!file_->Finish(error)) return "cannot keep standard input in a temporary file: " + error;
+        return {};
+    }
+
+    bool read_ = false;
+    std::unique_ptr<support::PrivateFile> file_;
     std::string error_;
+    const std::string none_;
 };
 
 }  // namespace
 
-const std::string& StandardInputPath(std::string& error) {
+const std::string& StandardInputPath(const image::PictureDecoder& decoder, std::string& error) {
     static StandardInputFile file;
-    return file.Path(error);
+    return file.Path(decoder, error);
 }
 
 }  // namespace qelt::cli

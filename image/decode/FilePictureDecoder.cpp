@@ -3,6 +3,7 @@
 #include "image/decode/ExifOrientation.h"
 #include "image/decode/FileStreamBuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -35,6 +36,17 @@ std::string FilePictureDecoder::FormatList() const {
     return list;
 }
 
+FormatDecoder* FilePictureDecoder::Claiming(const std::uint8_t* head, std::size_t length) const {
+    for (const auto& format : formats_)
+        if (format->Claims(head, length)) return format.get();
+    return nullptr;
+}
+
+std::string FilePictureDecoder::RefusalOfHead(const std::uint8_t* head, std::size_t length) const {
+    if (Claiming(head, std::min(length, HeadBytes)) != nullptr) return {};
+    return "not a picture Qelt can read: it reads " + FormatList() + " files";
+}
+
 DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
     if (path.empty()) return DecodeOutcome::Refused("no file name given");
     std::error_code ec;
@@ -61,15 +73,8 @@ DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, Row
     const std::size_t got = std::fread(head.data(), 1, head.size(), file.File);
     if (got == 0) return DecodeOutcome::Refused("the file cannot be read");
 
-    FormatDecoder* chosen = nullptr;
-    for (const auto& format : formats_) {
-        if (format->Claims(head.data(), got)) {
-            chosen = format.get();
-            break;
-        }
-    }
-    if (chosen == nullptr)
-        return DecodeOutcome::Refused("not a picture Qelt can read: it reads " + FormatList() + " files");
+    FormatDecoder* chosen = Claiming(head.data(), got);
+    if (chosen == nullptr) return DecodeOutcome::Refused(RefusalOfHead(head.data(), got));
 
     // Camera pictures come out the way viewers show them.
     unsigned exif = 1;

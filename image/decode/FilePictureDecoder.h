@@ -18,11 +18,15 @@ public:
     // and hands the file to the first format that claims it; a file none claims is refused with
     // the list of formats that are read.
     DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) override;
+    // A head no format claims: the refusal that lists the formats read.
+    std::string RefusalOfHead(const std::uint8_t* head, std::size_t length) const override;
 
     // "BMP, PNG and JPEG": the formats, as the refusal lists them.
     std::string FormatList() const;
 
 private:
+    FormatDecoder* Claiming(const std::uint8_t* head, std::size_t length) const;
+
     std::vector<std::unique_ptr<FormatDecoder>> formats_;
 };
 

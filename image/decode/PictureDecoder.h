@@ -4,6 +4,8 @@
 #include "image/decode/DecodeOutcome.h"
 #include "image/decode/PictureRows.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qelt::image {
@@ -14,6 +16,12 @@ public:
     // Frame `frame` (0 the first) of the picture into `sink`; a frame past the last fails, with
     // Frames set. On failure the sink may have taken some rows: callers draw into a scratch sink.
     virtual DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) = 0;
+    // Why a file that begins with these bytes (its first 32, or all it has if fewer) can be no
+    // picture this decoder reads; empty when it may be one, or when the first bytes cannot tell.
+    virtual std::string RefusalOfHead(const std::uint8_t* head, std::size_t length) const {
+        (void)head, (void)length;
+        return {};
+    }
 };
 
 // A sink that wants no row: for asking whether a file decodes at all, at the least cost.
