@@ -7,11 +7,11 @@
 
 namespace qelt::image {
 
-// Reads and seeks `file` through a small buffer of its own; the file stays open and where the last
-// read left it.
+// Reads and seeks `file` through a small buffer of its own, seeking within it without asking the
+// system; the file stays open and where the last read left it.
 class FileStreamBuffer final : public std::streambuf {
 public:
-    explicit FileStreamBuffer(std::FILE* file) : file_(file) { setg(buffer_.data(), buffer_.data(), buffer_.data()); }
+    explicit FileStreamBuffer(std::FILE* file);
 
 protected:
     int_type underflow() override;
@@ -20,6 +20,7 @@ protected:
 
 private:
     std::FILE* file_;
+    off_type start_;  // the file offset of the buffer's first byte; -1 when the file cannot tell
     std::array<char, 4096> buffer_{};
 };
 

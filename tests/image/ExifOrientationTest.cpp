@@ -1,8 +1,11 @@
 // The EXIF orientation read from JPEG and TIFF headers, and what counts as none.
 #include "image/decode/ExifOrientation.h"
+#include "image/decode/FileStreamBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <istream>
 #include <sstream>
 
 namespace qelt::image {
@@ -33,6 +36,8 @@ std::string Exif(const std::string& tiff) { return Segment(0xE1, std::string("Ex
 TEST(ExifOrientation, ReadFromJpegAndTiffHeaders) {
     const std::string sixLittle = Tiff(true, Entry(true, 274, 3, 1, 6), 1);
     const std::string eightBig = Tiff(false, Entry(false, 256, 3, 1, 640) + Entry(false, 274, 3, 1, 8), 2);
+    std::string manyEmpty;
+    for (int i = 0; i < 5000; ++i) manyEmpty += Segment(0xE2, "");
     const struct {
         const char* what;
         std::string bytes;
@@ -51,10 +56,26 @@ TEST(ExifOrientation, ReadFromJpegAndTiffHeaders) {
         {"directory count beyond the file", Tiff(true, "", 500), 1},
         {"PNG", std::string("\x89PNG\r\n\x1a\n", 8), 1},
         {"empty", "", 1},
+        // Hops across many buffers of the file's reader, and back to a directory far behind.
+        {"EXIF after 5000 empty segments", Jpeg(manyEmpty + Exif(sixLittle)), 6},
+        {"TIFF whose directory lies past 10 000 bytes of data", [&] {
+             std::string tiff = sixLittle;
+             tiff.replace(4, 4, std::string("\x10\x27\0\0", 4));  // the directory at 10000
+             return tiff.substr(0, 8) + std::string(10000 - 8, 'x') + tiff.substr(8);
+         }(), 6},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.bytes);
         EXPECT_EQ(ExifOrientationOf(in), c.expected) << c.what;
+        // The same bytes through the buffered file reader the decoders use.
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        std::rewind(file);
+        FileStreamBuffer buffer(file);
+        std::istream stream(&buffer);
+        EXPECT_EQ(ExifOrientationOf(stream), c.expected) << c.what << ", from a file";
+        std::fclose(file);
     }
 }
 
