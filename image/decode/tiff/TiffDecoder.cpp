@@ -2,10 +2,12 @@
 
 #include "image/decode/PictureLimits.h"
 #include "image/decode/PictureMemory.h"
+#include "image/decode/PictureWork.h"
 #include "image/decode/tiff/RgbaBands.h"
 #include "image/decode/tiff/SampleRows.h"
 #include "image/decode/tiff/TiffColours.h"
 #include "image/decode/tiff/TiffFile.h"
+#include "image/decode/tiff/TiffLimits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,8 +105,10 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     // What went wrong reading the first page's directory (a tag cut off by the end of the file).
     const std::string firstPage = tiff.Error();
     // A chain of directories broken after some pages still shows the pages before the break.
-    const int frames = static_cast<int>(std::min<tdir_t>(TIFFNumberOfDirectories(handle), 1'000'000));
+    const int frames = CountTiffPages(file);
     tiff.ForgetError();
+    if (frames > MaxTiffPages)
+        return DecodeOutcome::Refused(TooManyText("pages", MaxTiffPages, "it is damaged or made to stall readers"));
     if (frame == 0 && !firstPage.empty()) return DecodeOutcome::Refused(TruncatedText(firstPage));
     const int counted = std::max(frames, 1);
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, counted);
@@ -119,6 +123,9 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height), counted);
+
+    if (std::string refusal = PageWorkRefusal(handle, width, height); !refusal.empty())
+        return DecodeOutcome::Refused(refusal, counted);
 
     const Route route = Choose(handle, width, height);
     std::string error;

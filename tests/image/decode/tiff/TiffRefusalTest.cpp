@@ -1,6 +1,7 @@
 // TIFFs cut short, broken or claiming far more than they hold: refused with a reason.
 #include "image/decode/PictureLimits.h"
 #include "image/decode/PictureMemory.h"
+#include "image/decode/PictureWork.h"
 #include "image/decode/tiff/TiffDecoder.h"
 #include "tests/image/FormatDecoding.h"
 #include "tests/image/HeldRows.h"
@@ -158,6 +159,98 @@ TEST(TiffRefusal, HugeClaimsInSmallFilesAreRefused) {
         else
             EXPECT_EQ(outcome.Error, c.Error) << c.Name;
         EXPECT_EQ(PictureMemoryInUse(), 0u) << c.Name;
+    }
+}
+
+// A hand-made little-endian TIFF of 8-bit grey pages, uncompressed: each page `width` x `height` in
+// strips of `rowsPerStrip` rows (or one tile of `tile` x `tile`), every strip's bytes at one place.
+struct HandMadeTiff {
+    std::uint32_t Width = 1, Height = 1, RowsPerStrip = 1, Tile = 0;
+    int Pages = 1;
+
+    std::string Bytes() const {
+        std::string out("II*\0\0\0\0\0", 8);
+        const auto put = [](std::string& to, std::uint64_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) to += static_cast<char>(v >> (8 * i));
+        };
+        const std::uint64_t pieceBytes = Tile ? std::uint64_t{Tile} * Tile : std::uint64_t{Width} * RowsPerStrip;
+        const std::uint32_t pieces = Tile ? 1 : (Height + RowsPerStrip - 1) / RowsPerStrip;
+        // The pixel data first (one piece's worth, which every piece shares), then the strips'
+        // offsets and counts, then the directories one after another.
+        const auto data = static_cast<std::uint32_t>(out.size());
+        out += std::string(static_cast<std::size_t>(pieceBytes), '\x80');
+        const auto offsets = static_cast<std::uint32_t>(out.size());
+        for (std::uint32_t i = 0; pieces > 1 && i < pieces; ++i) put(out, data, 4);
+        const auto counts = static_cast<std::uint32_t>(out.size());
+        for (std::uint32_t i = 0; pieces > 1 && i < pieces; ++i) put(out, pieceBytes, 4);
+        for (int page = 0; page < Pages; ++page) {
+            if (out.size() % 2) out += '\0';
+            const auto here = static_cast<std::uint32_t>(out.size());
+            std::string link;
+            put(link, here, 4);
+            if (page == 0) out.replace(4, 4, link);
+            else out.replace(out.size() - 4, 4, link);  // the page before leads here
+            std::string entries;
+            int count = 0;
+            const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t n, std::uint32_t value) {
+                put(entries, tag, 2), put(entries, type, 2), put(entries, n, 4), put(entries, value, type == TIFF_SHORT ? 2 : 4);
+                if (type == TIFF_SHORT) put(entries, 0, 2);
+                ++count;
+            };
+            entry(TIFFTAG_IMAGEWIDTH, TIFF_LONG, 1, Width);
+            entry(TIFFTAG_IMAGELENGTH, TIFF_LONG, 1, Height);
+            entry(TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 1, 8);
+            entry(TIFFTAG_COMPRESSION, TIFF_SHORT, 1, COMPRESSION_NONE);
+            entry(TIFFTAG_PHOTOMETRIC, TIFF_SHORT, 1, PHOTOMETRIC_MINISBLACK);
+            if (Tile) {
+                entry(TIFFTAG_TILEWIDTH, TIFF_LONG, 1, Tile);
+                entry(TIFFTAG_TILELENGTH, TIFF_LONG, 1, Tile);
+                entry(TIFFTAG_TILEOFFSETS, TIFF_LONG, 1, data);
+                entry(TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, 1, static_cast<std::uint32_t>(pieceBytes));
+            } else {
+                entry(TIFFTAG_STRIPOFFSETS, TIFF_LONG, pieces, pieces > 1 ? offsets : data);
+                entry(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, RowsPerStrip);
+                entry(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, pieces, pieces > 1 ? counts : static_cast<std::uint32_t>(pieceBytes));
+            }
+            put(out, static_cast<std::uint64_t>(count), 2);
+            out += entries;
+            put(out, 0, 4);  // the last page, until another follows
+        }
+        return out;
+    }
+};
+
+TEST(TiffRefusal, WorkPastTheLimitsIsRefusedAndJustInsideOpens) {
+    const struct {
+        const char* Name;
+        HandMadeTiff Tiff;
+        std::string Error;  // empty: decoded
+        int Frames = 1;
+    } cases[] = {
+        {"10 001 pages", {1, 1, 1, 0, 10'001}, TooManyText("pages", 10'000, "it is damaged or made to stall readers")},
+        {"10 000 pages", {1, 1, 1, 0, 10'000}, "", 10'000},
+        {"262 145 strips", {1, 262'145, 1, 0, 1},
+         TooManyText("strips in a page", 262'144, "saved with larger strips it opens")},
+        {"262 144 strips", {1, 262'144, 1, 0, 1}, ""},
+        {"1 000 001 rows", {1, 1'000'001, 4096, 0, 1}, SideTooLongText("TIFF", 1, 1'000'001)},
+        {"1 000 000 rows", {1, 1'000'000, 4096, 0, 1}, ""},
+        {"a 1 x 1 page in a tile of 16 384 x 16 384", {1, 1, 1, 16'384, 1},
+         "the TIFF's tiles of 16384 x 16384 pixels are far larger than its 1 x 1 pixels; saved with smaller tiles it opens"},
+        {"a 1 x 1 page in a tile of 1024 x 1024", {1, 1, 1, 1024, 1}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::ScratchFile file("work.tif");
+        file.Write(c.Tiff.Bytes());
+        TiffDecoder decoder;
+        SparseRows rows;
+        const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
+        EXPECT_EQ(outcome.Ok, c.Error.empty()) << outcome.Error;
+        EXPECT_EQ(outcome.Error, c.Error);
+        if (outcome.Ok) {
+            EXPECT_EQ(outcome.Frames, c.Frames);
+        }
+        EXPECT_EQ(PictureMemoryInUse(), 0u);
     }
 }
 
