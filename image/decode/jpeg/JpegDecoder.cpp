@@ -107,7 +107,8 @@ void CmykToRgba(std::uint8_t* pixels, std::size_t count) {
 }
 
 // The decode proper. Holds no object with a destructor: libjpeg's errors jump back into it.
-bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, RowSink& sink) {
+bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPlan* forced, RowSink& sink) {
+    std::FILE* file = picture.Stream;
     jpeg_decompress_struct& info = s.Info;
     info.err = jpeg_std_error(&s.Errors.Base);
     s.Errors.Base.error_exit = JumpBack;
@@ -139,6 +140,19 @@ bool Run(Session& s, std::FILE* file, Orientation turn, const JpegPlan* forced, 
     if (jpeg_has_multiple_scans(&info) && CountJpegScans(file, MaxJpegScans) > MaxJpegScans) {
         s.Errors.TooManyScans = true;
         return false;
+    }
+    // Every block of every component gets a DC code of at least one bit, so a file smaller than an
+    // eighth of a byte a block cannot hold the picture it claims: refused before the coefficient
+    // buffer is made for it (a 207-byte file claiming 10954 x 10954 took 235 MB).
+    if (jpeg_has_multiple_scans(&info)) {
+        std::uint64_t blocks = 0;
+        for (int c = 0; c < info.num_components; ++c) blocks += BlocksOf(info.comp_info[c]);
+        if (picture.Size < blocks / 8) {
+            s.Refusal = TruncatedText("a progressive JPEG of " + PictureSizeText(info.image_width, info.image_height) +
+                                      " needs at least " + std::to_string(blocks / 8) + " bytes; the file has " +
+                                      std::to_string(picture.Size));
+            return false;
+        }
     }
     // Multi-scan files keep every coefficient of the picture until the last scan is in.
     const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0;
@@ -225,7 +239,7 @@ std::string ReasonOf(const Session& s) {
 DecodeOutcome DecodeJpeg(const PictureFile& file, Orientation turn, const JpegPlan* plan, RowSink& sink) {
     if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0) return DecodeOutcome::Refused("the file cannot be read");
     Session session;
-    const bool read = Run(session, file.Stream, turn, plan, sink);
+    const bool read = Run(session, file, turn, plan, sink);
     const std::string reason = read ? std::string() : ReasonOf(session);
     if (session.Created) jpeg_destroy_decompress(&session.Info);
     if (!read) return DecodeOutcome::Refused(reason);

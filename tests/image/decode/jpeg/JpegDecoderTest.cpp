@@ -393,8 +393,12 @@ TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
     } cases[] = {
         {"60000 x 60000", Claiming(baseline, 60000, 60000), TooManyPixelsText(60000, 60000)},
         {"11000 x 11000, just past the limit", Claiming(baseline, 11000, 11000), TooManyPixelsText(11000, 11000)},
-        // 117 megapixels of three full components: 700 MB of coefficients until the last scan.
-        {"progressive 65000 x 1800", Claiming(progressive, 65000, 1800), OverBudgetText(0).substr(0, 17)},
+        // 117 megapixels of three full components: 700 MB of coefficients until the last scan, in a
+        // file far too small for the one bit a block its DC scan alone takes.
+        {"progressive 65000 x 1800", Claiming(progressive, 65000, 1800),
+         "the file is truncated or corrupt (a progressive JPEG of 65000 x 1800 pixels needs at least 685546 bytes; the file has "},
+        {"progressive 10954 x 10954", Claiming(progressive, 10954, 10954),
+         "the file is truncated or corrupt (a progressive JPEG of 10954 x 10954 pixels needs at least 703837 bytes"},
         {"65535 x 65535, beyond libjpeg's own limit", Claiming(baseline, 65535, 65535), TooManyPixelsText(65535, 65535)},
         {"65535 x 8, beyond libjpeg's own limit only", Claiming(baseline, 65535, 8), "the picture is 65535 x 8 pixels, wider"},
         {"64 x 0", Claiming(baseline, 64, 0), "the picture claims a size of 64 x 0 pixels"},
@@ -408,6 +412,19 @@ TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
         EXPECT_EQ(outcome.Error.rfind(c.Error, 0), 0u) << outcome.Error;
         EXPECT_EQ(sink.Begins(), 0);
         EXPECT_EQ(PictureMemoryInUse(), 0u);
+    }
+}
+
+// The smallest progressive files an encoder writes for their size, one grey all over, are well
+// above the bit a block that a file must hold.
+TEST(JpegDecoder, DecodesTheSmallestProgressiveFilesOfTheirSize) {
+    for (const JpegShape shape : {JpegShape{2000, 1000, JpegKind::Colour, 1, 1, true, 0, false, true},
+                                  JpegShape{4000, 3000, JpegKind::Colour, 2, 2, true, 0, false, true},
+                                  JpegShape{3000, 3000, JpegKind::Grey, 1, 1, true, 0, false, true}}) {
+        SCOPED_TRACE(std::to_string(shape.Width) + " x " + std::to_string(shape.Height));
+        HeldRows sink;
+        const DecodeOutcome outcome = DecodeBytes(WriteJpeg(shape), sink);
+        EXPECT_TRUE(outcome.Ok) << outcome.Error;
     }
 }
 
