@@ -54,7 +54,7 @@ const char* const Luminance =
 }  // namespace
 
 const std::vector<OptionInfo>& Options() {
-    static const std::vector<OptionInfo> options = {
+    static const std::vector<OptionInfo> Options = {
         {"--inverse", "", "", "turn every dot the other way, as the window's Inverse box", Prepare},
         {"--threshold", "", "N|N%|auto", "a dot is on when its luminance is below N (0-255), or Otsu's level", Prepare},
         {"--dither", "", "floyd-steinberg|atkinson|bayer", "dither instead of a threshold (bayer: 8 x 8 ordered)", Prepare},
@@ -79,7 +79,7 @@ const std::vector<OptionInfo>& Options() {
          CommandConvert | CommandRender},
         {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender},
     };
-    return options;
+    return Options;
 }
 
 std::string CommandUsage(Command command) {

@@ -131,7 +131,7 @@ struct ChannelSums {
 // and alpha in 16-bit lanes, which 256 words of at most 255 cannot overflow.
 ChannelSums SumChannels(const std::uint8_t* pixel, std::size_t count) {
     ChannelSums sums;
-    constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFu;
+    constexpr std::uint64_t ByteLanes = 0x00FF00FF00FF00FFu;
     const auto lane = [](std::uint64_t word, int k) { return (word >> (16 * k)) & 0xFFFFu; };
     while (count >= 2) {
         const std::size_t words = std::min<std::size_t>(count / 2, 256);
@@ -146,15 +146,15 @@ ChannelSums SumChannels(const std::uint8_t* pixel, std::size_t count) {
         std::size_t i = 0;
         for (; i + 2 <= words; i += 2, pixel += 16) {
             const std::uint64_t one = load(pixel), two = load(pixel + 8);
-            redBlue += one & lanes;
-            greenAlpha += (one >> 8) & lanes;
-            redBlue2 += two & lanes;
-            greenAlpha2 += (two >> 8) & lanes;
+            redBlue += one & ByteLanes;
+            greenAlpha += (one >> 8) & ByteLanes;
+            redBlue2 += two & ByteLanes;
+            greenAlpha2 += (two >> 8) & ByteLanes;
         }
         if (i < words) {
             const std::uint64_t one = load(pixel);
-            redBlue += one & lanes;
-            greenAlpha += (one >> 8) & lanes;
+            redBlue += one & ByteLanes;
+            greenAlpha += (one >> 8) & ByteLanes;
             pixel += 8;
         }
         for (const auto& [rb, ga] : {std::pair{redBlue, greenAlpha}, std::pair{redBlue2, greenAlpha2}}) {

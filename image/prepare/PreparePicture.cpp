@@ -65,7 +65,7 @@ Point Apply(const Geometry& g, Point p) {
 Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
     // Three corners fix a turn of the square; of the eight rotations with or without a mirror,
     // the one that moves them as both turns together do.
-    constexpr std::array<Point, 3> corners{Point{0, 0}, Point{1, 0}, Point{0, 1}};
+    constexpr std::array<Point, 3> Corners{Point{0, 0}, Point{1, 0}, Point{0, 1}};
     Geometry turned = geometry;
     for (const int rotate : {0, 90, 180, 270}) {
         for (const bool flip : {false, true}) {
@@ -73,7 +73,7 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
             turned.FlipH = flip;
             turned.FlipV = false;
             bool same = true;
-            for (const Point p : corners) same = same && Apply(turned, p) == Apply(geometry, Apply(turn, p));
+            for (const Point p : Corners) same = same && Apply(turned, p) == Apply(geometry, Apply(turn, p));
             if (same) return turned;
         }
     }

@@ -20,13 +20,13 @@ PHIDP_PREPARSED_DATA ToPreparsed(PreparsedDataHandle data) { return reinterpret_
 struct NativeSecurity {
     explicit NativeSecurity(const SecurityAttributes* security) {
         if (!security) return;
-        record.nLength = security->nLength;
-        record.lpSecurityDescriptor = security->lpSecurityDescriptor;
-        record.bInheritHandle = security->bInheritHandle;
-        pointer = &record;
+        Record.nLength = security->nLength;
+        Record.lpSecurityDescriptor = security->lpSecurityDescriptor;
+        Record.bInheritHandle = security->bInheritHandle;
+        Pointer = &Record;
     }
-    SECURITY_ATTRIBUTES record{};
-    SECURITY_ATTRIBUTES* pointer = nullptr;
+    SECURITY_ATTRIBUTES Record{};
+    SECURITY_ATTRIBUTES* Pointer = nullptr;
 };
 
 class WindowsHidPlatform final : public HidPlatform {
@@ -98,7 +98,7 @@ public:
                        std::uint32_t flagsAndAttributes, Handle templateFile) override {
         NativeSecurity native(security);
         return FromHandle(Kept([&] {
-            return ::CreateFileA(fileName, desiredAccess, shareMode, native.pointer, creationDisposition,
+            return ::CreateFileA(fileName, desiredAccess, shareMode, native.Pointer, creationDisposition,
                                  flagsAndAttributes, ToHandle(templateFile));
         }));
     }
@@ -160,7 +160,7 @@ public:
     Handle CreateEventA(const SecurityAttributes* security, std::int32_t manualReset, std::int32_t initialState,
                         const char* name) override {
         NativeSecurity native(security);
-        return FromHandle(Kept([&] { return ::CreateEventA(native.pointer, manualReset, initialState, name); }));
+        return FromHandle(Kept([&] { return ::CreateEventA(native.Pointer, manualReset, initialState, name); }));
     }
 
     std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,

@@ -45,8 +45,8 @@ InterfaceSummary Summarize(std::string path) {
     InterfaceSummary s;
     s.Node = std::move(path);
     if (s.Node.empty()) return s;
-    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const HANDLE query = ::CreateFileA(s.Node.c_str(), 0, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    constexpr DWORD Share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE query = ::CreateFileA(s.Node.c_str(), 0, Share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (query != INVALID_HANDLE_VALUE) {
         HIDD_ATTRIBUTES attributes{};
         attributes.Size = sizeof attributes;
@@ -65,7 +65,7 @@ InterfaceSummary Summarize(std::string path) {
         ::CloseHandle(query);
     }
     const HANDLE readWrite =
-        ::CreateFileA(s.Node.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ::CreateFileA(s.Node.c_str(), GENERIC_READ | GENERIC_WRITE, Share, nullptr, OPEN_EXISTING, 0, nullptr);
     s.Access = readWrite != INVALID_HANDLE_VALUE;
     if (s.Access) ::CloseHandle(readWrite);
     return s;
