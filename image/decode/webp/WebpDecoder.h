@@ -1,4 +1,4 @@
-// WebP pictures over libwebp: stills decoded in pieces and scaled to what the preview needs,
+// WebP pictures over libwebp: stills scaled while decoding to what the preview needs,
 // animations frame by frame.
 #pragma once
 

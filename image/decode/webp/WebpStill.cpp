@@ -4,6 +4,8 @@
 #include "image/decode/webp/WebpData.h"
 #include "image/decode/webp/WebpScale.h"
 
+#include <algorithm>
+
 namespace qelt::image::webp {
 
 namespace {
@@ -44,17 +46,9 @@ std::string StatusText(VP8StatusCode status) {
     }
 }
 
-}  // namespace
-
-bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head, const WebPBitstreamFeatures& features,
-                 Orientation turn, RowSink& sink, MemoryShare& share, std::string& error) {
-    const DecodedSize size = ReducedWebpSize(features.width, features.height, turn.Transposed);
-    const std::size_t stride = static_cast<std::size_t>(size.Width) * 4;
-    const std::uint64_t outputBytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(size.Height);
-    if (!share.Take(outputBytes + DecoderBytes(features) + Piece, error)) return false;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(outputBytes));
-
-    WebPDecoderConfig config;
+// The decoder's output: the reduced rows in `pixels`, scaled while decoding where smaller.
+bool Configure(WebPDecoderConfig& config, const DecodedSize& size, const WebPBitstreamFeatures& features,
+               std::vector<std::uint8_t>& pixels, std::string& error) {
     if (!WebPInitDecoderConfig(&config)) {
         error = "libwebp is not the version this program was built with";
         return false;
@@ -67,15 +61,43 @@ bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head,
     config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = pixels.data();
-    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.stride = size.Width * 4;
     config.output.u.RGBA.size = pixels.size();
+    return true;
+}
+
+// Rows `from` to `to` (excluded) of the output, those the sink wants.
+void Hand(const std::vector<std::uint8_t>& pixels, const DecodedSize& size, int from, int to, RowSink& sink) {
+    const std::size_t stride = static_cast<std::size_t>(size.Width) * 4;
+    for (int y = from; y < to && y < size.Height; ++y)
+        if (sink.Wants(y)) sink.Take(y, pixels.data() + static_cast<std::size_t>(y) * stride);
+}
+
+// Lossless data in one call over the whole file. Fed in pieces, libwebp copies all it has into a
+// larger buffer at each piece and decodes again from the last row it finished: eight times one
+// call's time on a 12-megapixel picture. The file is small beside the picture libwebp holds anyway.
+bool DecodeWhole(const PictureFile& file, const DecodedSize& size, WebPDecoderConfig& config,
+                 const std::vector<std::uint8_t>& pixels, RowSink& sink, MemoryShare& share, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWhole(file, bytes, share, error)) return false;
+    const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+    if (status != VP8_STATUS_OK) {
+        error = TruncatedText(StatusText(status));
+        return false;
+    }
+    Hand(pixels, size, 0, size.Height, sink);
+    return true;
+}
+
+// Lossy data through the incremental decoder, a piece of the file at a time, rows handed over as
+// they come out.
+bool DecodeInPieces(const PictureFile& file, const std::vector<std::uint8_t>& head, const DecodedSize& size,
+                    WebPDecoderConfig& config, const std::vector<std::uint8_t>& pixels, RowSink& sink, std::string& error) {
     Incremental decoder(config);
     if (decoder.Get() == nullptr) {
         error = "libwebp could not start decoding";
         return false;
     }
-
-    sink.Begin({size.Width, size.Height, turn});
     int handed = 0;
     std::vector<std::uint8_t> piece = head;
     for (;;) {
@@ -86,8 +108,8 @@ bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head,
         }
         int done = 0;
         if (WebPIDecGetRGB(decoder.Get(), &done, nullptr, nullptr, nullptr) != nullptr) {
-            for (; handed < done && handed < size.Height; ++handed)
-                if (sink.Wants(handed)) sink.Take(handed, pixels.data() + static_cast<std::size_t>(handed) * stride);
+            Hand(pixels, size, handed, done, sink);
+            handed = std::max(handed, done);
         }
         if (status == VP8_STATUS_OK) return true;
         piece.clear();
@@ -100,6 +122,22 @@ bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head,
             return false;
         }
     }
+}
+
+}  // namespace
+
+bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head, const WebPBitstreamFeatures& features,
+                 Orientation turn, RowSink& sink, MemoryShare& share, std::string& error) {
+    const bool lossless = features.format == 2;
+    const DecodedSize size = ReducedWebpSize(features.width, features.height, turn.Transposed);
+    const std::uint64_t outputBytes = std::uint64_t{4} * static_cast<std::uint64_t>(size.Width) * static_cast<std::uint64_t>(size.Height);
+    if (!share.Take(outputBytes + DecoderBytes(features) + (lossless ? 0 : Piece), error)) return false;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(outputBytes));
+    WebPDecoderConfig config;
+    if (!Configure(config, size, features, pixels, error)) return false;
+    sink.Begin({size.Width, size.Height, turn});
+    if (lossless) return DecodeWhole(file, size, config, pixels, sink, share, error);
+    return DecodeInPieces(file, head, size, config, pixels, sink, error);
 }
 
 }  // namespace qelt::image::webp

@@ -1,5 +1,5 @@
-// A still WebP through libwebp's incremental decoder: the file fed in pieces, rows handed over as
-// they come out, scaled down while decoding when the picture is large.
+// A still WebP through libwebp, scaled down while decoding when the picture is large: lossy data fed
+// in pieces with rows handed over as they come out, lossless data decoded from the whole file.
 #pragma once
 
 #include "image/decode/FormatDecoder.h"
