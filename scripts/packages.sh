@@ -22,8 +22,9 @@ qelt_clang_packages() {
 }
 
 # The Windows cross compilers, Wine for both widths (wine32 is an i386 package), GoogleTest's
-# sources for the cross build, Xvfb for the window, icotool for the programs' icon.
-qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb icoutils"
+# sources for the cross build, Xvfb for the window, icotool for the programs' icon, wixl and
+# msitools (msibuild, msiinfo) for the installers.
+qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb icoutils wixl msitools"
 
 # Lets apt install packages of another architecture (qelt_install_missing then updates the lists).
 qelt_add_architecture() {
