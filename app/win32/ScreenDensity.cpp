@@ -5,9 +5,9 @@ namespace qelt::app::win32 {
 int WindowDpi(HWND window, int fallback) {
     // Looked up at run time: the programs run on Windows 7, whose user32 lacks the call.
     using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-    static const auto call = reinterpret_cast<GetDpiForWindowCall>(
+    static const auto DpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-    const UINT dpi = call != nullptr ? call(window) : 0;
+    const UINT dpi = DpiForWindow != nullptr ? DpiForWindow(window) : 0;
     return dpi > 0 ? static_cast<int>(dpi) : fallback;
 }
 
