@@ -3,7 +3,8 @@
 # (its library doing the least any decoder of the file must do) and with the fastest peers
 # (vipsthumbnail, GraphicsMagick, Pillow, netpbm, ImageMagick) reducing the same file to 128 x 64,
 # on generated pictures from 128 x 64 to 100 megapixels; the peak memory of each; the preparation
-# options against the default conversion; the window's start against a bare Qt window.
+# options against the default conversion; the window's start against a bare Qt window; a choice in
+# the window's preview menu on a 24-megapixel JPEG against qelt convert with the same option.
 # Prints Markdown on stdout (progress and hyperfine's warnings go to stderr).
 # QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_RUNS the least runs of
 # a command (default 5; hyperfine also runs each for at least 3 s), QELT_BENCH_ROUNDS how many
@@ -397,4 +398,14 @@ if hyperfine -N --style none --warmup 2 --min-runs "$runs" --export-csv "$csv" -
          "$(ms "$(mean window)") | $(ms "$(mean caption)") | $(ratio "$(mean window)" "$(mean caption)") |"
 else
     echo "| window start | failed | | |"
+fi
+
+# ---- A choice in the preview's menu on a 24-megapixel JPEG, from the click to the window painted,
+# against qelt convert with the same option as a whole process, in alternate rounds (goal <= 1.5).
+echo
+if cmake --build "$build" -j 6 --target qelt_menu_choice >/dev/null 2>&1; then
+    "$bench/qelt_menu_choice" "$qelt" "$work/pictures/jpeg-6000x4000-420.jpg" "$runs" 2>>"$work/hyperfine.log" ||
+        echo "| menu choice | failed | | |"
+else
+    echo "The menu choice was not measured: qelt_menu_choice did not build."
 fi
