@@ -24,15 +24,15 @@ struct PictureChoices {
 };
 
 // The menu's item ids.
-namespace MenuId {
-constexpr int ShowDots = 1;
-constexpr int FirstTone = 10;        // + ToneChoice
-constexpr int FirstFit = 20;         // + Fit: stretch, contain, cover
-constexpr int FirstRotate = 30;      // + quarter turns
-constexpr int FirstBackground = 40;  // white, black
-constexpr int NextFrame = 50;
-constexpr int PreviousFrame = 51;
-}  // namespace MenuId
+struct MenuId {
+    static constexpr int ShowDots = 1;
+    static constexpr int FirstTone = 10;        // + ToneChoice
+    static constexpr int FirstFit = 20;         // + Fit: stretch, contain, cover
+    static constexpr int FirstRotate = 30;      // + quarter turns
+    static constexpr int FirstBackground = 40;  // white, black
+    static constexpr int NextFrame = 50;
+    static constexpr int PreviousFrame = 51;
+};
 
 // The menu as it stands for these choices, frame `frame` (from 0) of `frames` shown.
 std::vector<MenuItem> PictureMenu(const PictureChoices& choices, int frame, int frames);

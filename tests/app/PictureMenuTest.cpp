@@ -19,7 +19,7 @@ namespace qelt::testing {
 namespace {
 
 using image::testing::parity::Bytes;
-namespace Id = app::MenuId;
+using Id = app::MenuId;
 
 // A 24-bit bitmap of `width` x `height` whose pixel (x, y) is colour(x, y) as R, G, B.
 template <typename Colour>
