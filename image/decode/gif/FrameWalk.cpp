@@ -200,8 +200,13 @@ bool FrameWalk::DrawFrame(std::string& error) {
     if (index == 0) ClearScreen(image, colours);
 
     int lines = 0;
-    if (Needed(image, index, last) && !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines)))
+    if (Needed(image, index, last) && !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines))) {
+        if (source_.Stopped)
+            error = "frame " + std::to_string(index) + "'s image data runs far longer than its " +
+                    PictureSizeText(image.Width, image.Height) +
+                    " need, longer than any encoder writes (runs of clear codes); it is damaged or made to stall decoders";
         return false;
+    }
     // Lines past the screen's bottom are not decoded; after the last line giflib has read the
     // data to its end itself.
     const bool readToTheEnd = image.Width > 0 && image.Height > 0 && lines == image.Height;
@@ -265,8 +270,15 @@ bool FrameWalk::ChargeDecoding(const GifImageDesc& image, std::string& error) {
 // `lines` counts those read. False where giflib fails.
 bool FrameWalk::DrawLines(const GifImageDesc& image, const FrameColours& colours, int index, bool last, int& lines) {
     GifRowOrder order = OrderOf(image);
+    // The data a line may take is bounded by the pixels decoded so far: a clear code makes none.
+    const std::uint64_t start = source_.Offset;
+    struct Unbounded {
+        Source& Of;
+        ~Unbounded() { Of.Limit = UINT64_MAX; }
+    } unbounded{source_};
     for (; lines < image.Height && !order.Finished(); ++lines) {
         if (!image.Interlace && image.Top + lines > plan_.BandLast) break;
+        source_.Limit = start + MostDataFor(std::uint64_t(lines + 1) * static_cast<std::uint64_t>(image.Width));
         if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
         const RowStep step = order.Next();
         for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {

@@ -47,7 +47,7 @@ constexpr std::int64_t DecodeLimit = 120'000'000;
 // asked one's rows of its band to the sink, which has begun.
 class FrameWalk {
 public:
-    FrameWalk(GifFileType* gif, const Source& source, int wanted, RowSink& sink, WalkPlan plan, std::int64_t& decoded)
+    FrameWalk(GifFileType* gif, Source& source, int wanted, RowSink& sink, WalkPlan plan, std::int64_t& decoded)
         : gif_(gif), source_(source), wanted_(wanted), sink_(sink), plan_(plan), survey_(plan.Survey), firstDrawn_(plan.FirstDrawn),
           decoded_(decoded) {}
 
@@ -84,7 +84,7 @@ private:
     bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
 
     GifFileType* gif_;
-    const Source& source_;
+    Source& source_;  // its read limit set while lines are decoded
     int wanted_;
     RowSink& sink_;
     const WalkPlan plan_;

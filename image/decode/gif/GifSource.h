@@ -17,7 +17,16 @@ struct Source {
     std::FILE* Stream = nullptr;
     std::uint64_t Offset = 0;
     std::array<std::uint8_t, 13> Head{};  // signature and logical screen descriptor
+    // Reads stop at this offset, and Stopped tells that they did: how far LZW data may run for the
+    // pixels it has made (clear codes make none, and cost giflib microseconds a byte).
+    std::uint64_t Limit = UINT64_MAX;
+    bool Stopped = false;
 };
+
+// The bytes of LZW data that an encoder writes at most for `pixels`: a code of at most 12 bits a
+// pixel, with a clear code every few hundred, and the sub-blocks' length bytes; giflib reads a
+// block ahead.
+constexpr std::uint64_t MostDataFor(std::uint64_t pixels) { return 2 * pixels + 4096; }
 
 struct GifCloser {
     void operator()(GifFileType* gif) const;

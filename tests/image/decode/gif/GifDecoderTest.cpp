@@ -202,6 +202,43 @@ TEST(GifDecoderTest, RefusalsNameTheirReason) {
     }
 }
 
+// A 1 x 1 picture whose LZW data sends `clears` clear codes before its one pixel: valid, and
+// each clear code costs the decoder work for no pixel.
+std::string ClearCodesBeforeThePixel(int clears) {
+    Gif g;
+    g.Global = Palette(4);
+    g.Trailer = false;
+    std::string out = GifBytes(g) + "\x2C" + Le16(0) + Le16(0) + Le16(1) + Le16(1) + '\0';
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int used = 0;
+    const auto put = [&](unsigned code) {  // 3 bits a code at the minimum code size 2
+        bits |= code << used;
+        for (used += 3; used >= 8; used -= 8, bits >>= 8) bytes += static_cast<char>(bits & 0xFF);
+    };
+    for (int i = 0; i < clears; ++i) put(4);
+    put(1);
+    put(5);
+    if (used > 0) bytes += static_cast<char>(bits & 0xFF);
+    out += '\x02';
+    for (std::size_t i = 0; i < bytes.size(); i += 255) out += static_cast<char>(std::min<std::size_t>(255, bytes.size() - i)) + bytes.substr(i, 255);
+    return out + '\0' + ';';
+}
+
+TEST(GifDecoderTest, RunsOfClearCodesPastWhatAnEncoderWritesAreRefused) {
+    // About 2 bytes a pixel and 4 KB besides are allowed: 8000 clear codes (3 KB) open, 20 000 (7.5 KB) do not.
+    HeldRows inside;
+    const DecodeOutcome opened = DecodeGif(ClearCodesBeforeThePixel(8000), 0, inside);
+    EXPECT_TRUE(opened.Ok) << opened.Error;
+    EXPECT_TRUE(inside.Complete());
+    HeldRows past;
+    const DecodeOutcome refused = DecodeGif(ClearCodesBeforeThePixel(20000), 0, past);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.Error, "frame 0's image data runs far longer than its 1 x 1 pixels need, longer than any encoder "
+                             "writes (runs of clear codes); it is damaged or made to stall decoders");
+    EXPECT_EQ(PictureMemoryInUse(), 0u);
+}
+
 // Cut at every length: refused, unless the cut falls after a whole frame and before the next
 // frame's descriptor (in the control block between, or where the trailer would be). Viewers show
 // such a file as far as it goes, and so does the decoder.
