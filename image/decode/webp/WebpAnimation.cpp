@@ -1,30 +1,219 @@
 #include "image/decode/webp/WebpAnimation.h"
 
 #include "image/decode/PictureLimits.h"
+#include "image/decode/PictureWork.h"
 #include "image/decode/webp/WebpData.h"
 
-#include <webp/demux.h>
+#include <webp/decode.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <vector>
 
 namespace qelt::image::webp {
 
 namespace {
 
-class Animation {
-public:
-    Animation(const WebPData& data, const WebPAnimDecoderOptions& options) : decoder_(WebPAnimDecoderNew(&data, &options)) {}
-    ~Animation() {
-        if (decoder_ != nullptr) WebPAnimDecoderDelete(decoder_);
+// Frames an animation may have: an hour at 25 frames a second is 90 000.
+constexpr int MaxFrames = 100'000;
+
+// Pixels the frames up to the one shown may decode together: twice the largest picture, or more
+// for a file large enough to hold that many honestly.
+std::uint64_t DecodeAllowance(std::uint64_t fileBytes) {
+    return std::max<std::uint64_t>(2 * static_cast<std::uint64_t>(MaxPicturePixels), 2000 * fileBytes);
+}
+
+std::uint32_t Le24(const std::uint8_t* p) { return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16; }
+std::uint32_t Le32(const std::uint8_t* p) { return Le24(p) | std::uint32_t{p[3]} << 24; }
+
+struct Rect {
+    std::uint32_t X = 0, Y = 0, Width = 0, Height = 0;
+    bool Contains(std::uint32_t x, std::uint32_t y) const { return x >= X && x < X + Width && y >= Y && y < Y + Height; }
+};
+
+// One ANMF chunk: where its frame lies, how it is laid and let go, and its bitstream.
+struct FrameChunk {
+    Rect Place;
+    bool Blend = true;               // alpha-blended over the canvas, else written over it
+    bool DisposeToBackground = false;
+    const std::uint8_t* Data = nullptr;
+    std::size_t Size = 0;
+};
+
+// The container's chunks in one pass: the canvas from VP8X, the frames in order. Empty `error` on
+// success.
+struct Container {
+    std::uint32_t Width = 0, Height = 0;
+    std::vector<FrameChunk> Frames;
+};
+
+std::string ReadContainer(const std::vector<std::uint8_t>& bytes, Container& animation) {
+    if (bytes.size() < 12) return TruncatedText("the animation's header is broken");
+    const std::uint64_t riff = Le32(&bytes[4]);
+    if (riff + 8 > bytes.size()) return TruncatedText("the data ends before the animation does");
+    const std::size_t end = static_cast<std::size_t>(riff + 8);
+    for (std::size_t at = 12; at < end;) {
+        if (end - at < 8) return TruncatedText("a chunk's header is cut short");
+        const std::uint8_t* chunk = &bytes[at];
+        const std::uint64_t size = Le32(chunk + 4);
+        if (size > end - at - 8) return TruncatedText("the data ends within a chunk");
+        const std::uint8_t* payload = chunk + 8;
+        if (std::memcmp(chunk, "VP8X", 4) == 0 && size >= 10) {
+            animation.Width = Le24(payload + 4) + 1;
+            animation.Height = Le24(payload + 7) + 1;
+        } else if (std::memcmp(chunk, "ANMF", 4) == 0) {
+            if (size < 16 + 8) return TruncatedText("a frame chunk is too short");
+            if (animation.Frames.size() >= static_cast<std::size_t>(MaxFrames))
+                return TooManyText("frames", MaxFrames, "it is damaged or made to stall decoders");
+            FrameChunk frame;
+            frame.Place = {2 * Le24(payload), 2 * Le24(payload + 3), Le24(payload + 6) + 1, Le24(payload + 9) + 1};
+            frame.Blend = (payload[15] & 0x02) == 0;
+            frame.DisposeToBackground = (payload[15] & 0x01) != 0;
+            frame.Data = payload + 16;
+            frame.Size = static_cast<std::size_t>(size - 16);
+            animation.Frames.push_back(frame);
+        }
+        at += 8 + static_cast<std::size_t>(size) + (size & 1);
     }
-    Animation(const Animation&) = delete;
-    Animation& operator=(const Animation&) = delete;
-    WebPAnimDecoder* Get() const { return decoder_; }
+    if (animation.Width == 0 || animation.Height == 0) return TruncatedText("the animation has no canvas size");
+    if (animation.Frames.empty()) return TruncatedText("the animation has no frame");
+    return {};
+}
+
+// Where channel i (R, G, B, A) of a pixel read as one 32-bit word lies.
+constexpr int ChannelShift(int i) { return std::endian::native == std::endian::little ? 8 * i : 24 - 8 * i; }
+constexpr int AlphaShift = ChannelShift(3);
+
+// libwebp's blend of a pixel that is not opaque over the canvas, straight alpha, as its own
+// animation decoder does it (the same integer steps, so the pixels are the same).
+std::uint32_t Blend(std::uint32_t source, std::uint32_t under) {
+    const std::uint32_t sourceAlpha = (source >> AlphaShift) & 0xFF;
+    if (sourceAlpha == 0) return under;
+    const std::uint32_t underAlpha = (under >> AlphaShift) & 0xFF;
+    const std::uint32_t underFactor = (underAlpha * (256 - sourceAlpha)) >> 8;
+    const std::uint32_t alpha = sourceAlpha + underFactor;
+    const std::uint32_t scale = (1u << 24) / alpha;
+    std::uint32_t out = alpha << AlphaShift;
+    for (int i = 0; i < 3; ++i) {
+        const int shift = ChannelShift(i);
+        const std::uint32_t mix = ((source >> shift) & 0xFF) * sourceAlpha + ((under >> shift) & 0xFF) * underFactor;
+        out |= ((mix * scale) >> 24) << shift;
+    }
+    return out;
+}
+
+// The canvas and what the frames before the next one left on it, composed once in order: every
+// frame costs its own pixels, never the canvas's.
+class Canvas {
+public:
+    Canvas(std::uint32_t width, std::uint32_t height)
+        : width_(width), height_(height), pixels_(std::size_t{width} * height, 0) {}
+
+    // Decodes `frame` onto the canvas as libwebp's animation decoder lays it; false with `error`.
+    bool Lay(const FrameChunk& frame, bool hasAlpha, MemoryShare& share, std::string& error) {
+        const Rect& r = frame.Place;
+        const bool full = r.X == 0 && r.Y == 0 && r.Width == width_ && r.Height == height_;
+        const bool key = first_ || ((!hasAlpha || !frame.Blend) && full) ||
+                         (previous_.DisposeToBackground && (previousFull_ || previousKey_));
+        if (key) ClearDirty();
+        const bool blend = frame.Blend && !key;
+        std::uint32_t* target = nullptr;
+        std::size_t stride = 0;
+        if (blend) {
+            // Decoded aside, then blended over what the canvas holds.
+            if (frameBuffer_.size() < std::size_t{r.Width} * r.Height) {
+                const std::uint64_t more = (std::uint64_t{r.Width} * r.Height - frameBuffer_.size()) * 4;
+                if (!share.Take(more, error)) return false;
+                frameBuffer_.resize(std::size_t{r.Width} * r.Height);
+            }
+            target = frameBuffer_.data();
+            stride = r.Width;
+        } else {
+            target = pixels_.data() + std::size_t{r.Y} * width_ + r.X;
+            stride = width_;
+        }
+        if (!Decode(frame, target, stride, error)) return false;
+        if (blend) {
+            for (std::uint32_t y = 0; y < r.Height; ++y) {
+                std::uint32_t* row = pixels_.data() + std::size_t{r.Y + y} * width_ + r.X;
+                const std::uint32_t* decoded = frameBuffer_.data() + std::size_t{y} * r.Width;
+                for (std::uint32_t x = 0; x < r.Width; ++x) {
+                    const std::uint32_t source = decoded[x];
+                    // Where the frame before was let go to the background, libwebp copies the pixel as it is.
+                    const bool cleared = previous_.DisposeToBackground && previous_.Place.Contains(r.X + x, r.Y + y);
+                    row[x] = ((source >> AlphaShift) & 0xFF) == 0xFF || cleared ? source : Blend(source, row[x]);
+                }
+            }
+        }
+        Grow(r);
+        previous_ = frame;
+        previousFull_ = full;
+        previousKey_ = key;
+        first_ = false;
+        return true;
+    }
+
+    // What the last frame laid leaves for the next one.
+    void LetGo() {
+        if (!previous_.DisposeToBackground) return;
+        const Rect& r = previous_.Place;
+        for (std::uint32_t y = 0; y < r.Height; ++y)
+            std::fill_n(pixels_.data() + std::size_t{r.Y + y} * width_ + r.X, r.Width, 0u);
+    }
+
+    const std::uint8_t* Row(std::uint32_t y) const { return reinterpret_cast<const std::uint8_t*>(pixels_.data() + std::size_t{y} * width_); }
 
 private:
-    WebPAnimDecoder* decoder_;
+    bool Decode(const FrameChunk& frame, std::uint32_t* target, std::size_t stride, std::string& error) {
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config)) {
+            error = "libwebp is not the version this program was built with";
+            return false;
+        }
+        config.output.colorspace = MODE_RGBA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(target);
+        config.output.u.RGBA.stride = static_cast<int>(stride * 4);
+        config.output.u.RGBA.size = (stride * (frame.Place.Height - 1) + frame.Place.Width) * 4;
+        const VP8StatusCode status = WebPDecode(frame.Data, frame.Size, &config);
+        WebPFreeDecBuffer(&config.output);
+        if (status == VP8_STATUS_OK && config.input.width == static_cast<int>(frame.Place.Width) &&
+            config.input.height == static_cast<int>(frame.Place.Height))
+            return true;
+        error = TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "a frame's data ends before the frame does"
+                                                                    : "a frame's data is broken");
+        return false;
+    }
+
+    // Only what frames have drawn on since the canvas was last cleared whole is cleared again.
+    void ClearDirty() {
+        for (std::uint32_t y = dirty_.Y; y < dirty_.Y + dirty_.Height; ++y)
+            std::fill_n(pixels_.data() + std::size_t{y} * width_ + dirty_.X, dirty_.Width, 0u);
+        dirty_ = {};
+    }
+    void Grow(const Rect& r) {
+        if (dirty_.Width == 0) {
+            dirty_ = r;
+            return;
+        }
+        const std::uint32_t right = std::max(dirty_.X + dirty_.Width, r.X + r.Width);
+        const std::uint32_t bottom = std::max(dirty_.Y + dirty_.Height, r.Y + r.Height);
+        dirty_.X = std::min(dirty_.X, r.X);
+        dirty_.Y = std::min(dirty_.Y, r.Y);
+        dirty_.Width = right - dirty_.X;
+        dirty_.Height = bottom - dirty_.Y;
+    }
+
+    std::uint32_t width_, height_;
+    std::vector<std::uint32_t> pixels_;  // R, G, B, A bytes in memory order
+    std::vector<std::uint32_t> frameBuffer_;
+    Rect dirty_;
+    FrameChunk previous_;
+    bool previousFull_ = false;
+    bool previousKey_ = false;
+    bool first_ = true;
 };
 
 }  // namespace
@@ -33,39 +222,42 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!ReadWhole(file, bytes, share, error)) return DecodeOutcome::Refused(error);
-    // The canvas size, read before libwebp allocates its canvases for it.
-    const WebPData data{bytes.data(), bytes.size()};
-    WebPDemuxState state = WEBP_DEMUX_PARSING_HEADER;
-    WebPDemuxer* demuxer = WebPDemuxPartial(&data, &state);
-    if (demuxer == nullptr) return DecodeOutcome::Refused(TruncatedText("the animation's header is broken"));
-    const std::uint32_t width = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_WIDTH);
-    const std::uint32_t height = WebPDemuxGetI(demuxer, WEBP_FF_CANVAS_HEIGHT);
-    WebPDemuxDelete(demuxer);
-    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
+    Container animation;
+    if (std::string broken = ReadContainer(bytes, animation); !broken.empty()) return DecodeOutcome::Refused(broken);
+    const std::uint32_t width = animation.Width, height = animation.Height;
+    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height));
-    // The decoder keeps the canvas and the one before it; a frame is decoded whole besides them.
-    const std::uint64_t canvas = static_cast<std::uint64_t>(width) * height * 4;
-    if (!share.Take(3 * canvas, error)) return DecodeOutcome::Refused(error);
-
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return DecodeOutcome::Refused("libwebp is not the version this program was built with");
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    Animation animation(data, options);
-    WebPAnimInfo info{};
-    if (animation.Get() == nullptr || !WebPAnimDecoderGetInfo(animation.Get(), &info))
-        return DecodeOutcome::Refused(TruncatedText("the animation is cut short or broken"));
-    const int frames = static_cast<int>(std::min<std::uint32_t>(info.frame_count, 1'000'000));
+    const int frames = static_cast<int>(animation.Frames.size());
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, frames);
-    std::uint8_t* pixels = nullptr;
+    for (const FrameChunk& f : animation.Frames)
+        if (f.Place.X + std::uint64_t{f.Place.Width} > width || f.Place.Y + std::uint64_t{f.Place.Height} > height)
+            return DecodeOutcome::Refused(TruncatedText("a frame reaches past the canvas"), frames);
+
+    // One canvas; a frame that is blended is decoded beside it.
+    if (!share.Take(std::uint64_t{width} * height * 4, error)) return DecodeOutcome::Refused(error, frames);
+    Canvas canvas(width, height);
+    std::uint64_t decoded = 0;
+    const std::uint64_t allowance = DecodeAllowance(bytes.size());
     for (int f = 0; f <= frame; ++f) {
-        int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(animation.Get(), &pixels, &timestamp))
+        const FrameChunk& chunk = animation.Frames[static_cast<std::size_t>(f)];
+        decoded += std::uint64_t{chunk.Place.Width} * chunk.Place.Height;
+        if (decoded > allowance)
+            return DecodeOutcome::Refused("showing frame " + std::to_string(frame) + " takes decoding more than the " +
+                                              std::to_string(allowance / 1'000'000) + " megapixels a file of its size may ask for",
+                                          frames);
+        WebPBitstreamFeatures features{};
+        if (WebPGetFeatures(chunk.Data, chunk.Size, &features) != VP8_STATUS_OK)
             return DecodeOutcome::Refused(TruncatedText("frame " + std::to_string(f) + " is broken"), frames);
+        // libwebp holds a lossless frame whole while it decodes it.
+        MemoryShare working;
+        if (features.format == 2 && !working.Take(std::uint64_t{chunk.Place.Width} * chunk.Place.Height * 4, error))
+            return DecodeOutcome::Refused(error, frames);
+        if (f > 0) canvas.LetGo();
+        if (!canvas.Lay(chunk, features.has_alpha != 0, share, error)) return DecodeOutcome::Refused(error, frames);
     }
     sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
-    for (int y = 0; y < static_cast<int>(height); ++y)
-        if (sink.Wants(y)) sink.Take(y, pixels + static_cast<std::size_t>(y) * width * 4);
+    for (std::uint32_t y = 0; y < height; ++y)
+        if (sink.Wants(static_cast<int>(y))) sink.Take(static_cast<int>(y), canvas.Row(y));
     return DecodeOutcome::Decoded(frames);
 }
 

@@ -1,5 +1,6 @@
 // A frame of an animated WebP, as libwebp's animation decoder lays it on the canvas over the
-// frames before it.
+// frames before it: the container read in one pass, the frames up to it composed once, in order,
+// on one canvas, each costing its own pixels.
 #pragma once
 
 #include "image/decode/DecodeOutcome.h"
