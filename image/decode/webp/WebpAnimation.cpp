@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qelt::image::webp {
@@ -108,8 +110,11 @@ std::uint32_t Blend(std::uint32_t source, std::uint32_t under) {
 // frame costs its own pixels, never the canvas's.
 class Canvas {
 public:
+    // The system's zeroed pages: what no frame draws on costs nothing until it is read.
     Canvas(std::uint32_t width, std::uint32_t height)
-        : width_(width), height_(height), pixels_(std::size_t{width} * height, 0) {}
+        : width_(width), height_(height),
+          pixels_(static_cast<std::uint32_t*>(std::calloc(std::size_t{width} * height, sizeof(std::uint32_t)))) {}
+    bool Made() const { return pixels_ != nullptr; }
 
     // Decodes `frame` onto the canvas as libwebp's animation decoder lays it; false with `error`.
     bool Lay(const FrameChunk& frame, bool hasAlpha, MemoryShare& share, std::string& error) {
@@ -131,13 +136,13 @@ public:
             target = frameBuffer_.data();
             stride = r.Width;
         } else {
-            target = pixels_.data() + std::size_t{r.Y} * width_ + r.X;
+            target = pixels_.get() + std::size_t{r.Y} * width_ + r.X;
             stride = width_;
         }
         if (!Decode(frame, target, stride, error)) return false;
         if (blend) {
             for (std::uint32_t y = 0; y < r.Height; ++y) {
-                std::uint32_t* row = pixels_.data() + std::size_t{r.Y + y} * width_ + r.X;
+                std::uint32_t* row = pixels_.get() + std::size_t{r.Y + y} * width_ + r.X;
                 const std::uint32_t* decoded = frameBuffer_.data() + std::size_t{y} * r.Width;
                 for (std::uint32_t x = 0; x < r.Width; ++x) {
                     const std::uint32_t source = decoded[x];
@@ -160,10 +165,10 @@ public:
         if (!previous_.DisposeToBackground) return;
         const Rect& r = previous_.Place;
         for (std::uint32_t y = 0; y < r.Height; ++y)
-            std::fill_n(pixels_.data() + std::size_t{r.Y + y} * width_ + r.X, r.Width, 0u);
+            std::fill_n(pixels_.get() + std::size_t{r.Y + y} * width_ + r.X, r.Width, 0u);
     }
 
-    const std::uint8_t* Row(std::uint32_t y) const { return reinterpret_cast<const std::uint8_t*>(pixels_.data() + std::size_t{y} * width_); }
+    const std::uint8_t* Row(std::uint32_t y) const { return reinterpret_cast<const std::uint8_t*>(pixels_.get() + std::size_t{y} * width_); }
 
 private:
     bool Decode(const FrameChunk& frame, std::uint32_t* target, std::size_t stride, std::string& error) {
@@ -190,7 +195,7 @@ private:
     // Only what frames have drawn on since the canvas was last cleared whole is cleared again.
     void ClearDirty() {
         for (std::uint32_t y = dirty_.Y; y < dirty_.Y + dirty_.Height; ++y)
-            std::fill_n(pixels_.data() + std::size_t{y} * width_ + dirty_.X, dirty_.Width, 0u);
+            std::fill_n(pixels_.get() + std::size_t{y} * width_ + dirty_.X, dirty_.Width, 0u);
         dirty_ = {};
     }
     void Grow(const Rect& r) {
@@ -207,7 +212,10 @@ private:
     }
 
     std::uint32_t width_, height_;
-    std::vector<std::uint32_t> pixels_;  // R, G, B, A bytes in memory order
+    struct Free {
+        void operator()(std::uint32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint32_t[], Free> pixels_;  // R, G, B, A bytes in memory order
     std::vector<std::uint32_t> frameBuffer_;
     Rect dirty_;
     FrameChunk previous_;
@@ -227,6 +235,7 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     const std::uint32_t width = animation.Width, height = animation.Height;
     if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height));
+    if (width > MaxPictureSide || height > MaxPictureSide) return DecodeOutcome::Refused(SideTooLongText("WebP", width, height));
     const int frames = static_cast<int>(animation.Frames.size());
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, frames);
     for (const FrameChunk& f : animation.Frames)
@@ -236,6 +245,7 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     // One canvas; a frame that is blended is decoded beside it.
     if (!share.Take(std::uint64_t{width} * height * 4, error)) return DecodeOutcome::Refused(error, frames);
     Canvas canvas(width, height);
+    if (!canvas.Made()) return DecodeOutcome::Refused("the system refused the canvas's memory", frames);
     std::uint64_t decoded = 0;
     const std::uint64_t allowance = DecodeAllowance(bytes.size());
     for (int f = 0; f <= frame; ++f) {

@@ -110,5 +110,26 @@ TEST(WebpAnimation, FramesPastTheLimitAreRefusedAndTheLastWithinOpens) {
     }
 }
 
+TEST(WebpAnimation, ACanvasTallerThanAnyPictureIsRefusedBeforeItIsMade) {
+    // The fuzzer's find: 24 x 2 097 168, 200 MB of canvas for a 690-byte file.
+    const std::string still = testing::WebpStill(2, 2, true, true, 1).substr(12);
+    for (const std::uint32_t height : {2'097'168u, 1'000'000u}) {
+        SCOPED_TRACE(height);
+        std::string body = Chunk("VP8X", std::string("\x12\0\0\0", 4) + Le(23, 3) + Le(height - 1, 3)) + Chunk("ANIM", Le(0, 6));
+        body += Chunk("ANMF", Le(0, 6) + Le(1, 3) + Le(1, 3) + Le(100, 3) + std::string(1, '\0') + still);
+        testing::ScratchFile file("tall.webp");
+        file.Write("RIFF" + Le(static_cast<std::uint32_t>(body.size() + 4), 4) + "WEBP" + body);
+        WebpDecoder decoder;
+        HeldRows rows;
+        const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
+        if (height > 1'000'000) {
+            EXPECT_EQ(outcome.Error, "the picture is 24 x 2097168 pixels, more than the 1000000 pixels a side that a WebP may have to be opened");
+        } else {
+            EXPECT_TRUE(outcome.Ok) << outcome.Error;  // 24 megapixels, the frame in its corner
+        }
+        EXPECT_EQ(PictureMemoryInUse(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace qelt::image
