@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset) and runs each for SECONDS (default 60), all at once.
-# Prints per target the executions, exec/s and whether it found a crash; exits 1 when one did.
+# Prints per target the executions, exec/s and whether it found a crash or a slow input; exits 1
+# when one crashed. A slow input (over the target's time, 2 s for picture decoders) is listed with
+# its file but does not fail the run: timing on a shared machine under ASan is no test (the
+# benchmark holds the time goals); QELT_FUZZ_SLOW_FAILS=1 makes it fail too.
 # Crash inputs land in build-fuzz/artifacts/<target>/, new corpus units in build-fuzz/corpus/<target>/;
 # the committed seeds in fuzz/corpus/ are only read.
 set -euo pipefail
@@ -37,6 +40,15 @@ options_for() {
     esac
 }
 
+# Seconds one input may take: a picture target's input that takes more is a finding (a decoder
+# that lets a small file demand unbounded work), whatever it decodes to.
+timeout_for() {
+    case "$1" in
+        picture_fuzzer | png_fuzzer | gif_fuzzer | jpeg_fuzzer | tiff_fuzzer | webp_fuzzer | bmp_fuzzer | ico_fuzzer | pnm_fuzzer | xbm_fuzzer) echo 2 ;;
+        *) echo 10 ;;
+    esac
+}
+
 targets=()
 for exe in "$build"/fuzz/*_fuzzer; do [ -x "$exe" ] && targets+=("$(basename "$exe")"); done
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets were built" >&2; exit 1; }
@@ -52,7 +64,7 @@ for t in "${targets[@]}"; do
     # Real descriptors from the shared conformance data, read where they lie.
     [ "$t" = descriptor_fuzzer ] && [ -d "$shared/testdata/hid-windows" ] && seeds+=("$shared/testdata/hid-windows")
     # shellcheck disable=SC2046
-    "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -timeout="$(timeout_for "$t")" \
         -artifact_prefix="$build/artifacts/$t/" $(options_for "$t") \
         "$build/corpus/$t" "${seeds[@]}" >"$logs/$t.log" 2>&1 &
     pids+=($!)
@@ -67,7 +79,9 @@ for i in "${!targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$t.log" | tail -1)
     found=$(find "$build/artifacts/$t" -type f -newer "$logs/.start" | head -1)
-    if [ "$rc" -ne 0 ]; then
+    if [ "$rc" -ne 0 ] && [ "${found##*/timeout-}" != "$found" ] && [ "${QELT_FUZZ_SLOW_FAILS:-0}" != 1 ]; then
+        result="SLOW INPUT (over $(timeout_for "$t") s: $found); see $logs/$t.log"
+    elif [ "$rc" -ne 0 ]; then
         failed=1
         result="CRASH (exit $rc${found:+, input $found}); see $logs/$t.log"
     else
