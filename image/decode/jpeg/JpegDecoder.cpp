@@ -142,17 +142,16 @@ bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPla
         return false;
     }
     // Every block of every component gets a DC code of at least one bit, so a file smaller than an
-    // eighth of a byte a block cannot hold the picture it claims: refused before the coefficient
-    // buffer is made for it (a 207-byte file claiming 10954 x 10954 took 235 MB).
-    if (jpeg_has_multiple_scans(&info)) {
-        std::uint64_t blocks = 0;
-        for (int c = 0; c < info.num_components; ++c) blocks += BlocksOf(info.comp_info[c]);
-        if (picture.Size < blocks / 8) {
-            s.Refusal = TruncatedText("a progressive JPEG of " + PictureSizeText(info.image_width, info.image_height) +
-                                      " needs at least " + std::to_string(blocks / 8) + " bytes; the file has " +
-                                      std::to_string(picture.Size));
-            return false;
-        }
+    // eighth of a byte a block cannot hold the picture it claims: refused before a coefficient
+    // buffer is made for it (a 207-byte progressive file claiming 10954 x 10954 took 235 MB) or
+    // its blocks are decoded from nothing (139 bytes claiming 65288 x 1785 CMYK, 0.8 s).
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) blocks += BlocksOf(info.comp_info[c]);
+    if (picture.Size < blocks / 8) {
+        s.Refusal = TruncatedText(std::string(jpeg_has_multiple_scans(&info) ? "a progressive" : "a") + " JPEG of " +
+                                  PictureSizeText(info.image_width, info.image_height) + " needs at least " +
+                                  std::to_string(blocks / 8) + " bytes; the file has " + std::to_string(picture.Size));
+        return false;
     }
     // Multi-scan files keep every coefficient of the picture until the last scan is in.
     const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0;

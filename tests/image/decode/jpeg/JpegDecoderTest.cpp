@@ -397,6 +397,8 @@ TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
         // file far too small for the one bit a block its DC scan alone takes.
         {"progressive 65000 x 1800", Claiming(progressive, 65000, 1800),
          "the file is truncated or corrupt (a progressive JPEG of 65000 x 1800 pixels needs at least 685546 bytes; the file has "},
+        {"baseline 10954 x 10954", Claiming(baseline, 10954, 10954),
+         "the file is truncated or corrupt (a JPEG of 10954 x 10954 pixels needs at least "},
         {"progressive 10954 x 10954", Claiming(progressive, 10954, 10954),
          "the file is truncated or corrupt (a progressive JPEG of 10954 x 10954 pixels needs at least 703837 bytes"},
         {"65535 x 65535, beyond libjpeg's own limit", Claiming(baseline, 65535, 65535), TooManyPixelsText(65535, 65535)},
