@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times `qelt convert` on hostile pictures: tiny files that claim enormous sizes, chunk bombs,
-# repeated scans, run-length data that ends at once, and files cut short. Prints a Markdown table:
+# repeated scans, run-length data that ends at once, files cut short, and the files that ask for
+# work their size does not (animation frames, clear codes, directories, strips and tiles, marker
+# runs, standard input), each in the path it hurts (--frame, --dither, --fit). Prints a Markdown table:
 # per picture qelt's exit status and message, the wall time and the peak memory (maximum resident
 # set), held against the goal: refused or decoded within 1 s and 32 MB (the cut files refused).
 # QELT_HOSTILE_BUILD names the build folder (default build, the default preset's).
@@ -130,6 +132,158 @@ while i < len(b):
 open(os.path.join(sys.argv[1], "claims-65535x65535.jpg"), "wb").write(bytes(b))
 print("claims-65535x65535.jpg", "64 x 64 JPEG whose frame header claims 65535 x 65535")
 PY
+# Files that ask for work their size does not: one line of options.txt each where they are
+# converted with options (--frame, --dither, --fit, or stdin to come through standard input).
+"$python" - "$d" >>"$work/what.txt" <<'PY'
+import io, os, struct, sys, zlib
+from PIL import Image
+
+d = sys.argv[1]
+options = open(os.path.join(d, "options.txt"), "a")
+
+def write(name, data, what, opts=""):
+    open(os.path.join(d, name), "wb").write(data)
+    print(name, what)
+    if opts:
+        print(name, opts, file=options)
+
+def le(v, n):
+    return v.to_bytes(n, "little")
+
+def deflated(row, rows):
+    z = zlib.compressobj(9)
+    return b"".join(z.compress(row) for _ in range(rows)) + z.flush()
+
+side = 10954
+
+# WebP: many small frames on a big canvas, and more frames than any animation has.
+def riff_chunk(tag, payload):
+    return tag + le(len(payload), 4) + payload + (b"\0" if len(payload) % 2 else b"")
+tiny = io.BytesIO()
+Image.new("RGBA", (2, 2), (10, 20, 30, 128)).save(tiny, "WEBP", lossless=True)
+vp8l = tiny.getvalue()[12:]
+def animation(width, height, frames):
+    body = riff_chunk(b"VP8X", b"\x12\0\0\0" + le(width - 1, 3) + le(height - 1, 3)) + riff_chunk(b"ANIM", le(0, 6))
+    body += riff_chunk(b"ANMF", le(0, 6) + le(1, 3) + le(1, 3) + le(100, 3) + b"\0" + vp8l) * frames
+    return b"RIFF" + le(len(body) + 4, 4) + b"WEBP" + body
+write("webp-1000-frames-4096x4096.webp", animation(4096, 4096, 1000), "1000 frames of 2 x 2 on a 4096 x 4096 canvas, the last asked", "--frame 999")
+write("webp-300000-frames.webp", animation(2, 2, 300000), "300 000 frames of 2 x 2")
+
+# GIF: LZW data of clear codes (3-bit codes), then one pixel; and a frame of no pixels on a huge screen.
+def pack(codes):
+    bits = used = 0
+    out = bytearray()
+    for code in codes:
+        bits |= code << used
+        used += 3
+        while used >= 8:
+            out.append(bits & 255)
+            bits >>= 8
+            used -= 8
+    if used:
+        out.append(bits & 255)
+    return bytes(out)
+def clear_codes(clears):
+    # Eight 3-bit codes fill three bytes, so the run repeats whole bytes.
+    out = pack([4] * 8) * (clears // 8) + pack([4] * (clears % 8) + [1, 5])
+    blocks = bytearray(b"\x02")
+    for i in range(0, len(out), 255):
+        blocks += bytes([len(out[i:i + 255])]) + out[i:i + 255]
+    return bytes(blocks) + b"\0"
+def gif(width, height, frame_width, frame_height, data):
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\0\0\0\xff\xff\xff" + b","
+            + struct.pack("<HHHHB", 0, 0, frame_width, frame_height, 0) + data + b";")
+write("gif-1x1-617KB-of-clear-codes.gif", gif(1, 1, 1, 1, clear_codes(1640000)), "valid 1 x 1 GIF whose pixel follows 617 KB of clear codes")
+write("gif-8MB-of-clear-codes.gif", gif(8000, 8000, 8000, 8000, clear_codes(22000000)), "8000 x 8000 GIF whose data is 8 MB of clear codes")
+write("gif-zero-width-frame-65535x1831.gif", gif(65535, 1831, 0, 0, b"\x02\x02\x4c\x01\0"), "26-byte GIF: a 0 x 0 frame on a 65535 x 1831 screen", "--dither atkinson")
+
+# TIFF: little-endian, entries (tag, type, count, value) sorted by tag.
+def ifd(entries, next_at=0):
+    out = le(len(entries), 2)
+    for tag, kind, count, value in sorted(entries):
+        out += le(tag, 2) + le(kind, 2) + le(count, 4) + (le(value, 2) + b"\0\0" if kind == 3 and count == 1 else le(value, 4))
+    return out + le(next_at, 4)
+SHORT, LONG = 3, 4
+def grey_entries(width, height, bits, samples, compression, offset, count, rows):
+    photometric = 2 if samples >= 3 else 1
+    e = [(256, LONG, 1, width), (257, LONG, 1, height), (258, SHORT, 1, bits), (259, SHORT, 1, compression),
+         (262, SHORT, 1, photometric), (273, LONG, 1, offset), (277, SHORT, 1, samples), (278, LONG, 1, rows),
+         (279, LONG, 1, count)]
+    if samples == 4:
+        e.append((338, SHORT, 1, 2))
+    return e
+def one_strip_tiff(width, height, bits, samples, compression, data):
+    return b"II*\0" + le(8 + len(data) + len(data) % 2, 4) + data + b"\0" * (len(data) % 2) + ifd(grey_entries(width, height, bits, samples, compression, 8, len(data), height))
+rgba16 = deflated(b"\0" * (side * 8), side)
+write(f"tiff-16bit-rgba-deflate-{side}x{side}.tif", one_strip_tiff(side, side, 16, 4, 8, rgba16), f"16-bit RGBA TIFF of {side} x {side}, one deflated strip of zeros")
+write("tiff-1x120000000-deflate.tif", one_strip_tiff(1, 120000000, 8, 1, 8, deflated(b"\0" * 1000000, 120)), "1 x 120 000 000 grey TIFF, one deflated strip")
+# A million directories: a real first page, then directories of one entry each.
+first = grey_entries(1, 1, 8, 1, 1, 8, 1, 1)
+pages = 1000000
+start = 10
+out = bytearray(b"II*\0" + le(start, 4) + b"\x80\0")
+at = start + 2 + 12 * len(first) + 4
+out += ifd(first, at)
+for i in range(1, pages):
+    at += 18
+    out += ifd([(256, LONG, 1, 1)], at if i + 1 < pages else 0)
+write("tiff-1000000-pages.tif", bytes(out), "TIFF chain of a million directories")
+# A 1 x 1 page in one tile of 16384 x 16384 one-bit pixels.
+tile = zlib.compress(b"\0" * (16384 * 16384 // 8), 9)
+entries = [(256, LONG, 1, 1), (257, LONG, 1, 1), (258, SHORT, 1, 1), (259, SHORT, 1, 8), (262, SHORT, 1, 1),
+           (322, LONG, 1, 16384), (323, LONG, 1, 16384), (324, LONG, 1, 8), (325, LONG, 1, len(tile))]
+write("tiff-1x1-in-a-16384-tile.tif", b"II*\0" + le(8 + len(tile) + len(tile) % 2, 4) + tile + b"\0" * (len(tile) % 2) + ifd(entries),
+      "1 x 1 one-bit TIFF in a deflated tile of 16384 x 16384")
+
+# JPEG: a million empty APP segments before a small picture; a progressive file far too small for its claim.
+small = io.BytesIO()
+Image.new("RGB", (64, 64), (90, 90, 90)).save(small, "JPEG")
+plain = small.getvalue()
+write("jpeg-1000000-empty-segments.jpg", plain[:2] + b"\xff\xe2\x00\x02" * 1000000 + plain[2:], "64 x 64 JPEG behind a million empty APP2 segments")
+grey = io.BytesIO()
+Image.new("L", (8, 8), 128).save(grey, "JPEG", progressive=True)
+b = bytearray(grey.getvalue())
+i = 2
+while i < len(b):
+    if b[i + 1] in (0xC0, 0xC1, 0xC2):
+        b[i + 5:i + 9] = side.to_bytes(2, "big") * 2
+        break
+    i += 2 + int.from_bytes(b[i + 2:i + 4], "big")
+write(f"jpeg-progressive-{len(b)}-bytes-claiming-{side}x{side}.jpg", bytes(b), f"progressive grey JPEG of {len(b)} bytes claiming {side} x {side}",
+      "--dither atkinson")
+cmyk = io.BytesIO()
+Image.new("CMYK", (8, 8), (10, 20, 30, 40)).save(cmyk, "JPEG")
+b = bytearray(cmyk.getvalue())
+i = 2
+while i < len(b):
+    if b[i + 1] in (0xC0, 0xC1):
+        b[i + 5:i + 9] = (1785).to_bytes(2, "big") + (65288).to_bytes(2, "big")
+        break
+    i += 2 + int.from_bytes(b[i + 2:i + 4], "big")
+write(f"jpeg-cmyk-{len(b)}-bytes-claiming-65288x1785.jpg", bytes(b), f"baseline CMYK JPEG of {len(b)} bytes claiming 65288 x 1785", "--dither atkinson")
+
+# Large valid pictures in the preparation's paths: 120 MP RGBA, and 1 x 5 000 000.
+z = zlib.compressobj(6)
+row = b"\0" + bytes((x * 7) & 255 if x % 4 != 3 else 255 for x in range(side * 4))
+rgba = z.compress(row * 64)
+rgba = b"".join([rgba] + [z.compress(row * 64) for _ in range(side // 64 - 1)] + [z.compress(row * (side % 64)), z.flush()])
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+big = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)) + png_chunk(b"IDAT", rgba) + png_chunk(b"IEND", b"")
+write(f"png-rgba-{side}x{side}.png", big, f"8-bit RGBA PNG of {side} x {side}, the window's path")
+write(f"png-rgba-{side}x{side}-dither.png", big, "the same, with --dither", "--dither floyd-steinberg")
+write("pgm-1x5000000.pgm", b"P5 1 5000000 255\n" + bytes(5000000), "1 x 5 000 000 PGM, placed with --fit contain", "--fit contain")
+
+# Standard input: 1 GB of zeros, and a PNG header before endless zeros (cut at 1.1 GB here).
+options.close()
+PY
+truncate -s 1G "$d/stdin-1GB-of-zeros"
+echo "stdin-1GB-of-zeros 1 GB of zeros on standard input" >>"$work/what.txt"
+echo "stdin-1GB-of-zeros stdin" >>"$d/options.txt"
+{ printf '\211PNG\r\n\032\n'; } >"$d/stdin-png-header-then-1.1GB"
+truncate -s 1100M "$d/stdin-png-header-then-1.1GB"
+echo "stdin-png-header-then-1.1GB a PNG signature and 1.1 GB of zeros on standard input" >>"$work/what.txt"
+echo "stdin-png-header-then-1.1GB stdin" >>"$d/options.txt"
 # Ordinary camera-sized pictures, cut in half.
 for ext in bmp png jpg gif ico tif webp; do
     size=1600x1200
@@ -152,8 +306,14 @@ echo "|---|---|---:|---:|---|---:|---:|---|"
 met=0 missed=0
 while read -r name what; do
     f="$d/$name"
+    # options.txt: a file's name and the options it is converted with; "stdin" reads it from there.
+    options=$(sed -n "s|^$name ||p" "$d/options.txt" 2>/dev/null | head -n 1)
+    input=/dev/null picture="$f"
+    case " $options " in *" stdin "*) input="$f" picture=- options="${options/stdin/}" ;; esac
     set +e
-    /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$f" --format bin >/dev/null 2>"$work/err"
+    # shellcheck disable=SC2086 # the options are words
+    /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$picture" --format bin $options \
+        <"$input" >/dev/null 2>"$work/err"
     status=$?
     set -e
     # time(1) puts "Command exited with non-zero status" before its figures.
@@ -161,7 +321,8 @@ while read -r name what; do
     megabytes=$(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')
     # qelt's own line, without the part that names the file; else the first line (a library's).
     message=$( (grep -m 1 '^qelt' "$work/err" || head -n 1 "$work/err") |
-        sed -e "s|^qelt convert: the picture $f cannot be loaded: ||" -e "s|$d/||g" -e 's/|/\\|/g' | cut -c 1-200)
+        sed -e "s|^qelt convert: the picture $f cannot be loaded: ||" -e "s|^qelt convert: the picture on standard input cannot be loaded: ||" \
+            -e "s|$d/||g" -e 's/|/\\|/g' | cut -c 1-200)
     case "$status" in
     0) outcome=decoded ;;
     124) outcome="stopped after 30 s" message="${message:-(none)}" ;;
@@ -173,7 +334,7 @@ while read -r name what; do
     case "$outcome" in decoded | refused) ;; *) verdict=NO ;; esac
     case "$name:$outcome" in truncated.*:decoded) verdict="NO (a cut file decoded)" ;; esac
     case "$verdict" in yes) met=$((met + 1)) ;; *) missed=$((missed + 1)) ;; esac
-    echo "| $name | $what | $(stat -c %s "$f") | $status $outcome | $message | $seconds | $megabytes | $verdict |"
+    echo "| $name${options:+ \`$options\`} | $what | $(stat -c %s "$f") | $status $outcome | $message | $seconds | $megabytes | $verdict |"
 done <"$work/what.txt"
 echo
 echo "$met files meet the goal, $missed miss it."
