@@ -8,19 +8,18 @@
 
 namespace qelt::image {
 
-using protocol::DisplayHeight;
-using protocol::DisplayWidth;
-
 namespace {
 
 struct Placement {
     double OriginX, OriginY, ScaleX, ScaleY;
 };
 
-// Where the turned picture (`width` x `height` as shown) lies on the display, in dots.
+// Where the turned picture (`width` x `height` as shown) lies on the dots.
 Placement PlacementOf(int width, int height, const Geometry& geometry) {
-    const double across = static_cast<double>(DisplayWidth) / width;
-    const double down = static_cast<double>(DisplayHeight) / height;
+    const int columns = geometry.Size.Width;
+    const int rows = geometry.Size.Height;
+    const double across = static_cast<double>(columns) / width;
+    const double down = static_cast<double>(rows) / height;
     Placement p{0, 0, across, down};
     switch (geometry.Placement) {
     case Fit::Stretch:
@@ -28,7 +27,7 @@ Placement PlacementOf(int width, int height, const Geometry& geometry) {
     case Fit::Contain:
     case Fit::Cover: {
         const double scale = geometry.Placement == Fit::Contain ? std::min(across, down) : std::max(across, down);
-        p = {(DisplayWidth - width * scale) / 2, (DisplayHeight - height * scale) / 2, scale, scale};
+        p = {(columns - width * scale) / 2, (rows - height * scale) / 2, scale, scale};
         break;
     }
     case Fit::None:
@@ -89,10 +88,12 @@ std::vector<Run> RunsOf(int size, int dots, bool reversed, double origin, double
 }  // namespace
 
 AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
-    : transposed_(geometry.Rotate == 90 || geometry.Rotate == 270),
+    : size_(geometry.Size),
+      transposed_(geometry.Rotate == 90 || geometry.Rotate == 270),
       background_(geometry.BlackBackground ? 0 : 255),
-      acrossCoverage_(DisplayWidth, 0.0),
-      downCoverage_(DisplayHeight, 0.0) {
+      acrossCoverage_(static_cast<std::size_t>(size_.Width), 0.0),
+      downCoverage_(static_cast<std::size_t>(size_.Height), 0.0),
+      sums_(size_) {
     if (width <= 0 || height <= 0) return;
     const int shownWidth = transposed_ ? height : width;
     const int shownHeight = transposed_ ? width : height;
@@ -111,13 +112,13 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
         rowsReversed ^= geometry.FlipV;
     }
     const bool columnsDown = transposed_;
-    columnRuns_ = RunsOf(width, columnsDown ? DisplayHeight : DisplayWidth, columnsReversed,
+    columnRuns_ = RunsOf(width, columnsDown ? size_.Height : size_.Width, columnsReversed,
                          columnsDown ? p.OriginY : p.OriginX, columnsDown ? p.ScaleY : p.ScaleX,
                          columnsDown ? downCoverage_ : acrossCoverage_);
-    rowRuns_ = RunsOf(height, columnsDown ? DisplayWidth : DisplayHeight, rowsReversed,
+    rowRuns_ = RunsOf(height, columnsDown ? size_.Width : size_.Height, rowsReversed,
                       columnsDown ? p.OriginX : p.OriginY, columnsDown ? p.ScaleX : p.ScaleY,
                       columnsDown ? acrossCoverage_ : downCoverage_);
-    line_.assign(3 * static_cast<std::size_t>(columnsDown ? DisplayHeight : DisplayWidth), 0.0);
+    line_.assign(3 * static_cast<std::size_t>(columnsDown ? size_.Height : size_.Width), 0.0);
     if (width <= static_cast<int>(line_.size())) columns_.assign(3 * static_cast<std::size_t>(width), 0.0);
 }
 
@@ -261,10 +262,11 @@ void AreaReduction::FlushPending() {
 void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
     const std::size_t lineDots = line_.size() / 3;
     const auto d = static_cast<std::size_t>(run.Dot);
+    const auto width = static_cast<std::size_t>(size_.Width);
     for (std::size_t i = 0; i < lineDots; ++i) {
-        // A source row fills a display row, or a display column when turned.
-        const std::size_t dot = transposed_ ? i * DisplayWidth + d : d * DisplayWidth + i;
-        for (std::size_t c = 0; c < 3; ++c) sums[3 * dot + c] += run.Weight * line_[3 * i + c];
+        // A source row fills a row of dots, or a column when turned.
+        std::array<double, 3>& sum = sums[transposed_ ? i * width + d : d * width + i];
+        for (std::size_t c = 0; c < 3; ++c) sum[c] += run.Weight * line_[3 * i + c];
     }
 }
 
@@ -273,13 +275,13 @@ DotColours AreaReduction::Result() const {
     AreaReduction done = *this;
     done.FlushPending();
     const DotColours& sums = done.sums_;
-    DotColours colours{};
-    for (std::size_t y = 0; y < DisplayHeight; ++y) {
-        for (std::size_t x = 0; x < DisplayWidth; ++x) {
-            const double covered = std::min(1.0, acrossCoverage_[x] * downCoverage_[y]);
-            const std::size_t dot = y * DisplayWidth + x;
+    DotColours colours(size_);
+    for (int y = 0; y < size_.Height; ++y) {
+        for (int x = 0; x < size_.Width; ++x) {
+            const double covered =
+                std::min(1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
             for (std::size_t c = 0; c < 3; ++c)
-                colours[3 * dot + c] = std::clamp(sums[3 * dot + c] + (1 - covered) * background_, 0.0, 255.0);
+                colours.At(x, y)[c] = std::clamp(sums.At(x, y)[c] + (1 - covered) * background_, 0.0, 255.0);
         }
     }
     return colours;

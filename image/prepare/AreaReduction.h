@@ -1,4 +1,4 @@
-// A picture reduced to the 128 x 64 dots by area averaging: every source pixel counts, in
+// A picture reduced to its dots (the display's 128 x 64 or another size) by area averaging: every source pixel counts, in
 // proportion to how much of a dot it covers. Fed one source row at a time, so a decoder can hand
 // rows over as it makes them; what it keeps grows with the dots, never with the picture.
 #pragma once
@@ -12,8 +12,8 @@
 
 namespace qelt::image {
 
-// Red, green and blue of every dot, 0..255, row by row from the top left.
-using DotColours = std::array<double, 3 * DotCount>;
+// Red, green and blue of every dot, 0..255.
+using DotColours = DotGrid<std::array<double, 3>>;
 
 class AreaReduction {
 public:
@@ -41,6 +41,7 @@ private:
     // The reduced row in line_, times the run's weight, into the dots of the run's display row.
     void AddLine(const Run& run, DotColours& sums) const;
 
+    DotSize size_;
     bool transposed_;  // source rows run down the display (turned by 90 or 270 degrees)
     int background_;   // 0 or 255
     std::vector<Run> columnRuns_;  // in source order; at most a few per dot of the axis
@@ -50,7 +51,7 @@ private:
     std::vector<double> line_;  // source rows reduced along their own axis, 3 per dot
     int pending_ = -1;          // the row run whose rows line_ (or columns_) holds, -1 for none
     std::vector<double> columns_;  // a narrow picture's pending rows per source column, 3 each
-    DotColours sums_{};
+    DotColours sums_;
 };
 
 }  // namespace qelt::image

@@ -17,18 +17,19 @@ struct Share {
 template <std::size_t N>
 Dots Diffuse(const Levels& levels, const std::array<Share, N>& shares) {
     Levels work = levels;
-    Dots dots{};
-    for (int y = 0; y < DisplayHeight; ++y) {
-        for (int x = 0; x < DisplayWidth; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y * DisplayWidth + x);
-            const bool on = work[i] < 127.5;
-            dots[i] = on ? 1 : 0;
-            const double error = work[i] - (on ? 0.0 : 255.0);
+    Dots dots(levels.Size());
+    const int width = levels.Width();
+    const int height = levels.Height();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool on = work.At(x, y) < 127.5;
+            dots.At(x, y) = on ? 1 : 0;
+            const double error = work.At(x, y) - (on ? 0.0 : 255.0);
             for (const Share& s : shares) {
                 const int nx = x + s.Dx;
                 const int ny = y + s.Dy;
-                if (nx < 0 || nx >= DisplayWidth || ny >= DisplayHeight) continue;
-                work[static_cast<std::size_t>(ny * DisplayWidth + nx)] += error * s.Part;
+                if (nx < 0 || nx >= width || ny >= height) continue;
+                work.At(nx, ny) += error * s.Part;
             }
         }
     }
@@ -53,13 +54,12 @@ Dots Atkinson(const Levels& levels) {
 }
 
 Dots Bayer(const Levels& levels) {
-    Dots dots{};
-    for (int y = 0; y < DisplayHeight; ++y)
-        for (int x = 0; x < DisplayWidth; ++x) {
+    Dots dots(levels.Size());
+    for (int y = 0; y < levels.Height(); ++y)
+        for (int x = 0; x < levels.Width(); ++x) {
             // Thresholds at the middle of each of 64 equal steps of 0..256.
             const double threshold = (BayerIndex[y % 8][x % 8] + 0.5) * 4;
-            const std::size_t i = static_cast<std::size_t>(y * DisplayWidth + x);
-            dots[i] = levels[i] < threshold ? 1 : 0;
+            dots.At(x, y) = levels.At(x, y) < threshold ? 1 : 0;
         }
     return dots;
 }

@@ -1,6 +1,8 @@
 // What the window and the command line may ask of a picture before it becomes dots: placing, turning and tone.
 #pragma once
 
+#include "image/prepare/Dots.h"
+
 #include <optional>
 
 namespace qelt::image {
@@ -16,6 +18,7 @@ struct Geometry {
     bool FlipH = false;
     bool FlipV = false;
     bool BlackBackground = false;  // bars and transparent pixels; white otherwise
+    DotSize Size;                  // the dots the picture is placed on
     bool operator==(const Geometry&) const = default;
 };
 
@@ -37,8 +40,8 @@ struct Preparation {
     Tone Levels;
     // Placing asked for even at its defaults (`--fit stretch`): area-averaged, not sampled.
     bool GeometryGiven = false;
-    // Without tone or placing, the picture goes the window's way: stretched over the preview and
-    // sampled there.
+    // Without tone, placing or a size of its own, the picture goes the window's way: stretched
+    // over the preview and sampled there.
     bool Given() const { return GeometryGiven || Shape != Geometry{} || Levels.Given(); }
 };
 

@@ -12,9 +12,9 @@ namespace qelt::image {
 namespace {
 
 Dots ByColourRule(const DotColours& colours, bool inverse) {
-    Dots dots{};
+    Dots dots(colours.Size());
     for (std::size_t i = 0; i < dots.size(); ++i) {
-        const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(colours[3 * i + c])); };
+        const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(colours[i][c])); };
         const Colour colour = Rgb(part(0), part(1), part(2));
         dots[i] = (inverse ? colour > Threshold : colour < Threshold) ? 1 : 0;
     }
@@ -101,7 +101,7 @@ void PreparedDots::Take(int y, const std::uint8_t* rgba) {
 bool PreparedDots::Complete() const { return reduction_ && taken_ == layout_.Height; }
 
 Dots PreparedDots::Result() const {
-    if (!reduction_) return Dots{};
+    if (!reduction_) return Dots(preparation_.Shape.Size);
     const DotColours colours = reduction_->Result();
     if (!preparation_.Levels.Given()) return ByColourRule(colours, inverse_);
     Dots dots = ByTone(colours, preparation_.Levels);

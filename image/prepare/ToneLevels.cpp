@@ -1,15 +1,16 @@
 #include "image/prepare/ToneLevels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qelt::image {
 
 Levels LuminanceOf(const DotColours& colours) {
-    Levels levels{};
+    Levels levels(colours.Size());
     for (std::size_t i = 0; i < levels.size(); ++i) {
         // In thousandths first, so that a grey comes out exactly as its own level.
-        const double thousandths = 299 * colours[3 * i] + 587 * colours[3 * i + 1] + 114 * colours[3 * i + 2];
+        const double thousandths = 299 * colours[i][0] + 587 * colours[i][1] + 114 * colours[i][2];
         levels[i] = thousandths / 1000;
     }
     return levels;
@@ -55,7 +56,7 @@ int OtsuLevel(const Levels& levels) {
 }
 
 Dots Below(const Levels& levels, double threshold) {
-    Dots dots{};
+    Dots dots(levels.Size());
     for (std::size_t i = 0; i < levels.size(); ++i) dots[i] = levels[i] < threshold ? 1 : 0;
     return dots;
 }

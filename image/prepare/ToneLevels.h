@@ -5,12 +5,11 @@
 #include "image/prepare/Dots.h"
 #include "image/prepare/Preparation.h"
 
-#include <array>
 
 namespace qelt::image {
 
-// Luminance of every dot, 0 (black) to 255 (white), row by row.
-using Levels = std::array<double, DotCount>;
+// Luminance of every dot, 0 (black) to 255 (white).
+using Levels = DotGrid<double>;
 
 // Rec. 601 luma of the gamma-encoded colour, as most converters use: 0.299 R + 0.587 G + 0.114 B.
 Levels LuminanceOf(const DotColours& colours);

@@ -51,9 +51,9 @@ TEST(TurnedRows, EveryExifTurnGivesTheDotsOfTheTurnedPictureUnderEveryPlacement)
         Geometry shape;
     } placements[] = {
         {"stretched", {}},
-        {"turned a quarter, contained", {Fit::Contain, 0, 0, 90, false, false, false}},
-        {"half a turn, flipped, covered", {Fit::Cover, 3, -2, 180, true, false, false}},
-        {"three quarters, both flips, none", {Fit::None, 10, 4, 270, true, true, true}},
+        {"turned a quarter, contained", {Fit::Contain, 0, 0, 90, false, false, false, {}}},
+        {"half a turn, flipped, covered", {Fit::Cover, 3, -2, 180, true, false, false, {}}},
+        {"three quarters, both flips, none", {Fit::None, 10, 4, 270, true, true, true, {}}},
     };
     for (const auto& p : placements) {
         Preparation preparation;
