@@ -57,7 +57,7 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
         options.OutputFormat = static_cast<Format>(index);
     }
     const FormatOption onlyFor[] = {{"--directive", {Format::Asm}, "asm"},
-                                    {"--progmem", {Format::C}, "c"},
+                                    {"--progmem", {Format::C, Format::Xbm}, "c and xbm"},
                                     {"--name", {Format::C, Format::Xbm}, "c and xbm"},
                                     {"--zoom", {Format::Png}, "png"}};
     for (const FormatOption& o : onlyFor) {
@@ -67,8 +67,8 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
         if (!fits) return std::string(o.Option) + " is for --format " + o.Names;
     }
     if (const std::string* value = parsed.Last("--directive")) {
-        if (*value != "DB" && *value != "db" && *value != ".db" && *value != ".byte")
-            return "unknown value '" + *value + "' for --directive: use DB|db|.db|.byte";
+        if (*value != "DB" && *value != "db" && *value != ".db" && *value != ".byte" && *value != "dt")
+            return "unknown value '" + *value + "' for --directive: use DB|db|.db|.byte|dt";
         options.Directive = *value;
     }
     options.Name = ArrayName(options.Picture);
@@ -82,6 +82,10 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
     return OutputNamesInput(options.Output, options.Picture);
 }
 
+std::vector<std::uint8_t> PageBytes(const image::DisplayBuffer& buffer) {
+    return {buffer.begin() + 1, buffer.begin() + 1 + image::ImageBytes};
+}
+
 // The bytes of the chosen format; empty with `error` set when they cannot be made.
 std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& options, std::string& error) {
     switch (options.OutputFormat) {
@@ -90,15 +94,15 @@ std::string Render(const image::DisplayBuffer& buffer, const ConvertOptions& opt
     case Format::Bin:
         return std::string(reinterpret_cast<const char*>(&buffer[1]), image::ImageBytes);
     case Format::Asm:
-        return image::AssemblerLines(buffer, options.Directive);
+        return image::AssemblerText({{options.Name, PageBytes(buffer)}}, {}, options.Directive, false);
     case Format::Listing:
         return image::BuildListing(buffer);
     case Format::C:
-        return image::CArray(buffer, options.Name, options.Progmem);
+        return image::CHeader({{options.Name, PageBytes(buffer)}}, {}, {options.Name, options.Progmem}, false);
     case Format::Pbm:
         return image::PortableBitmap(image::UnpackDots(buffer));
     case Format::Xbm:
-        return image::XBitmap(image::UnpackDots(buffer), options.Name);
+        return image::XBitmap(image::UnpackDots(buffer), options.Name, options.Progmem);
     case Format::Png:
         break;
     }

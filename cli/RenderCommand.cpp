@@ -5,7 +5,7 @@
 #include "cli/Options.h"
 #include "cli/OutputFile.h"
 #include "cli/UsageError.h"
-#include "image/prepare/Dots.h"
+#include "image/output/ByteLayout.h"
 #include "image/output/PageImageText.h"
 
 #include <cstdio>
@@ -81,13 +81,13 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
 
     std::string error;
     const std::string contents = ReadImageFile(path, error);
-    image::DisplayBuffer buffer{};
-    if (error.empty()) error = image::ReadPageImage(contents, buffer);
+    std::vector<std::uint8_t> bytes;
+    if (error.empty()) error = image::ReadPageBytes(contents, image::ImageBytes, bytes);
     if (!error.empty()) {
         err << "qelt render: " << shownName << " " << error << '\n';
         return ExitFailure;
     }
-    const std::string png = DotsPng(image::UnpackDots(buffer), zoom, error);
+    const std::string png = DotsPng(image::UnpackBytes(bytes.data(), {}, image::ByteLayout::PageLsb), zoom, error);
     if (png.empty()) {
         err << "qelt render: cannot make the PNG file: " << error << '\n';
         return ExitFailure;

@@ -70,7 +70,7 @@ const std::vector<OptionInfo>& Options() {
         {"--all-frames", "", "", "send eprom: every frame of each picture, in successive slots", CommandSend},
         {"--quiet", "", "", "send: print only the outcome, not the diagnostic log", CommandSend},
         {"--format", "", FormatChoices, "what to write (hex)", CommandConvert},
-        {"--directive", "", "DB|db|.db|.byte", "asm: the byte directive (DB)", CommandConvert},
+        {"--directive", "", "DB|db|.db|.byte|dt", "asm: the byte directive (DB; dt for a 14-bit PIC's RETLW table)", CommandConvert},
         {"--name", "", "NAME", "c, xbm: the array's name (from the file name)", CommandConvert},
         {"--progmem", "", "", "c: put the array in an AVR's flash (PROGMEM)", CommandConvert},
         {"--zoom", "", "N", "png: each dot N x N pixels, 1 to 32 (1 for convert, 4 for render)",

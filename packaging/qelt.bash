@@ -30,7 +30,7 @@ _qelt() {
         --rotate) _qelt_words "90 180 270"; return ;;
         --flip) _qelt_words "h v"; return ;;
         --background) _qelt_words "white black"; return ;;
-        --directive) _qelt_words "DB db .db .byte"; return ;;
+        --directive) _qelt_words "DB db .db .byte dt"; return ;;
         --threshold) _qelt_words "auto 50% 128"; return ;;
         -o|--output) _qelt_files "$cur"; return ;;
         # Numbers and names: nothing sensible to offer.

@@ -6,6 +6,7 @@
 #include "tests/image/GifFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace qelt::cli {
@@ -58,19 +59,34 @@ TEST_F(ConvertCommand, ListingIsTheWindowsDataTextWithCrLf) {
     EXPECT_EQ(run.out.substr(5536 - 173), "        DB " + zeros.substr(0, 155) + ",0x80\r\n");
 }
 
-TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByte) {
-    for (const char* directive : {"DB", "db", ".db", ".byte"}) {
+TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByteAfterACommentOnTheLayout) {
+    const struct {
+        const char* directive;
+        const char* commentStart;
+        const char* commentEnd;
+    } cases[] = {{"DB", "; ", "is a dot that is on."}, {"db", "; ", "on."}, {".db", "; ", "on."}, {"dt", "; ", "on."},
+                 {".byte", "/* ", "on. */"}};
+    for (const auto& c : cases) {
+        const std::string directive = c.directive;
         Args args = {picture_, "--format", "asm"};
-        if (std::string(directive) != "DB") args.insert(args.end(), {"--directive", directive});
+        if (directive != "DB") args.insert(args.end(), {"--directive", directive});
         const Result run = Convert(args);
         EXPECT_EQ(run.code, ExitOk) << run.err;
         std::vector<std::string> lines;
         std::istringstream in(run.out);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
-        ASSERT_EQ(lines.size(), 32u);
+        const auto firstByteLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("    ", 0) == 0; });
+        ASSERT_NE(firstByteLine, lines.begin()) << run.out;
+        EXPECT_EQ(lines[0].rfind(std::string(c.commentStart) + "128 x 64 dots, 1024 bytes in page-lsb order: pages of 8", 0), 0u)
+            << lines[0];
+        const std::string& last = firstByteLine[-1];
+        EXPECT_EQ(last.substr(last.size() - std::strlen(c.commentEnd)), c.commentEnd);
+        for (auto l = lines.begin(); l != firstByteLine; ++l) EXPECT_LE(l->size(), 100u);
+        lines.erase(lines.begin(), firstByteLine);
+        ASSERT_EQ(lines.size(), 32u) << run.out;
         std::string zeros;
         for (int i = 0; i < 32; ++i) zeros += ",0x00";
-        const std::string start = std::string("        ") + directive + " ";
+        const std::string start = "        " + directive + " ";
         EXPECT_EQ(lines[0], start + "0x0A,0x0D,0xFF,0x1A" + zeros.substr(0, 140)) << directive;
         EXPECT_EQ(lines[1], start + zeros.substr(1)) << directive;
         EXPECT_EQ(lines[31], start + zeros.substr(1, 154) + ",0x80") << directive;
@@ -89,13 +105,20 @@ TEST_F(ConvertCommand, CIsAStaticArrayWithItsSizeAndLayout) {
     EXPECT_EQ(at[1], "    0x0A, 0x0D, 0xFF, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
     EXPECT_EQ(at[64], "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,");
     EXPECT_EQ(at[65], "};");
-    for (const char* line : {"#include <stdint.h>", "#define DOTS_WIDTH 128", "#define DOTS_HEIGHT 64", "#define DOTS_PAGES 8"})
+    for (const char* line : {"#include <stdint.h>", "#define DOTS_WIDTH 128", "#define DOTS_HEIGHT 64", "#define DOTS_PAGES 8",
+                             "#define DOTS_BYTES 1024", "#define DOTS_LAYOUT_PAGE_LSB 1"})
         EXPECT_NE(std::find(lines.begin(), at, line), at) << line;
     EXPECT_EQ(run.out.find("PROGMEM"), std::string::npos);
+    EXPECT_EQ(run.out.rfind("/* dots: a picture for a monochrome display, 128 x 64 dots, 1024 bytes in page-lsb order:", 0), 0u)
+        << run.out;
 
+    // The AVR header only where the compiler is one; PROGMEM from it or an Arduino core, else nothing.
     const Result avr = Convert({picture_, "--format", "c", "--progmem", "--name", "Logo_1"});
-    EXPECT_NE(avr.out.find("#include <avr/pgmspace.h>\n"), std::string::npos) << avr.out;
-    EXPECT_NE(avr.out.find("static const uint8_t Logo_1[1024] PROGMEM = {\n"), std::string::npos) << avr.out;
+    EXPECT_NE(avr.out.find("\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#define QELT_PROGMEM PROGMEM\n"
+                           "#elif defined(PROGMEM)\n#define QELT_PROGMEM PROGMEM\n#else\n#define QELT_PROGMEM\n#endif\n"),
+              std::string::npos)
+        << avr.out;
+    EXPECT_NE(avr.out.find("static const uint8_t Logo_1[1024] QELT_PROGMEM = {\n"), std::string::npos) << avr.out;
     EXPECT_NE(avr.out.find("#define LOGO_1_WIDTH 128\n"), std::string::npos) << avr.out;
 }
 
@@ -160,9 +183,9 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         {{picture_, "--background", "grey"}, "unknown value 'grey' for --background: use white|black"},
         {{picture_, "--frame", "-1"}, "--frame takes a whole number from 0, not '-1'"},
         {{picture_, "--frame", "1"}, "--frame 1: there is no frame 1: the picture has 1 frame"},
-        {{picture_, "--format", "asm", "--directive", ".word"}, "unknown value '.word' for --directive: use DB|db|.db|.byte"},
+        {{picture_, "--format", "asm", "--directive", ".word"}, "unknown value '.word' for --directive: use DB|db|.db|.byte|dt"},
         {{picture_, "--directive", "db"}, "--directive is for --format asm"},
-        {{picture_, "--format", "png", "--progmem"}, "--progmem is for --format c"},
+        {{picture_, "--format", "png", "--progmem"}, "--progmem is for --format c and xbm"},
         {{picture_, "--zoom", "4"}, "--zoom is for --format png"},
         {{picture_, "--format", "png", "--zoom", "0"}, "--zoom takes a whole number from 1 to 32, not '0'"},
         {{picture_, "--format", "png", "--zoom", "33"}, "--zoom takes a whole number from 1 to 32, not '33'"},
