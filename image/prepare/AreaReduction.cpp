@@ -275,16 +275,21 @@ DotColours AreaReduction::Result() const {
     AreaReduction done = *this;
     done.FlushPending();
     const DotColours& sums = done.sums_;
+    const DotGrid<double> coverage = Coverage();
     DotColours colours(size_);
-    for (int y = 0; y < size_.Height; ++y) {
-        for (int x = 0; x < size_.Width; ++x) {
-            const double covered =
-                std::min(1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
-            for (std::size_t c = 0; c < 3; ++c)
-                colours.At(x, y)[c] = std::clamp(sums.At(x, y)[c] + (1 - covered) * background_, 0.0, 255.0);
-        }
-    }
+    for (std::size_t dot = 0; dot < colours.size(); ++dot)
+        for (std::size_t c = 0; c < 3; ++c)
+            colours[dot][c] = std::clamp(sums[dot][c] + (1 - coverage[dot]) * background_, 0.0, 255.0);
     return colours;
+}
+
+DotGrid<double> AreaReduction::Coverage() const {
+    DotGrid<double> coverage(size_);
+    for (int y = 0; y < size_.Height; ++y)
+        for (int x = 0; x < size_.Width; ++x)
+            coverage.At(x, y) =
+                std::min(1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
+    return coverage;
 }
 
 }  // namespace qelt::image

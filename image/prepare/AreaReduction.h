@@ -25,6 +25,8 @@ public:
 
     // The dots; what no pixel covers (bars, rows never added) is the background.
     DotColours Result() const;
+    // How much of each dot the picture covers, 0 (a bar) to 1.
+    DotGrid<double> Coverage() const;
 
     // Where along one axis a run of source pixels lands: each of [First, End) gives `Weight` of
     // its value to dot `Dot`. A pixel split between two dots is two runs of one pixel.

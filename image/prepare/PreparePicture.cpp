@@ -21,7 +21,8 @@ Dots ByColourRule(const DotColours& colours, bool inverse) {
     return dots;
 }
 
-Dots ByTone(const DotColours& colours, const Tone& tone) {
+// `coverage`: how much of each dot the picture covers, so that Otsu's level is the picture's own.
+Dots ByTone(const DotColours& colours, const DotGrid<double>& coverage, const Tone& tone) {
     Levels levels = LuminanceOf(colours);
     AdjustLevels(levels, tone);
     switch (tone.Method) {
@@ -34,7 +35,7 @@ Dots ByTone(const DotColours& colours, const Tone& tone) {
     case Dither::None:
         break;
     }
-    if (tone.AutoThreshold) return Below(levels, OtsuLevel(levels) + 0.5);  // the dark class, levels rounded
+    if (tone.AutoThreshold) return Below(levels, OtsuLevel(levels, coverage) + 0.5);  // the dark class, levels rounded
     return Below(levels, tone.Threshold.value_or(128));
 }
 
@@ -104,7 +105,7 @@ Dots PreparedDots::Result() const {
     if (!reduction_) return Dots(preparation_.Shape.Size);
     const DotColours colours = reduction_->Result();
     if (!preparation_.Levels.Given()) return ByColourRule(colours, inverse_);
-    Dots dots = ByTone(colours, preparation_.Levels);
+    Dots dots = ByTone(colours, reduction_->Coverage(), preparation_.Levels);
     if (inverse_)
         for (std::uint8_t& dot : dots) dot ^= 1;
     return dots;

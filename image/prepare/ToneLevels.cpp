@@ -29,12 +29,16 @@ void AdjustLevels(Levels& levels, const Tone& tone) {
     }
 }
 
-int OtsuLevel(const Levels& levels) {
+int OtsuLevel(const Levels& levels, const DotGrid<double>& weights) {
     std::array<double, 256> histogram{};
-    for (const double level : levels) histogram[static_cast<std::size_t>(std::clamp(std::lround(level), 0L, 255L))] += 1;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        histogram[static_cast<std::size_t>(std::clamp(std::lround(levels[i]), 0L, 255L))] += weights[i];
     double total = 0;
-    for (std::size_t i = 0; i < histogram.size(); ++i) total += static_cast<double>(i) * histogram[i];
-    const double count = static_cast<double>(levels.size());
+    double count = 0;
+    for (std::size_t i = 0; i < histogram.size(); ++i) {
+        total += static_cast<double>(i) * histogram[i];
+        count += histogram[i];
+    }
 
     int best = -1;
     double bestSpread = 0;
@@ -44,7 +48,8 @@ int OtsuLevel(const Levels& levels) {
         darkCount += histogram[static_cast<std::size_t>(t)];
         darkSum += t * histogram[static_cast<std::size_t>(t)];
         const double lightCount = count - darkCount;
-        if (darkCount == 0 || lightCount == 0) continue;
+        // Rounding leaves a sliver of weight on a side that has none.
+        if (darkCount <= 1e-9 * count || lightCount <= 1e-9 * count) continue;
         const double difference = darkSum / darkCount - (total - darkSum) / lightCount;
         const double spread = darkCount * lightCount * difference * difference;
         if (spread > bestSpread) {

@@ -18,8 +18,9 @@ Levels LuminanceOf(const DotColours& colours);
 void AdjustLevels(Levels& levels, const Tone& tone);
 
 // Otsu's method: the level that best splits the dots into two classes; dots at or below it are
-// the dark class. 127 when all dots have one level.
-int OtsuLevel(const Levels& levels);
+// the dark class. Each dot counts as much as `weights` says (how much of it the picture covers,
+// so that bars count for nothing). 127 when all counted dots have one level.
+int OtsuLevel(const Levels& levels, const DotGrid<double>& weights);
 
 // A dot is on when its level is below `threshold`.
 Dots Below(const Levels& levels, double threshold);

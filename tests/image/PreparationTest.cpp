@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,41 @@ TEST(Preparation, AreaAveragingKeepsAThinLineThatSamplingLoses) {
     const Dots dots = PreparePicture(lines, p, false);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 128; ++x) ASSERT_EQ(DotAt(dots, x, y), x == 62 || y == 25 ? 1 : 0) << x << ", " << y;
+}
+
+TEST(Preparation, OtsusLevelIsThePicturesOwnWhateverTheBarsAround) {
+    // Photo-like: smooth light and mid tones with a little grain, nothing as light as white bars
+    // or as dark as black ones.
+    RgbaPicture photo(200, 200);
+    std::uint32_t grain = 12345;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            grain = grain * 1103515245 + 12345;
+            const double shade = 0.5 + 0.5 * std::sin(x / 17.0) * std::cos(y / 23.0);
+            const auto v = static_cast<std::uint8_t>(90 + 120 * shade + static_cast<double>(grain >> 28));
+            photo.Set(x, y, Grey(v));
+        }
+    Preparation alone;
+    alone.Levels.AutoThreshold = true;
+    alone.Shape.Size = {64, 64};
+    const Dots inside = PreparePicture(photo, alone, false);
+    ASSERT_GT(Lit(inside), 64 * 64 / 5);
+    ASSERT_LT(Lit(inside), 64 * 64 * 4 / 5);
+
+    for (const bool black : {false, true}) {
+        SCOPED_TRACE(black ? "black bars" : "white bars");
+        Preparation contained;
+        contained.Levels.AutoThreshold = true;
+        contained.Shape.Placement = Fit::Contain;
+        contained.Shape.BlackBackground = black;
+        contained.GeometryGiven = true;
+        const Dots dots = PreparePicture(photo, contained, false);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const int expected = x < 32 || x >= 96 ? (black ? 1 : 0) : DotAt(inside, x - 32, y);
+                ASSERT_EQ(DotAt(dots, x, y), expected) << x << ", " << y;
+            }
+    }
 }
 
 TEST(Preparation, TransparentPixelsShowTheBackgroundAndToneOptionsShiftTheLevels) {
