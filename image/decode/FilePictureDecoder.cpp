@@ -48,6 +48,18 @@ std::string FilePictureDecoder::RefusalOfHead(const std::uint8_t* head, std::siz
 }
 
 DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
+    return WithFile(path, [&](FormatDecoder& format, const PictureFile& file, Orientation turn) {
+        return format.Decode(file, frame, turn, sink);
+    });
+}
+
+DecodeOutcome FilePictureDecoder::DecodeFrames(const std::string& path, RowSink& sink, const FrameDone& done) {
+    return WithFile(path, [&](FormatDecoder& format, const PictureFile& file, Orientation turn) {
+        return format.DecodeFrames(file, turn, sink, done);
+    });
+}
+
+DecodeOutcome FilePictureDecoder::WithFile(const std::string& path, const FileDecode& decode) {
     if (path.empty()) return DecodeOutcome::Refused("no file name given");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
@@ -85,7 +97,7 @@ DecodeOutcome FilePictureDecoder::Decode(const std::string& path, int frame, Row
     }
     std::rewind(file.File);
     std::clearerr(file.File);
-    return chosen->Decode({file.File, size}, frame, Orientation::FromExif(exif), sink);
+    return decode(*chosen, {file.File, size}, Orientation::FromExif(exif));
 }
 
 }  // namespace qelt::image

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/decode/DecodeOutcome.h"
+#include "image/decode/PictureDecoder.h"
 #include "image/decode/PictureRows.h"
 
 #include <cstddef>
@@ -31,6 +32,9 @@ public:
     // orientation, already read; decoders pass it on in the RowLayout). Every allocation that
     // grows with the picture is taken from the picture memory budget first (image/decode/PictureMemory.h).
     virtual DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) = 0;
+    // Every frame in order, as PictureDecoder::DecodeFrames; this one decodes frame by frame from
+    // the file's start.
+    virtual DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done);
 };
 
 // A format whose files hold one picture: any frame but the first is refused here, before the file

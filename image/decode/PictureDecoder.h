@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qelt::image {
+
+// Called after each frame decoded into the sink, with the frame's number; false stops the decode
+// there.
+using FrameDone = std::function<bool(int frame)>;
 
 class PictureDecoder {
 public:
@@ -22,7 +27,15 @@ public:
         (void)head, (void)length;
         return {};
     }
+
+    // Every frame in order into `sink`, which begins anew for each, and `done` after each. Fails
+    // as Decode does, at the first frame that fails, the frames before it done. This one decodes
+    // frame by frame; a decoder that can lay an animation's frames in one pass does so.
+    virtual DecodeOutcome DecodeFrames(const std::string& path, RowSink& sink, const FrameDone& done);
 };
+
+// The frame-by-frame loop: `decode(frame)` for frame 0, 1, ... up to the last the outcomes count.
+DecodeOutcome DecodeEachFrame(const FrameDone& done, const std::function<DecodeOutcome(int frame)>& decode);
 
 // A sink that wants no row: for asking whether a file decodes at all, at the least cost.
 class NoRows final : public RowSink {

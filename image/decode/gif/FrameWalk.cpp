@@ -72,10 +72,11 @@ DecodeOutcome FrameWalk::Run() {
             shown = true;
             if (!survey_) break;  // the survey has seen the rest
         }
+        if (stopped_) break;
     }
 
     if (frames_ == 0) return Fail(TruncatedText("no image in the file"));
-    if (!shown) return DecodeOutcome::NoSuchFrame(wanted_, frames_);
+    if (!shown && !plan_.EveryFrame) return DecodeOutcome::NoSuchFrame(wanted_, frames_);
     return DecodeOutcome::Decoded(frames_);
 }
 
@@ -119,7 +120,9 @@ bool FrameWalk::ReadImage(std::string& error) {
         return SkipImageData();
     }
     if (index == wanted_) PlanRows(gif_->Image);
-    return DrawFrame(error);
+    if (!DrawFrame(error)) return false;
+    if (plan_.EveryFrame) HandOver(index);
+    return true;
 }
 
 // At the first frame: the screen's size (a zero side taken from the frame, as Qt does), the
@@ -148,9 +151,10 @@ bool FrameWalk::StartScreen(std::string& error) {
     // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
     // twice is its last line's); later frames are laid over the kept rows of those before.
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
+    // Every frame is handed over whole, so the whole screen is kept.
     for (int y = 0; y < height_ && wanted_ > 0; ++y)
-        keep[static_cast<std::size_t>(y)] =
-            InBand(y) && sink_.Wants(y) && (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]);
+        keep[static_cast<std::size_t>(y)] = plan_.EveryFrame || (InBand(y) && sink_.Wants(y) &&
+                                                                 (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]));
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -260,7 +264,7 @@ bool FrameWalk::ChargeDecoding(const GifImageDesc& image, std::string& error) {
     if (!image.Interlace) decodedLines = std::min(decodedLines, std::max(0, plan_.BandLast - image.Top + 1));
     decoded_ += std::int64_t{image.Width} * decodedLines;
     if (decoded_ > DecodeLimit) {
-        error = TooMuchToDecodeText(wanted_);
+        error = TooMuchToDecodeText(plan_.EveryFrame ? frames_ - 1 : wanted_);
         return false;
     }
     return true;
@@ -328,6 +332,16 @@ void FrameWalk::Deliver(int y, const Pixel* row) {
     if (opaque_)
         for (Pixel& p : out_) p |= PixelOf(0, 0, 0, 0xFF);
     sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
+}
+
+// The screen as the frame leaves it, to a sink begun for it alone.
+void FrameWalk::HandOver(int index) {
+    sink_.Begin({width_, height_, plan_.Turn});
+    std::fill(taken_.begin(), taken_.end(), false);
+    for (int y = 0; y < height_; ++y) Deliver(y, canvas_.Row(y));
+    // Each frame may take as much decoding as it would alone, where it is laid over fewer frames.
+    decoded_ = 0;
+    stopped_ = !(*plan_.Done)(index);
 }
 
 void FrameWalk::DeliverUntaken() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/decode/DecodeOutcome.h"
+#include "image/decode/PictureDecoder.h"
 #include "image/decode/PictureMemory.h"
 #include "image/decode/PictureRows.h"
 #include "image/decode/gif/GifCanvas.h"
@@ -26,9 +27,13 @@ struct Palette {
     PaletteView View() const { return {Present ? Rgb.data() : nullptr, Entries}; }
 };
 
-// What one walk does: survey the file, or draw and hand over the wanted rows of one band.
+// What one walk does: survey the file, or draw and hand over the wanted rows of one band; or,
+// with EveryFrame, survey or draw every frame, each handed over whole as it is laid.
 struct WalkPlan {
     bool Survey = true;
+    bool EveryFrame = false;
+    Orientation Turn;                // for EveryFrame: how the frames handed over are shown
+    const FrameDone* Done = nullptr;  // for EveryFrame: called after each frame handed over
     int FirstDrawn = 0;  // frames before it are skipped undecoded
     int BandFirst = 0;   // the rows a drawing walk hands over
     int BandLast = -1;
@@ -80,6 +85,7 @@ private:
     void PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row) const;
     bool SkipImageData();
     void DeliverUntaken();
+    void HandOver(int index);
     void Deliver(int y, const Pixel* row);
     bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
 
@@ -94,6 +100,7 @@ private:
     MemoryShare share_;
 
     int frames_ = 0;  // frames whose descriptor has been read
+    bool stopped_ = false;  // EveryFrame: the caller wants no more frames
     bool screenStarted_ = false;
     int width_ = 0;
     int height_ = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,26 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
     }
     if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), frames);
     return DecodeOutcome::Decoded(frames);
+}
+
+DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done) {
+    constexpr int Every = std::numeric_limits<int>::max();
+    std::int64_t decoded = 0;
+    gif::WalkPlan plan;
+    plan.EveryFrame = true;
+    const WalkResult survey = Walk(file, Every, sink, plan, decoded);
+    if (!survey.Outcome.Ok) return survey.Outcome;
+    // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
+    if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) > BandBytes)
+        return FormatDecoder::DecodeFrames(file, turn, sink, done);
+
+    plan.Survey = false;
+    plan.BandLast = survey.Height - 1;
+    plan.Turn = turn;
+    plan.Done = &done;
+    DecodeOutcome outcome = Walk(file, Every, sink, plan, decoded).Outcome;
+    outcome.Frames = survey.Outcome.Frames;
+    return outcome;
 }
 
 }  // namespace qelt::image

@@ -207,5 +207,68 @@ TEST(GifParityTest, EveryFrameHasQtsPixels) {
     }
 }
 
+// Hands each frame to a HeldRows of its own.
+class FrameByFrame final : public RowSink {
+public:
+    void Begin(const RowLayout& layout) override {
+        frames_.emplace_back();
+        frames_.back().Begin(layout);
+    }
+    bool Wants(int y) const override { return frames_.back().Wants(y); }
+    void Take(int y, const std::uint8_t* rgba) override { frames_.back().Take(y, rgba); }
+    bool Complete() const override { return !frames_.empty() && frames_.back().Complete(); }
+    const std::vector<HeldRows>& Frames() const { return frames_; }
+
+private:
+    std::vector<HeldRows> frames_;
+};
+
+TEST(GifParityTest, AllFramesInOneWalkHaveQtsPixels) {
+    for (const ParityCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        const std::string bytes = GifBytes(c.File);
+        auto file = FileWith(bytes);
+        GifDecoder decoder;
+        FrameByFrame sink;
+        std::vector<int> done;
+        const DecodeOutcome outcome = decoder.DecodeFrames({file.get(), bytes.size()}, {}, sink, [&](int frame) {
+            EXPECT_TRUE(sink.Complete()) << frame;
+            done.push_back(frame);
+            return true;
+        });
+        ASSERT_TRUE(outcome.Ok) << outcome.Error;
+        const int frames = static_cast<int>(c.File.Frames.size());
+        EXPECT_EQ(outcome.Frames, frames);
+        ASSERT_EQ(sink.Frames().size(), static_cast<std::size_t>(frames));
+        for (int k = 0; k < frames; ++k) {
+            EXPECT_EQ(done[static_cast<std::size_t>(k)], k);
+            EXPECT_EQ(FirstDifference(sink.Frames()[static_cast<std::size_t>(k)], QtFrame(bytes, k)), "") << "frame " << k;
+        }
+    }
+}
+
+TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFrame) {
+    Gif g = Screen(10, 8, 8, 4, {Frame(0, 0, 10, 8, 8), Controlled(Frame(2, 1, 5, 4, 8, 1), 2, 3), Frame(1, 5, 3, 3, 8, 3)});
+    const std::string small = GifBytes(g);
+    auto file = FileWith(small);
+    GifDecoder decoder;
+    FrameByFrame sink;
+    const DecodeOutcome stopped = decoder.DecodeFrames({file.get(), small.size()}, {}, sink, [](int frame) { return frame < 1; });
+    EXPECT_TRUE(stopped.Ok) << stopped.Error;
+    EXPECT_EQ(sink.Frames().size(), 2u);
+
+    // 2000 x 1600 is more than a band holds: the frames come frame by frame, the same pixels.
+    g.Width = 2000;
+    g.Height = 1600;
+    g.Frames.push_back(Frame(1990, 1590, 10, 10, 8, 5));
+    const std::string large = GifBytes(g);
+    auto largeFile = FileWith(large);
+    FrameByFrame all;
+    const DecodeOutcome outcome = decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int) { return true; });
+    ASSERT_TRUE(outcome.Ok) << outcome.Error;
+    ASSERT_EQ(all.Frames().size(), 4u);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(FirstDifference(all.Frames()[static_cast<std::size_t>(k)], QtFrame(large, k)), "") << k;
+}
+
 }  // namespace
 }  // namespace qelt::image::testing
