@@ -3,7 +3,10 @@
 #include "image/preview/Digitizer.h"
 #include "image/preview/PictureOpen.h"
 #include "image/preview/Preview.h"
+#include "image/preview/PreviewStretch.h"
 #include "image/prepare/PreparePicture.h"
+
+#include <functional>
 
 namespace qelt::image {
 
@@ -16,20 +19,38 @@ struct PageDecode {
 
 // Decoded straight into what the page image needs: the dots, or the window's preview.
 PageDecode DecodeIntoPage(PictureDecoder& decoder, const std::string& path, const PageChoices& choices,
-                          DisplayBuffer& buffer) {
+                          PreparedPage& made) {
     PageDecode decode;
     if (choices.Prepare.Given()) {
         PreparedDots prepared(choices.Prepare, choices.Inverse);
         decode.Outcome = decoder.Decode(path, choices.Frame, prepared);
         decode.Complete = prepared.Complete();
-        if (decode.Outcome.Ok && decode.Complete) PackDots(prepared.Result(), buffer);
+        if (decode.Outcome.Ok && decode.Complete) {
+            made.Result = prepared.Result();
+            if (made.Result.Size() == DotSize{}) PackDots(made.Result, made.Buffer);
+        }
         return decode;
     }
     // The window's way: stretched over the preview and read back dot by dot.
     Preview preview(Preview::DefaultBackColor);
     decode.Outcome = DecodeIntoPreview(decoder, path, choices.Frame, preview);
     decode.Complete = decode.Outcome.Ok;
-    if (decode.Outcome.Ok) Digitize(preview, choices.Inverse, buffer);
+    if (decode.Outcome.Ok) {
+        Digitize(preview, choices.Inverse, made.Buffer);
+        made.Result = UnpackDots(made.Buffer);
+    }
+    return decode;
+}
+
+// Every frame into `sink` as the decoder lays them; `take` keeps each once the sink holds it whole.
+PageDecode DecodeEveryFrame(PictureDecoder& decoder, const std::string& path, RowSink& sink, const std::function<void()>& take) {
+    PageDecode decode;
+    decode.Complete = true;
+    decode.Outcome = decoder.DecodeFrames(path, sink, [&](int) {
+        decode.Complete = sink.Complete();
+        if (decode.Complete) take();
+        return decode.Complete;
+    });
     return decode;
 }
 
@@ -50,10 +71,34 @@ void ExplainFailure(PictureDecoder& decoder, const std::string& path, int frame,
 
 PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const PageChoices& choices) {
     PreparedPage made;
-    const PageDecode decode = DecodeIntoPage(decoder, path, choices, made.Buffer);
+    const PageDecode decode = DecodeIntoPage(decoder, path, choices, made);
     made.Frames = decode.Outcome.Frames;
     if (decode.Outcome.Ok && decode.Complete) made.Loaded = true;
     else ExplainFailure(decoder, path, choices.Frame, decode, made);
+    return made;
+}
+
+PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, const PageChoices& choices) {
+    PreparedFrames made;
+    PageDecode decode;
+    if (choices.Prepare.Given()) {
+        PreparedDots prepared(choices.Prepare, choices.Inverse);
+        decode = DecodeEveryFrame(decoder, path, prepared, [&] { made.Frames.push_back(prepared.Result()); });
+    } else {
+        // The window's way for each frame, on a preview cleared between them.
+        Preview preview(Preview::DefaultBackColor);
+        PreviewStretch stretch(preview, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
+        decode = DecodeEveryFrame(decoder, path, stretch, [&] {
+            DisplayBuffer buffer{};
+            Digitize(preview, choices.Inverse, buffer);
+            made.Frames.push_back(UnpackDots(buffer));
+            preview.Clear();
+        });
+    }
+    made.Loaded = decode.Outcome.Ok && decode.Complete;
+    if (!decode.Outcome.Ok) made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
+    else if (!decode.Complete) made.Error = UndeliveredRowsText();
+    if (!made.Loaded) made.Frames.clear();
     return made;
 }
 

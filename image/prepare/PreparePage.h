@@ -3,10 +3,12 @@
 #pragma once
 
 #include "image/decode/PictureDecoder.h"
+#include "image/prepare/Dots.h"
 #include "image/prepare/Preparation.h"
 #include "image/preview/DisplayImage.h"
 
 #include <string>
+#include <vector>
 
 namespace qelt::image {
 
@@ -21,12 +23,22 @@ struct PageChoices {
 struct PreparedPage {
     bool Loaded = false;
     bool NoSuchFrame = false;  // the picture loads, but has no frame `Frame`
-    DisplayBuffer Buffer{};    // the page image, once Loaded
+    DisplayBuffer Buffer{};    // the page image, once Loaded and of the display's size
+    Dots Result;               // the dots, of the size asked, once Loaded
     int Frames = 1;            // as the decoder reported them
     std::string Error;         // why it did not load, for a message
 };
 
 // `path` names a file the decoder opens itself (standard input is the caller's to keep in a file).
 PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const PageChoices& choices);
+
+struct PreparedFrames {
+    bool Loaded = false;
+    std::vector<Dots> Frames;  // every frame's dots in order, once Loaded
+    std::string Error;         // why it did not load, for a message
+};
+
+// Every frame of the picture (choices.Frame aside) as PreparePage makes one, in one decode.
+PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, const PageChoices& choices);
 
 }  // namespace qelt::image
