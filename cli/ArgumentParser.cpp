@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "support/ListText.h"
 #include "support/WholeNumber.h"
 #include "support/png/DotGrid.h"
 
@@ -38,6 +39,28 @@ std::string ReadZoom(const ParsedArgs& parsed, int& zoom) {
     if (!read)
         return "--zoom takes a whole number from 1 to " + std::to_string(support::MaxZoom) + ", not '" + *value + "'";
     zoom = *read;
+    return {};
+}
+
+std::string ReadSize(const ParsedArgs& parsed, image::DotSize& size) {
+    const std::string* value = parsed.Last("--size");
+    if (value == nullptr) return {};
+    const std::size_t x = value->find('x');
+    const std::optional<int> width = support::ReadWholeNumber(std::string_view(*value).substr(0, x), 1, image::MaxDotSide);
+    const std::optional<int> height =
+        x == std::string::npos ? std::nullopt : support::ReadWholeNumber(std::string_view(*value).substr(x + 1), 1, image::MaxDotSide);
+    if (!width || !height)
+        return "--size takes WxH in dots, 1 to " + std::to_string(image::MaxDotSide) + " a side (such as 16x16), not '" + *value + "'";
+    size = {*width, *height};
+    return {};
+}
+
+std::string ReadLayout(const ParsedArgs& parsed, image::ByteLayout& layout) {
+    const std::string* value = parsed.Last("--layout");
+    if (value == nullptr) return {};
+    const int index = support::ListIndex(LayoutChoices, *value);
+    if (index < 0) return "unknown value '" + *value + "' for --layout: use " + LayoutChoices;
+    layout = static_cast<image::ByteLayout>(index);
     return {};
 }
 

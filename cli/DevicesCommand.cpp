@@ -1,5 +1,6 @@
 // qelt devices: one tab-separated line per HID interface the selected backend sees.
 #include "cli/Cli.h"
+#include "cli/Options.h"
 #include "cli/UsageError.h"
 
 #include "backends/Backends.h"
@@ -58,8 +59,17 @@ std::string Row(const InterfaceSummary& s) {
 }  // namespace
 
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty()) {
-        err << "qelt devices: takes no arguments, got '" << args.front() << "'\n\n" << UsageText();
+    ParsedArgs parsed;
+    if (const std::string complaint = ParseArgs(args, CommandDevices, parsed); !complaint.empty()) {
+        err << "qelt devices: " << complaint << "\n";
+        return ExitUsage;
+    }
+    if (parsed.Help) {
+        out << CommandUsage(CommandDevices);
+        return ExitOk;
+    }
+    if (!parsed.Words.empty()) {
+        err << "qelt devices: takes no arguments, got '" << parsed.Words.front() << "'\n\n" << UsageText();
         return ExitUsage;
     }
     std::string error;

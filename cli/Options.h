@@ -2,6 +2,8 @@
 #pragma once
 
 #include "cli/Cli.h"
+#include "image/output/ByteLayout.h"
+#include "image/prepare/Dots.h"
 
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 namespace qelt::cli {
 
 // The subcommands an option belongs to, as bits.
-enum Command : unsigned { CommandConvert = 1, CommandSend = 2, CommandRender = 4 };
+enum Command : unsigned { CommandConvert = 1, CommandSend = 2, CommandRender = 4, CommandDevices = 8 };
 
 struct OptionInfo {
     const char* Name;   // "--threshold"
@@ -23,6 +25,9 @@ const std::vector<OptionInfo>& Options();
 
 // What convert --format writes, the value list of its option.
 constexpr const char* FormatChoices = "hex|bin|asm|listing|c|pbm|xbm|png";
+// --layout's, in the order of image::ByteLayout, and --directive's.
+constexpr const char* LayoutChoices = "page-lsb|page-msb|rows-msb|rows-lsb";
+constexpr const char* DirectiveChoices = "DB|db|.db|.byte|dt";
 
 // The help of one subcommand: its forms and its options, one line each.
 std::string CommandUsage(Command command);
@@ -39,6 +44,10 @@ struct ParsedArgs {
 
 // --zoom's value into `zoom` when given; empty on success, else the complaint.
 std::string ReadZoom(const ParsedArgs& parsed, int& zoom);
+
+// --size WxH into `size`, and --layout into `layout`, when given; empty on success, else the complaint.
+std::string ReadSize(const ParsedArgs& parsed, image::DotSize& size);
+std::string ReadLayout(const ParsedArgs& parsed, image::ByteLayout& layout);
 
 // Empty on success, else the complaint (one line). "-" alone is a word (standard input), and so
 // is a word such as "-1" (a number); "--" ends the options.

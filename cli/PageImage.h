@@ -14,4 +14,11 @@ namespace qelt::cli {
 image::PreparedPage MakePageImage(image::PictureDecoder& decoder, const std::string& path, int frame,
                                   const PictureChoice& choice);
 
+// Whether the file `path` holds a page image as convert writes one (1024 raw bytes or their 2048
+// hex digits) rather than a picture.
+bool IsPageImageFile(const std::string& path);
+
+// Every frame of `path` made as `choice` says (its frame aside), in one decode.
+image::PreparedFrames MakeFrames(image::PictureDecoder& decoder, const std::string& path, const PictureChoice& choice);
+
 }  // namespace qelt::cli

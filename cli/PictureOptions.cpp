@@ -118,6 +118,8 @@ std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) 
     }
     p.GeometryGiven = geometry;
 
+    if (complaint = ReadSize(parsed, shape.Size); !complaint.empty()) return complaint;
+
     if (const std::string* value = parsed.Last("--frame")) {
         const std::optional<int> frame = support::ReadWholeNumber(*value, 0, 1'000'000);
         if (!frame) return OutOfRange("--frame", *value, "a whole number from 0");

@@ -72,7 +72,10 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     if (parsed.Words.size() > 1)
         return UsageError("render", "unexpected extra argument '" + parsed.Words[1] + "'", err);
     int zoom = 4;
-    if (std::string complaint = ReadZoom(parsed, zoom); !complaint.empty()) return UsageError("render", complaint, err);
+    image::DotSize size;
+    image::ByteLayout layout = image::ByteLayout::PageLsb;
+    for (std::string complaint : {ReadZoom(parsed, zoom), ReadSize(parsed, size), ReadLayout(parsed, layout)})
+        if (!complaint.empty()) return UsageError("render", complaint, err);
     const std::string& path = parsed.Words[0];
     const std::string* output = parsed.Last("--output");
     if (std::string complaint = OutputNamesInput(output ? *output : "", path); !complaint.empty())
@@ -82,12 +85,12 @@ int RunRender(const Args& args, std::ostream& out, std::ostream& err) {
     std::string error;
     const std::string contents = ReadImageFile(path, error);
     std::vector<std::uint8_t> bytes;
-    if (error.empty()) error = image::ReadPageBytes(contents, image::ImageBytes, bytes);
+    if (error.empty()) error = image::ReadPageBytes(contents, image::ByteCount(size, layout), bytes);
     if (!error.empty()) {
         err << "qelt render: " << shownName << " " << error << '\n';
         return ExitFailure;
     }
-    const std::string png = DotsPng(image::UnpackBytes(bytes.data(), {}, image::ByteLayout::PageLsb), zoom, error);
+    const std::string png = DotsPng(image::UnpackBytes(bytes.data(), size, layout), zoom, error);
     if (png.empty()) {
         err << "qelt render: cannot make the PNG file: " << error << '\n';
         return ExitFailure;

@@ -57,6 +57,10 @@ bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
         return true;
     }
     if (error = ReadPictureOptions(parsed, request.Choice); !error.empty()) return false;
+    if (request.Choice.Page.Prepare.Shape.Size != image::DotSize{}) {
+        error = "the display takes 128 x 64 dots: send takes no other --size";
+        return false;
+    }
     request.AllFrames = parsed.Has("--all-frames");
     request.Quiet = parsed.Has("--quiet");
     const std::vector<std::string>& words = parsed.Words;
@@ -121,9 +125,12 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
                 return {};
             }
             pages.push_back({made.Buffer, picture, frame, made.Frames});
-            if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven && !request.Quiet)
-                notes << "qelt send: the picture " << picture << " has " << made.Frames
-                      << " frames; frame 0 is sent (--frame N takes another, --all-frames all for eprom)\n";
+            // Said even with --quiet, which quiets the log: the other frames are left out.
+            if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven)
+                notes << "qelt send: the picture " << picture << " has " << made.Frames << " frames; "
+                      << (request.Target == Button::Eprom ? "frame 0 of " + std::to_string(made.Frames) +
+                                                                " is stored (--frame N takes another, --all-frames stores them all)\n"
+                                                          : "frame 0 is shown (--frame N takes another)\n");
             // What is known to be needed: this picture's frames and one slot for each picture left.
             const std::size_t frames = request.AllFrames ? static_cast<std::size_t>(made.Frames - frame) : 1;
             const std::size_t needed = pages.size() - 1 + frames + (request.Pictures.size() - p - 1);

@@ -11,11 +11,11 @@ constexpr unsigned Prepare = CommandConvert | CommandSend;
 
 const char* const Forms[] = {
     "  qelt [PICTURE]                            open the window (with PICTURE loaded)",
-    "  qelt convert PICTURE [options]            write the 1024-byte page image of PICTURE (- reads stdin)",
+    "  qelt convert PICTURE... [options]         write the page image of PICTURE (- reads stdin), or of each",
     "  qelt send lcd PICTURE [options]           show PICTURE on the display",
     "  qelt send eprom SLOT PICTURE... [options] store PICTUREs in EEPROM slots from SLOT (0 to 63)",
     "  qelt send show                            show what the EEPROM holds",
-    "  qelt render IMAGE [-o FILE] [--zoom N]    draw a page image (.bin or .hex) as a PNG",
+    "  qelt render IMAGE [options]               draw a page image (.bin or .hex) as a PNG",
     "  qelt devices                              list the HID interfaces of this machine",
     "  qelt --help | --version",
 };
@@ -63,21 +63,29 @@ const std::vector<OptionInfo>& Options() {
         {"--gamma", "", "G", "gamma 0.1 to 10 on the luminance (above 1 lightens)", Prepare},
         {"--fit", "", "stretch|contain|cover|none", "stretch (the window's), letterbox, crop the centre, or 1:1", Prepare},
         {"--offset", "", "X,Y", "move the placed picture X dots right and Y down", Prepare},
-        {"--rotate", "", "90|180|270", "turn the picture clockwise (before --flip)", Prepare},
+        {"--rotate", "", "0|90|180|270", "turn the picture clockwise (before --flip)", Prepare},
         {"--flip", "", "h|v", "mirror the picture left to right (h) or top to bottom (v)", Prepare},
         {"--background", "", "white|black", "colour of letterbox bars and transparent pixels (white)", Prepare},
         {"--frame", "", "N", "take frame N (from 0) of an animated GIF or multi-page TIFF", Prepare},
-        {"--all-frames", "", "", "send eprom: every frame of each picture, in successive slots", CommandSend},
+        {"--size", "", "WxH", "dots of the page image, 1 to 1024 a side (128x64, the display's; send takes no other)",
+         Prepare | CommandRender},
+        {"--all-frames", "", "", "every frame of each picture: convert into one output, send eprom into successive slots",
+         Prepare},
         {"--quiet", "", "", "send: print only the outcome, not the diagnostic log", CommandSend},
         {"--format", "", FormatChoices, "what to write (hex)", CommandConvert},
-        {"--directive", "", "DB|db|.db|.byte|dt", "asm: the byte directive (DB; dt for a 14-bit PIC's RETLW table)", CommandConvert},
-        {"--name", "", "NAME", "c, xbm: the array's name (from the file name)", CommandConvert},
-        {"--progmem", "", "", "c: put the array in an AVR's flash (PROGMEM)", CommandConvert},
+        {"--directive", "", DirectiveChoices, "asm: the byte directive (DB; dt for a 14-bit PIC's RETLW table)", CommandConvert},
+        {"--layout", "", LayoutChoices,
+         "hex, bin, asm, c: the bytes' layout (page-lsb, the controller's; rows-msb Adafruit GFX's, rows-lsb XBM's)",
+         CommandConvert | CommandRender},
+        {"--name", "", "NAME", "c, xbm: the array's name (from the file name); asm: a label", CommandConvert},
+        {"--progmem", "", "", "c, xbm: the array in flash on AVR and Arduino cores (PROGMEM), elsewhere plain const", CommandConvert},
+        {"--storage", "", "static|extern", "c: static arrays, or declared with one definition under NAME_IMPLEMENTATION",
+         CommandConvert},
         {"--zoom", "", "N", "png: each dot N x N pixels, 1 to 32 (1 for convert, 4 for render)",
          CommandConvert | CommandRender},
         {"--output", "-o", "FILE", "write to FILE instead of standard output (- is standard output)",
          CommandConvert | CommandRender},
-        {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender},
+        {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender | CommandDevices},
     };
     return Options;
 }
@@ -94,16 +102,19 @@ std::string CommandUsage(Command command) {
     case CommandRender:
         text += std::string(Forms[5]) + "\n";
         break;
+    case CommandDevices:
+        text += std::string(Forms[6]) + "\n";
+        break;
     }
     text += "\nOptions:\n" + OptionLines(command);
-    if (command != CommandRender) text += std::string("\n") + Luminance;
+    if (command == CommandConvert || command == CommandSend) text += std::string("\n") + Luminance;
     return text;
 }
 
 std::string UsageText() {
     std::string text = "Usage:\n";
     for (const char* form : Forms) text += std::string(form) + "\n";
-    text += "\nOptions of convert (c), send (s) and render (r):\n";
+    text += "\nOptions of convert (c), send (s), render (r) and devices (d):\n";
     for (const OptionInfo& o : Options()) {
         std::string left = "  ";
         if (*o.Short) left += std::string(o.Short) + ", ";
@@ -113,6 +124,7 @@ std::string UsageText() {
         if (o.Commands & CommandConvert) which += 'c';
         if (o.Commands & CommandSend) which += 's';
         if (o.Commands & CommandRender) which += 'r';
+        if (o.Commands & CommandDevices) which += 'd';
         left.resize(std::max<std::size_t>(left.size() + 2, 44), ' ');
         text += left + "(" + which + ") " + o.Help + "\n";
     }

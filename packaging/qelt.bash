@@ -27,14 +27,16 @@ _qelt() {
         --format) _qelt_words "hex asm listing c bin pbm xbm png"; return ;;
         --dither) _qelt_words "floyd-steinberg atkinson bayer"; return ;;
         --fit) _qelt_words "stretch contain cover none"; return ;;
-        --rotate) _qelt_words "90 180 270"; return ;;
+        --rotate) _qelt_words "0 90 180 270"; return ;;
         --flip) _qelt_words "h v"; return ;;
         --background) _qelt_words "white black"; return ;;
         --directive) _qelt_words "DB db .db .byte dt"; return ;;
+        --layout) _qelt_words "page-lsb page-msb rows-msb rows-lsb"; return ;;
+        --storage) _qelt_words "static extern"; return ;;
         --threshold) _qelt_words "auto 50% 128"; return ;;
         -o|--output) _qelt_files "$cur"; return ;;
         # Numbers and names: nothing sensible to offer.
-        --brightness|--contrast|--gamma|--offset|--frame|--name|--zoom) return ;;
+        --brightness|--contrast|--gamma|--offset|--frame|--size|--name|--zoom) return ;;
     esac
 
     if [ "$COMP_CWORD" -eq 1 ]; then
@@ -52,11 +54,11 @@ _qelt() {
         return
     fi
 
-    local preparation="--inverse --threshold --dither --brightness --contrast --gamma --fit --offset --rotate --flip --background --frame"
+    local preparation="--inverse --threshold --dither --brightness --contrast --gamma --fit --offset --rotate --flip --background --frame --size"
     local options=""
     case $command in
-        convert) options="$preparation --format --directive --name --progmem --zoom -o --output" ;;
-        render) options="--zoom -o --output" ;;
+        convert) options="$preparation --all-frames --format --directive --layout --name --progmem --storage --zoom -o --output" ;;
+        render) options="--size --layout --zoom -o --output" ;;
         send)
             case $target in
                 lcd) options="$preparation --quiet" ;;

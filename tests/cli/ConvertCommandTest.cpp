@@ -159,7 +159,19 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         {{picture_, "--bogus"}, "unknown option '--bogus'"},
         {{"-x", picture_}, "unknown option '-x'"},
         {{picture_, "--quiet"}, "unknown option '--quiet'"},
-        {{picture_, "second.png"}, "unexpected extra argument 'second.png'"},
+        {{picture_, "second.png"}, "several pictures go into one output only with --format c, asm or bin"},
+        {{picture_, "--all-frames", "--format", "png"}, "--all-frames writes one output: it is for --format c, asm and bin"},
+        {{picture_, "--all-frames", "--frame", "1", "--format", "c"}, "--all-frames and --frame cannot be used together"},
+        {{picture_, "--format", "c", "--layout", "columns"},
+         "unknown value 'columns' for --layout: use page-lsb|page-msb|rows-msb|rows-lsb"},
+        {{picture_, "--format", "listing", "--layout", "rows-msb"}, "--layout is for --format hex, bin, asm and c"},
+        {{picture_, "--format", "listing", "--size", "16x16"}, "--size is for --format hex, bin, asm, c, pbm, xbm and png"},
+        {{picture_, "--size", "0x8"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '0x8'"},
+        {{picture_, "--size", "1025x8"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '1025x8'"},
+        {{picture_, "--size", "16"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '16'"},
+        {{picture_, "--size", "16x16x2"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '16x16x2'"},
+        {{picture_, "--format", "c", "--storage", "global"}, "unknown value 'global' for --storage: use static|extern"},
+        {{picture_, "--storage", "extern"}, "--storage is for --format c"},
         {{picture_, "--format"}, "--format needs a value: hex|bin|asm|listing|c|pbm|xbm|png"},
         {{picture_, "--format", "gif"}, "unknown format 'gif': use hex|bin|asm|listing|c|pbm|xbm|png"},
         {{picture_, "--format=HEX"}, "unknown format 'HEX': use hex|bin|asm|listing|c|pbm|xbm|png"},
@@ -178,7 +190,7 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         {{picture_, "--fit", "fill"}, "unknown value 'fill' for --fit: use stretch|contain|cover|none"},
         {{picture_, "--offset", "3"}, "--offset takes X,Y in whole dots (such as 10,-4), not '3'"},
         {{picture_, "--offset", "1.5,2"}, "--offset takes X,Y in whole dots (such as 10,-4), not '1.5,2'"},
-        {{picture_, "--rotate", "45"}, "unknown value '45' for --rotate: use 0|90|180|270"},
+        {{picture_, "--rotate", "45"}, "unknown value '45' for --rotate: use 0|90|180|270"},  // as --help lists them
         {{picture_, "--flip", "x"}, "unknown value 'x' for --flip: use h|v"},
         {{picture_, "--background", "grey"}, "unknown value 'grey' for --background: use white|black"},
         {{picture_, "--frame", "-1"}, "--frame takes a whole number from 0, not '-1'"},
@@ -202,6 +214,21 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         EXPECT_EQ(run.err, std::string("qelt convert: ") + complaint + "\n");
     }
     EXPECT_TRUE(Entries() == std::vector<std::string>{"dots.png"});
+}
+
+TEST_F(ConvertCommand, AChoiceRefusedNamesTheValuesThatHelpLists) {
+    for (const OptionInfo& option : Options()) {
+        const std::string values = option.Value;
+        const std::string name = option.Name;
+        // --threshold's N|N%|auto are a number's forms, not a list.
+        if ((option.Commands & CommandConvert) == 0 || values.find('|') == std::string::npos || name == "--threshold") continue;
+        SCOPED_TRACE(name);
+        Args args = {picture_, name, "bogus"};
+        if (name != "--format") args.insert(args.end(), {"--format", name == "--directive" ? "asm" : "c"});
+        const Result run = Convert(args);
+        EXPECT_EQ(run.code, ExitUsage);
+        EXPECT_EQ(run.err.substr(run.err.size() - values.size() - 5), "use " + values + "\n") << run.err;
+    }
 }
 
 TEST_F(ConvertCommand, PicturesThatCannotBeLoadedGiveOneLineAndNoOutput) {

@@ -248,12 +248,17 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
     EXPECT_EQ(out_, "Stored in slot 7.\n");
     EXPECT_EQ(err_, "");
 
-    // Without either, frame 0 goes, and stderr says there are more.
+    // Without either, frame 0 goes, and stderr says there are more, also under --quiet.
     platform::VirtualControllerPlatform lcd;
     ASSERT_EQ(Run(lcd, {"lcd", gif}), cli::ExitOk) << err_;
     EXPECT_EQ(Shown(lcd)[0], 0xFF);
+    EXPECT_EQ(err_, "qelt send: the picture " + gif + " has 3 frames; frame 0 is shown (--frame N takes another)\n");
+    platform::VirtualControllerPlatform stored;
+    ASSERT_EQ(Run(stored, {"eprom", "7", gif, "--quiet"}), cli::ExitOk) << err_;
+    EXPECT_EQ(columnByte(stored, 7, 0), 0xFF);
+    EXPECT_EQ(out_, "Stored in slot 7.\n");
     EXPECT_EQ(err_, "qelt send: the picture " + gif +
-                        " has 3 frames; frame 0 is sent (--frame N takes another, --all-frames all for eprom)\n");
+                        " has 3 frames; frame 0 of 3 is stored (--frame N takes another, --all-frames stores them all)\n");
 
     // What would not fit is refused before anything is sent.
     platform::SimulatedHid full({platform::VirtualControllerInterface()});
