@@ -5,13 +5,16 @@ qelt_check_packages="clang-tidy clang-format"
 # The window tests under a window manager: an X server, the manager, the tools that watch and drive
 # the window, and the clipboard reader.
 qelt_window_test_packages="xvfb openbox xdotool x11-utils xclip"
+# The firmware compilers the C output is built with where they are installed (the tests skip each
+# one that is missing): AVR, ARM Cortex-M and 8051.
+qelt_firmware_test_packages="gcc-avr avr-libc gcc-arm-none-eabi libnewlib-arm-none-eabi sdcc"
 # What the package check needs besides the build: dpkg-shlibdeps, file, and the validators.
 qelt_packaging_packages="dpkg-dev file desktop-file-utils appstream groff-base bash-completion"
 
 # What bench/compare.sh and bench/hostile-pictures.sh run beside qelt (never the tests): hyperfine and
 # GNU time; the format libraries' own tools, which make the pictures and give the JPEG floor; the
 # peers; Xvfb for the window's start.
-qelt_bench_packages="hyperfine time libjpeg-turbo-progs netpbm libvips-tools graphicsmagick python3-pil imagemagick xvfb"
+qelt_bench_packages="hyperfine time jq libjpeg-turbo-progs netpbm libvips-tools graphicsmagick python3-pil imagemagick xvfb"
 
 # The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
 qelt_clang_packages() {
