@@ -256,6 +256,22 @@ TEST_F(ConvertCommand, PicturesThatCannotBeLoadedGiveOneLineAndNoOutput) {
     EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
 }
 
+TEST_F(ConvertCommand, APageImageGivenForAPictureIsPointedToRender) {
+    const std::string hex = Path("dump.hex");
+    const std::string bin = Path("dump.bin");
+    WriteFile(hex, Convert({picture_}).out);
+    WriteFile(bin, Convert({picture_, "--format", "bin"}).out);
+    WriteFile(Path("notes.txt"), "not a picture and not a page image\n");
+    for (const std::string& file : {hex, bin}) {
+        const Result run = Convert({file});
+        EXPECT_EQ(run.code, ExitFailure);
+        const std::string end = "; it holds a page image, which qelt render " + file + " draws\n";
+        ASSERT_GE(run.err.size(), end.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+    }
+    EXPECT_EQ(Convert({Path("notes.txt")}).err.find("render"), std::string::npos);
+}
+
 TEST_F(ConvertCommand, OutputFileGetsTheBytesAndNothingElseIsLeft) {
     WriteFile(Path("out.bin"), "old contents that are longer than nothing");
     const Result run = Convert({"-o", Path("out.bin"), picture_, "--format", "bin"});

@@ -2,6 +2,7 @@
 #include "tests/platform/hidraw/FakeHidTree.h"
 
 #include "cli/Cli.h"
+#include "cli/Options.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,22 @@ TEST_F(DevicesCommandTest, ArgumentsAndUnknownBackendsAreUsageErrors) {
     setenv("QELT_HID", "bogus", 1);
     EXPECT_EQ(Run(), cli::ExitUsage);
     EXPECT_NE(err.str().find("bogus"), std::string::npos);
+}
+
+TEST_F(DevicesCommandTest, HelpPrintsItsUsageAndListsNothing) {
+    for (const char* help : {"--help", "-h"}) {
+        out.str("");
+        err.str("");
+        EXPECT_EQ(Run({help}), cli::ExitOk) << help;
+        EXPECT_EQ(out.str(), cli::CommandUsage(cli::CommandDevices));
+        EXPECT_NE(out.str().find("\n  qelt devices "), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("node\t"), std::string::npos);
+        EXPECT_EQ(err.str(), "");
+    }
+    out.str("");
+    err.str("");
+    EXPECT_EQ(Run({"extra"}), cli::ExitUsage);
+    EXPECT_EQ(err.str().rfind("qelt devices: takes no arguments, got 'extra'\n", 0), 0u);
 }
 
 TEST_F(DevicesCommandTest, VirtualBackendListsItsController) {
