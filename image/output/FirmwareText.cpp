@@ -103,7 +103,7 @@ std::string AssemblerText(const std::vector<NamedImage>& images, const ImageShap
     std::string words = set ? std::to_string(images.size()) + " pictures, each " : "";
     std::string text = AssemblerComment(words + SizeWords(shape), gnu);
     for (const NamedImage& image : images) {
-        if (set) text += image.Name + ":\n";
+        if (!image.Name.empty()) text += image.Name + ":\n";
         text += ByteLines(image.Bytes, directive);
     }
     return text;

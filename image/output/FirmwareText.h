@@ -22,8 +22,8 @@ struct ImageShape {
 };
 
 // A comment naming the size and layout, then lines of 32 bytes, "        DB 0x0A,0x0D,..." with
-// `directive` in place of DB (dt makes a PIC's RETLW table), LF line ends. A set labels each
-// picture's block with its name, in order. No comma comes before the first byte, so assemblers
+// `directive` in place of DB (dt makes a PIC's RETLW table), LF line ends. Each picture's block
+// is labelled with its name, in order; a picture without one gets no label. No comma comes before the first byte, so assemblers
 // take it; the comment is ";" but for .byte, GNU as's "/* */".
 std::string AssemblerText(const std::vector<NamedImage>& images, const ImageShape& shape, const std::string& directive,
                           bool set);

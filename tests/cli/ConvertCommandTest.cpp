@@ -91,6 +91,9 @@ TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByteAfterACommentOnTheLa
         EXPECT_EQ(lines[1], start + zeros.substr(1)) << directive;
         EXPECT_EQ(lines[31], start + zeros.substr(1, 154) + ",0x80") << directive;
     }
+    // A name asked for labels the block.
+    const Result named = Convert({picture_, "--format", "asm", "--name", "logo"});
+    EXPECT_NE(named.out.find("on.\nlogo:\n        DB 0x0A,"), std::string::npos) << named.out;
 }
 
 TEST_F(ConvertCommand, CIsAStaticArrayWithItsSizeAndLayout) {
