@@ -277,7 +277,7 @@ DotColours AreaReduction::Result() const {
     const DotColours& sums = done.sums_;
     const DotGrid<double> coverage = Coverage();
     DotColours colours(size_);
-    for (std::size_t dot = 0; dot < colours.size(); ++dot)
+    for (std::size_t dot = 0; dot < colours.Count(); ++dot)
         for (std::size_t c = 0; c < 3; ++c)
             colours[dot][c] = std::clamp(sums[dot][c] + (1 - coverage[dot]) * background_, 0.0, 255.0);
     return colours;

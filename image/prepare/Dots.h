@@ -31,17 +31,16 @@ public:
     DotSize Size() const { return size_; }
     int Width() const { return size_.Width; }
     int Height() const { return size_.Height; }
-    std::size_t size() const { return values_.size(); }
+    std::size_t Count() const { return values_.size(); }
     T& operator[](std::size_t i) { return values_[i]; }
     const T& operator[](std::size_t i) const { return values_[i]; }
     T& At(int x, int y) { return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) + static_cast<std::size_t>(x)]; }
     const T& At(int x, int y) const {
         return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) + static_cast<std::size_t>(x)];
     }
-    auto begin() { return values_.begin(); }
-    auto end() { return values_.end(); }
-    auto begin() const { return values_.begin(); }
-    auto end() const { return values_.end(); }
+    // Every value in order, to walk them all.
+    std::vector<T>& Values() { return values_; }
+    const std::vector<T>& Values() const { return values_; }
     bool operator==(const DotGrid&) const = default;
 
 private:

@@ -13,7 +13,7 @@ namespace {
 
 Dots ByColourRule(const DotColours& colours, bool inverse) {
     Dots dots(colours.Size());
-    for (std::size_t i = 0; i < dots.size(); ++i) {
+    for (std::size_t i = 0; i < dots.Count(); ++i) {
         const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(colours[i][c])); };
         const Colour colour = Rgb(part(0), part(1), part(2));
         dots[i] = (inverse ? colour > Threshold : colour < Threshold) ? 1 : 0;
@@ -107,7 +107,7 @@ Dots PreparedDots::Result() const {
     if (!preparation_.Levels.Given()) return ByColourRule(colours, inverse_);
     Dots dots = ByTone(colours, reduction_->Coverage(), preparation_.Levels);
     if (inverse_)
-        for (std::uint8_t& dot : dots) dot ^= 1;
+        for (std::uint8_t& dot : dots.Values()) dot ^= 1;
     return dots;
 }
 

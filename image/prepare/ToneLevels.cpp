@@ -8,7 +8,7 @@ namespace qelt::image {
 
 Levels LuminanceOf(const DotColours& colours) {
     Levels levels(colours.Size());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
+    for (std::size_t i = 0; i < levels.Count(); ++i) {
         // In thousandths first, so that a grey comes out exactly as its own level.
         const double thousandths = 299 * colours[i][0] + 587 * colours[i][1] + 114 * colours[i][2];
         levels[i] = thousandths / 1000;
@@ -20,7 +20,7 @@ void AdjustLevels(Levels& levels, const Tone& tone) {
     const double add = tone.Brightness * 255 / 100;
     const double spread = (100 + tone.Contrast) / 100;
     const double power = 1 / tone.Gamma;
-    for (double& level : levels) {
+    for (double& level : levels.Values()) {
         double v = level;
         if (add != 0) v = std::clamp(v + add, 0.0, 255.0);
         if (spread != 1) v = std::clamp((v - 127.5) * spread + 127.5, 0.0, 255.0);
@@ -31,7 +31,7 @@ void AdjustLevels(Levels& levels, const Tone& tone) {
 
 int OtsuLevel(const Levels& levels, const DotGrid<double>& weights) {
     std::array<double, 256> histogram{};
-    for (std::size_t i = 0; i < levels.size(); ++i)
+    for (std::size_t i = 0; i < levels.Count(); ++i)
         histogram[static_cast<std::size_t>(std::clamp(std::lround(levels[i]), 0L, 255L))] += weights[i];
     double total = 0;
     double count = 0;
@@ -62,7 +62,7 @@ int OtsuLevel(const Levels& levels, const DotGrid<double>& weights) {
 
 Dots Below(const Levels& levels, double threshold) {
     Dots dots(levels.Size());
-    for (std::size_t i = 0; i < levels.size(); ++i) dots[i] = levels[i] < threshold ? 1 : 0;
+    for (std::size_t i = 0; i < levels.Count(); ++i) dots[i] = levels[i] < threshold ? 1 : 0;
     return dots;
 }
 

@@ -20,7 +20,7 @@ namespace {
 Dots SomeDots(DotSize size = {}) {
     std::mt19937 random(7);
     Dots dots(size);
-    for (std::uint8_t& dot : dots) dot = static_cast<std::uint8_t>(random() % 3 == 0);
+    for (std::uint8_t& dot : dots.Values()) dot = static_cast<std::uint8_t>(random() % 3 == 0);
     DotAt(dots, 0, 0) = 1;
     DotAt(dots, size.Width - 1, size.Height - 1) = 1;
     if (size.Width > 1) DotAt(dots, size.Width - 1, 0) = 0;

@@ -27,7 +27,7 @@ Preparation WithTone(Dither method, std::optional<double> threshold = std::nullo
 
 int Lit(const Dots& dots) {
     int lit = 0;
-    for (const std::uint8_t dot : dots) lit += dot;
+    for (const std::uint8_t dot : dots.Values()) lit += dot;
     return lit;
 }
 
