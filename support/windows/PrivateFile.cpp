@@ -93,8 +93,8 @@ std::unique_ptr<PrivateFile> MakePrivateFile(std::string& error) {
 }
 
 std::size_t ReadStandardInput(void* into, std::size_t size, bool& failed) {
-    static const bool binary = _setmode(_fileno(stdin), _O_BINARY) != -1;
-    (void)binary;
+    static const bool Binary = _setmode(_fileno(stdin), _O_BINARY) != -1;
+    (void)Binary;
     const std::size_t got = std::fread(into, 1, size, stdin);
     failed = got < size && std::ferror(stdin) != 0;
     return got;
