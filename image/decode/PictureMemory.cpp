@@ -21,10 +21,11 @@ std::uint64_t PictureMemoryInUse() { return gInUse.load(); }
 
 MemoryShare::~MemoryShare() { Release(); }
 
-bool MemoryShare::Take(std::uint64_t bytes, std::string& error) {
+bool MemoryShare::TakeBeyond(std::uint64_t bytes, std::uint64_t beyond, std::string& error) {
+    const std::uint64_t limit = PictureMemoryLimit + beyond;
     std::uint64_t used = gInUse.load();
     for (;;) {
-        if (bytes > PictureMemoryLimit || used > PictureMemoryLimit - bytes) {
+        if (bytes > limit || used > limit - bytes) {
             error = OverBudgetText(bytes_ + bytes);
             return false;
         }

@@ -25,7 +25,10 @@ public:
 
     // Grows the share by `bytes`; false (and nothing taken) with `error` set when that would pass
     // the limit. Take it before the allocation it stands for.
-    bool Take(std::uint64_t bytes, std::string& error);
+    bool Take(std::uint64_t bytes, std::string& error) { return TakeBeyond(bytes, 0, error); }
+    // The same with all the budget's shares together allowed `beyond` bytes past the limit, for a
+    // buffer whose size the file itself vouches for.
+    bool TakeBeyond(std::uint64_t bytes, std::uint64_t beyond, std::string& error);
     // Gives the whole share back.
     void Release();
     std::uint64_t Bytes() const { return bytes_; }

@@ -157,7 +157,8 @@ bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPla
     const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0;
     const std::uint64_t rowBytes = std::uint64_t{info.output_width} * 4;
     const std::uint64_t working = WorkingBytes(info);
-    if (!s.Share.Take(coefficients + working + rowBytes, s.Refusal)) return false;
+    const std::uint64_t vouched = std::min(coefficients, CoefficientBytesPerFileByte * picture.Size);
+    if (!s.Share.TakeBeyond(coefficients + working + rowBytes, vouched, s.Refusal)) return false;
     info.mem->max_memory_to_use = static_cast<long>(coefficients + working);
     s.Row.resize(rowBytes);
 

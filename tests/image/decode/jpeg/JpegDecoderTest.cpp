@@ -382,6 +382,31 @@ TEST(JpegDecoder, RefusesRepeatedScansBeforeTheirCoefficientsAreMade) {
     EXPECT_NE(outcome.Error.find(" scans, more than"), std::string::npos) << outcome.Error;
 }
 
+// A multi-scan file's coefficients may pass the budget as far as the file's own size vouches for
+// them: 2000 x 1000 in 4:4:4 is 12 MB of coefficients, with 4 MB of the budget left; the flat
+// file vouches for 5 MB of it.
+TEST(JpegDecoder, ProgressiveCoefficientsPastTheBudgetOpenWhenTheFileVouchesForThem) {
+    const struct {
+        const char* Name;
+        bool Flat;
+        bool Opens;
+    } cases[] = {
+        {"detail and noise, about a bit a pixel", false, true},
+        {"one grey all over, a few bits a block", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes bytes = WriteJpeg({2000, 1000, JpegKind::Colour, 1, 1, true, 0, false, c.Flat});
+        testing::BudgetLeft budget(4 << 20);
+        HeldRows sink;
+        const DecodeOutcome outcome = DecodeBytes(bytes, sink);
+        EXPECT_EQ(outcome.Ok, c.Opens) << outcome.Error << " (" << bytes.size() << " bytes)";
+        if (!c.Opens) {
+            EXPECT_EQ(outcome.Error.rfind(OverBudgetText(0).substr(0, 17), 0), 0u) << outcome.Error;
+        }
+    }
+}
+
 TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
     const Bytes baseline = WriteJpeg({64, 64, JpegKind::Colour, 2, 2});
     const Bytes progressive = WriteJpeg({64, 64, JpegKind::Colour, 1, 1, true});
