@@ -1,5 +1,7 @@
 #include "app/WindowMain.h"
 
+#include "support/posix/ProgramFolder.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,34 +9,15 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
 
 namespace qelt::app {
-
-namespace {
-
-// Where this program's file lies, links resolved: the window program is found from there.
-std::string ProgramFolder() {
-    std::vector<char> path(4096);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) return {};
-        if (static_cast<std::size_t>(length) < path.size()) {
-            const std::string self(path.data(), static_cast<std::size_t>(length));
-            return self.substr(0, self.rfind('/') + 1);
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-}  // namespace
 
 // The window is a program of its own, so that the commands never load Qt: qelt becomes it, with
 // the same arguments and environment, keeping its process (its exit code, and the signals a
 // session sends it). It lies beside qelt in the build tree, and in QELT_WINDOW_FOLDER (relative to
 // qelt's folder) once installed.
 int RunWindow(int, char** argv) {
-    const std::string folder = ProgramFolder();
+    const std::string folder = support::posix::ProgramFolder();
     if (folder.empty()) {
         std::cerr << "qelt: cannot find where qelt lies (/proc/self/exe: " << std::strerror(errno)
                   << "), so the window cannot start; the commands work without it (qelt --help)\n";
