@@ -21,6 +21,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=0
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 export QT_QPA_PLATFORM=offscreen
+# The TIFF and WebP modules lie beside the programs; picture_fuzzer reaches them through this.
+export QELT_MODULES="$PWD/$build/cli"
 
 # Per target: longest input, and the memory a single input may take (the tool's own limits).
 options_for() {

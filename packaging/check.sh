@@ -24,7 +24,7 @@ fi
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/listing"
-expected=(usr/bin/qelt usr/libexec/qelt/qelt-window usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
+expected=(usr/bin/qelt usr/libexec/qelt/qelt-window usr/libexec/qelt/qelt-tiff.so usr/libexec/qelt/qelt-webp.so usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
     usr/share/metainfo/org.example.qelt.metainfo.xml usr/share/man/man1/qelt.1.gz
     usr/share/bash-completion/completions/qelt usr/share/icons/hicolor/scalable/apps/qelt.svg)
 sizes=(16 22 24 32 48 64 128 256)
@@ -60,6 +60,22 @@ readelf -d "$qelt" > "$work/qelt-needed"
 readelf -d "$root/usr/libexec/qelt/qelt-window" > "$work/window-needed"
 ! grep -q 'NEEDED.*libQt' "$work/qelt-needed" || fail "/usr/bin/qelt needs Qt: $(grep -o 'libQt[^]]*' "$work/qelt-needed" | paste -sd' ')"
 grep -q 'NEEDED.*libQt6Widgets' "$work/window-needed" || fail "the window program does not need Qt's widgets"
+# libtiff and libwebp come with their modules, loaded when a TIFF or WebP is opened.
+for library in libtiff libwebp; do
+    ! grep -q "NEEDED.*$library" "$work/qelt-needed" "$work/window-needed" || fail "qelt or the window program needs $library at start"
+done
+# The packaged qelt finds the packaged TIFF module: a 1 x 1 grey TIFF, uncompressed, made by hand.
+{
+    printf 'II*\0\10\0\0\0\10\0'
+    for entry in '\0\1\3\0\1\0\0\0\1\0\0\0' '\1\1\3\0\1\0\0\0\1\0\0\0' '\2\1\3\0\1\0\0\0\10\0\0\0' \
+        '\3\1\3\0\1\0\0\0\1\0\0\0' '\6\1\3\0\1\0\0\0\1\0\0\0' '\21\1\4\0\1\0\0\0\156\0\0\0' \
+        '\26\1\3\0\1\0\0\0\1\0\0\0' '\27\1\4\0\1\0\0\0\1\0\0\0'; do
+        printf "$entry"
+    done
+    printf '\0\0\0\0\377'
+} > "$work/grey.tif"
+tiff_bytes=$("$qelt" convert "$work/grey.tif" --format bin 2>"$work/tiff-err" | wc -c) || true
+[ "$tiff_bytes" = 1024 ] || fail "the packaged qelt cannot convert a TIFF: $(cat "$work/tiff-err")"
 # Without a command the packaged qelt finds the packaged window program, which (with no display
 # here) says that there is none.
 no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$qelt" 2>&1 >/dev/null) && fail "qelt without a display exits with 0"

@@ -7,6 +7,7 @@
 #include "image/decode/formats/XbmDecoder.h"
 #include "image/decode/gif/GifDecoder.h"
 #include "image/decode/jpeg/JpegDecoder.h"
+#include "image/decode/modules/ModuleDecoder.h"
 #include "image/decode/png/PngDecoder.h"
 #include "image/decode/tiff/TiffDecoder.h"
 #include "image/decode/webp/WebpDecoder.h"
@@ -24,8 +25,10 @@ std::unique_ptr<PictureDecoder> MakeFilePictureDecoder() {
     formats.push_back(std::move(png));
     formats.push_back(std::make_unique<JpegDecoder>());
     formats.push_back(std::make_unique<GifDecoder>());
-    formats.push_back(std::make_unique<TiffDecoder>());
-    formats.push_back(std::make_unique<WebpDecoder>());
+    // libtiff and libwebp, with the libraries they bring, were half of the start of a small
+    // conversion: their decoders are modules, loaded when a file of theirs is opened.
+    formats.push_back(std::make_unique<ModuleDecoder>("TIFF", IsTiffHead, "qelt-tiff.so"));
+    formats.push_back(std::make_unique<ModuleDecoder>("WebP", IsWebpHead, "qelt-webp.so"));
     formats.push_back(std::move(icons));
     formats.push_back(std::make_unique<formats::PnmDecoder>());
     formats.push_back(std::make_unique<formats::XbmDecoder>());

@@ -10,7 +10,6 @@
 #include "image/decode/tiff/TiffLimits.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace qelt::image {
@@ -88,12 +87,6 @@ Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
 }
 
 }  // namespace
-
-bool TiffDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
-    if (length < 4) return false;
-    return std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0 || std::memcmp(head, "II+\0", 4) == 0 ||
-           std::memcmp(head, "MM\0+", 4) == 0;
-}
 
 DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
     MemoryShare share;

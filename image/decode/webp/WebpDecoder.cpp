@@ -8,15 +8,10 @@
 
 #include <webp/decode.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace qelt::image {
-
-bool WebpDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
-    return length >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
-}
 
 DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
     MemoryShare share;

@@ -4,12 +4,19 @@
 
 #include "image/decode/FormatDecoder.h"
 
+#include <cstring>
+
 namespace qelt::image {
+
+// A RIFF file of WEBP data: what WebpDecoder claims, known without libwebp.
+inline bool IsWebpHead(const std::uint8_t* head, std::size_t length) {
+    return length >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
+}
 
 class WebpDecoder final : public FormatDecoder {
 public:
     const char* Name() const override { return "WebP"; }
-    bool Claims(const std::uint8_t* head, std::size_t length) const override;
+    bool Claims(const std::uint8_t* head, std::size_t length) const override { return IsWebpHead(head, length); }
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
 };
 
