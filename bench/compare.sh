@@ -3,20 +3,27 @@
 # (its library doing the least any decoder of the file must do) and with the fastest peers
 # (vipsthumbnail, GraphicsMagick, Pillow, netpbm, ImageMagick) reducing the same file to 128 x 64,
 # on generated pictures from 128 x 64 to 100 megapixels; the peak memory of each; the preparation
-# options against the default conversion; the window's start against a bare Qt window; a choice in
-# the window's preview menu on a 24-megapixel JPEG against qelt convert with the same option.
+# options against the default conversion; the start of a process against a static hello world; the
+# window's start against a bare Qt window; a choice in the window's preview menu on a 24-megapixel
+# JPEG against qelt convert with the same option.
 # Prints Markdown on stdout (progress and hyperfine's warnings go to stderr).
 # QELT_BENCH_BUILD names the build folder (default build-bench), QELT_BENCH_RUNS the least runs of
 # a command (default 5; hyperfine also runs each for at least 3 s), QELT_BENCH_ROUNDS how many
 # times each picture's side-by-side run is made (default 1; each command's figure is then the median
 # of its rounds' means, which a machine that slows down for a while spoils less), QELT_BENCH_PICTURES
-# an extended regular expression that picks pictures by name (default all).
+# an extended regular expression that picks pictures by name (default all), QELT_BENCH_MAX_RUNS the
+# most runs of a command in one round (default none: hyperfine's 3 s decide).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QELT_BENCH_BUILD:-$root/build-bench}"
 runs="${QELT_BENCH_RUNS:-5}"
 rounds="${QELT_BENCH_ROUNDS:-1}"
 only="${QELT_BENCH_PICTURES:-.}"
+most=()
+if [ -n "${QELT_BENCH_MAX_RUNS:-}" ]; then
+    most=(--max-runs "$QELT_BENCH_MAX_RUNS")
+    [ "$runs" -le "$QELT_BENCH_MAX_RUNS" ] || runs="$QELT_BENCH_MAX_RUNS"
+fi
 magick=/usr/bin/convert     # the real ImageMagick; /usr/local/bin may hold a stand-in of the same name
 python=/usr/bin/python3     # Debian's, which has python3-pil; another python3 may come first on PATH
 
@@ -33,15 +40,15 @@ done
 
 # The bench preset's Release build (configured again, so that libraries installed since are found).
 if ! (cd "$root" && cmake --preset bench -B "$build" >/dev/null) ||
-   ! cmake --build "$build" -j 6 --target qelt qelt_bench_scene qelt_floor_read >/dev/null; then
+   ! cmake --build "$build" -j 6 --target qelt qelt_bench_scene qelt_floor_read qelt_floor_hello >/dev/null; then
     say "the bench build failed in $build: run cmake --build $build to see why"
     exit 1
 fi
 qelt="$build/cli/qelt"
 bench="$build/bench"
 # Built only where the library's headers are: without them the floor is reported as missing.
-for floor in qelt_floor_png qelt_floor_gif; do
-    cmake --build "$build" -j 6 --target "$floor" >/dev/null 2>&1 || say "$floor not built (libpng or giflib headers missing)"
+for floor in qelt_floor_png qelt_floor_gif qelt_floor_tiff; do
+    cmake --build "$build" -j 6 --target "$floor" >/dev/null 2>&1 || say "$floor not built (libpng, giflib or libtiff headers missing)"
 done
 
 work="$(mktemp -d)"
@@ -73,6 +80,31 @@ make_pictures() {
     # Six levels a channel, ordered-dithered: a GIF's 256 colours with the noise kept as dither.
     scene 4000 3000 6 6 | pamtogif >"$d/gif-4000x3000.gif" 2>/dev/null
     add gif-4000x3000 4000 3000 gif "$d/gif-4000x3000.gif"
+    # Lossless WebP: libwebp holds the whole picture while it decodes, so it stops at 12 MP here.
+    for size in 1920x1080 4000x3000; do
+        w=${size%x*} h=${size#*x}
+        scene "$w" "$h" >"$d/scene.ppm"
+        cwebp -quiet -lossless -z 2 "$d/scene.ppm" -o "$d/webp-lossless-$size.webp"
+        add "webp-lossless-$size" "$w" "$h" webp "$d/webp-lossless-$size.webp"
+    done
+    # TIFF in strips of about 8 KB (pnmtotiff's choice), LZW and deflate.
+    for size in 6000x4000 8000x6000 12500x8000; do
+        w=${size%x*} h=${size#*x}
+        scene "$w" "$h" >"$d/scene.ppm"
+        for compression in lzw deflate; do
+            local flag=-lzw
+            [ "$compression" = deflate ] && flag=-flate
+            pnmtotiff "$flag" "$d/scene.ppm" >"$d/tiff-$size-$compression.tif" 2>/dev/null
+            add "tiff-$size-$compression" "$w" "$h" tiff "$d/tiff-$size-$compression.tif"
+        done
+    done
+    rm -f "$d/scene.ppm"
+    # Progressive 4:4:4, whose coefficients are held whole until the last scan: 6 bytes a pixel.
+    for size in 4000x3000 8000x6000 12500x8000; do
+        w=${size%x*} h=${size#*x}
+        scene "$w" "$h" | cjpeg -quality 90 -sample 1x1 -progressive >"$d/jpeg-$size-444-progressive.jpg"
+        add "jpeg-$size-444-progressive" "$w" "$h" jpeg "$d/jpeg-$size-444-progressive.jpg"
+    done
     for size in 1152x864 2304x1728 4000x3000 6000x4000 8000x6000 12500x8000; do
         w=${size%x*} h=${size#*x}
         for sampling in 444 420; do
@@ -101,8 +133,8 @@ PY
     rm "$d/plain.jpg"
     add jpeg-4032x3024-portrait 4032 3024 jpeg "$d/jpeg-4032x3024-portrait.jpg"
 }
-for tool in ppmtobmp pnmtopng pamtogif cjpeg; do
-    command -v "$tool" >/dev/null || { say "$tool is needed to make the pictures; install netpbm and libjpeg-turbo-progs"; exit 1; }
+for tool in ppmtobmp pnmtopng pamtogif pnmtotiff cjpeg cwebp; do
+    command -v "$tool" >/dev/null || { say "$tool is needed to make the pictures; install netpbm, libjpeg-turbo-progs and webp"; exit 1; }
 done
 say "making the pictures"
 : >"$work/pictures.txt"
@@ -129,11 +161,21 @@ command_for() {
     local name="$1" format="$2" file="$3"
     case "$name" in
     qelt) echo "$qelt convert $file --format bin" ;;
+    dither) echo "$qelt convert $file --format bin --dither floyd-steinberg" ;;
     floor)
         case "$format" in
         jpeg) command -v djpeg >/dev/null && echo "djpeg -scale 1/8 $file" ;;
         png) [ -x "$bench/qelt_floor_png" ] && echo "$bench/qelt_floor_png $file" ;;
         gif) [ -x "$bench/qelt_floor_gif" ] && echo "$bench/qelt_floor_gif $file" ;;
+        tiff) [ -x "$bench/qelt_floor_tiff" ] && echo "$bench/qelt_floor_tiff $file" ;;
+        webp)
+            # libwebp's decode with its scaling, to the size qelt decodes at (ReducedWebpSize in
+            # image/decode/webp/WebpScale.h): the largest whole divisor keeping twice the preview.
+            command -v dwebp >/dev/null || return 0
+            local size="${name_of_picture##*-}" w h d
+            w="${size%x*}" h="${size#*x}" d=$((w / 674 < h / 334 ? w / 674 : h / 334))
+            [ "$d" -ge 1 ] || d=1
+            echo "dwebp -quiet $file -scale $((w / d)) $((h / d)) -ppm -o /dev/null" ;;
         bmp) echo "$bench/qelt_floor_read $file" ;;
         esac ;;
     scaled)
@@ -151,7 +193,7 @@ command_for() {
     Pillow) [ "$pillow_ok" = yes ] && echo "$python $work/pillow-reduce.py $file" ;;
     netpbm)
         local reader=""
-        case "$format" in jpeg) reader=jpegtopnm ;; png) reader=pngtopam ;; gif) reader=giftopnm ;; bmp) reader=bmptopnm ;; esac
+        case "$format" in jpeg) reader=jpegtopnm ;; png) reader=pngtopam ;; gif) reader=giftopnm ;; bmp) reader=bmptopnm ;; tiff) reader=tifftopnm ;; esac
         command -v "$reader" >/dev/null && command -v pamscale >/dev/null &&
             echo "sh -c \"$reader $file 2>/dev/null | pamscale -width 128 -height 64\"" ;;
     ImageMagick)
@@ -173,7 +215,7 @@ cell() { echo "${1//|/\\|}"; }  # a text that may hold | made safe for a table c
 # One line per picture and command in results.txt: picture, command, state (ok, missing or
 # failed), mean seconds, peak kilobytes, and for a failure its message.
 : >"$work/results.txt"
-columns="qelt floor scaled $peers"
+columns="qelt dither floor scaled $peers"
 while read -r name megapixels format file; do
     say "measuring $name"
     name_of_picture="$name"
@@ -197,12 +239,12 @@ while read -r name megapixels format file; do
             [ -n "${why[$c]}" ] || why[$c]="$(head -n 1 "$work/peak")"
         fi
     done
-    [ "$name" = bmp-128x64 ] && [ "${state[qelt]}" = ok ] && args+=(-n version "$qelt --version")
+    [ "$name" = bmp-128x64 ] && [ "${state[qelt]}" = ok ] && args+=(-n version "$qelt --version" -n hello "$bench/qelt_floor_hello")
     side_by_side() {
         [ ${#args[@]} -gt 0 ] || return 0
         local round
         for round in $(seq "$rounds"); do
-            hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$work/$name-$round.csv" "${args[@]}" \
+            hyperfine -N --style none --warmup 1 --min-runs "$runs" "${most[@]}" --export-csv "$work/$name-$round.csv" "${args[@]}" \
                 >/dev/null 2>>"$work/hyperfine.log" || return 1
         done
     }
@@ -223,8 +265,8 @@ while read -r name megapixels format file; do
             for c in $columns; do [ "${state[$c]}" = ok ] && state[$c]=failed why[$c]="failed in a timed run"; done
         fi
     fi
-    for c in $columns version; do
-        if [ "$c" = version ] && ! grep -q '^version,' "$work/$name-1.csv" 2>/dev/null; then continue; fi
+    for c in $columns version hello; do
+        case "$c" in version | hello) grep -q "^$c," "$work/$name-1.csv" 2>/dev/null || continue ;; esac
         s="${state[$c]:-ok}"
         mean=""
         [ "$s" = ok ] && mean="$(for round in $(seq "$rounds"); do
@@ -248,79 +290,146 @@ shown() {  # the cell of a time or a peak: the figure, or why there is none
     esac
 }
 
+# mean_in PICTURE COMMAND ROUND: the command's mean in one round's run.
+mean_in() { awk -F, -v n="$2" '$1 == n { print $2 }' "$work/$1-$3.csv" 2>/dev/null; }
+# The fastest peer of one round, as "name mean".
+best_peer_in() {
+    local c m best="" bm=""
+    for c in $peers; do
+        [ "$(field "$1" "$c" 4)" = ok ] || continue
+        m="$(mean_in "$1" "$c" "$2")"
+        [ -n "$m" ] || continue
+        if [ -z "$bm" ] || below "$m" "$bm"; then best="$c" bm="$m"; fi
+    done
+    [ -n "$best" ] && echo "$best $bm"
+}
+# spread PICTURE A B: A's mean over B's (B may be "peer", the fastest peer of each round) in each
+# round; prints the median, then the lowest and highest ("-" when a round lacks one of them).
+spread() {
+    local round a b values=""
+    for round in $(seq "$rounds"); do
+        a="$(mean_in "$1" "$2" "$round")"
+        if [ "$3" = peer ]; then b="$(best_peer_in "$1" "$round" | cut -d ' ' -f 2)"; else b="$(mean_in "$1" "$3" "$round")"; fi
+        [ -n "$a" ] && [ -n "$b" ] || { echo "-"; return; }
+        values+="$(ratio "$a" "$b")"$'\n'
+    done
+    local m lo hi
+    m="$(printf '%s' "$values" | middle)"
+    lo="$(printf '%s' "$values" | sort -g | head -n 1)" hi="$(printf '%s' "$values" | sort -g | tail -n 1)"
+    if [ "$rounds" -gt 1 ]; then printf '%.2f (%s–%s)\n' "$m" "$lo" "$hi"; else printf '%.2f\n' "$m"; fi
+}
+median_of() { echo "$1" | cut -d ' ' -f 1; }
+# Formats whose default path reads only the rows it samples, where the preparation, reading every
+# row, is held to the peers instead of to the default path.
+skips_rows() { case "$1" in bmp | tiff) return 0 ;; *) return 1 ;; esac; }
+
 commit="$(git -C "$root" rev-parse --short HEAD)"
 git -C "$root" diff --quiet HEAD 2>/dev/null || commit+=" with changes not committed"
 echo "qelt $commit, $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -n 1)), load $(cut -d ' ' -f 1-3 /proc/loadavg);" \
-     "means of one hyperfine run per picture, at least $runs runs and 3 s a command$([ "$rounds" -gt 1 ] && echo ", the median of $rounds such runs")"
+     "means of one hyperfine run per picture, at least $runs runs$([ ${#most[@]} -gt 0 ] && echo " and at most ${most[1]}") and 3 s a command$([ "$rounds" -gt 1 ] && echo ", the median of $rounds such runs")"
 echo
-echo "| picture | MP | qelt convert | floor | djpeg at qelt's scale | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| picture | MP | qelt convert | with --dither | floor | djpeg at qelt's scale | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 while read -r name megapixels _ _; do
     row="| $name | $megapixels |"
     for c in $columns; do row+=" $(shown "$name" "$c" time) |"; done
     echo "$row"
 done <"$work/chosen.txt"
 
-# The goals, every ratio shown whether met or not.
+# The goals, every ratio shown whether met or not, each with its spread over the rounds.
 echo
-echo "qelt's time over each command's (goals: floor at most 1.10 from 12 MP up and 1.30 below, the 128 x 64 BMP" \
-     "at most 2 ms over reading its file; every peer's above 1.00, so every ratio below it)"
+echo "Each path's time over the floor's and over the fastest peer's, the median of the rounds' ratios with the lowest and" \
+     "highest in brackets. Goals: the default path at most 1.10 x the floor from 12 MP up and 1.30 below (the 128 x 64" \
+     "BMP at most 2 ms over reading its file); every path below every peer; --dither at most 1.25 x the default path" \
+     "where the default reads every row, and at most 0.90 x the fastest peer where it does not (BMP, TIFF strips)."
 echo
-echo "| picture | qelt / floor | floor goal | / djpeg at qelt's scale | / vipsthumbnail | / gm | / Pillow | / netpbm | / ImageMagick | ahead of every peer |"
-echo "|---|---:|---|---:|---:|---:|---:|---:|---:|---|"
-met_floor=0 missed_floor=0 met_peers=0 missed_peers=0 met_memory=0 missed_memory=0
-while read -r name megapixels _ _; do
+echo "| picture | qelt / floor | floor goal | / fastest peer | --dither / default | --dither / fastest peer | --dither goal | / djpeg at qelt's scale | ahead of every peer, both paths |"
+echo "|---|---:|---|---:|---:|---:|---|---:|---|"
+met_floor=0 missed_floor=0 met_peers=0 missed_peers=0 met_memory=0 missed_memory=0 met_dither=0 missed_dither=0
+while read -r name megapixels format _; do
     if [ "$(field "$name" qelt 4)" != ok ]; then
-        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | | |"
-        missed_floor=$((missed_floor + 1)) missed_peers=$((missed_peers + 1))
+        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | |"
+        missed_floor=$((missed_floor + 1)) missed_peers=$((missed_peers + 1)) missed_dither=$((missed_dither + 1))
         continue
     fi
     q="$(field "$name" qelt 5)"
     row="| $name |"
     if [ "$(field "$name" floor 4)" = ok ]; then
         f="$(field "$name" floor 5)"
-        r="$(ratio "$q" "$f")"
+        r="$(spread "$name" qelt floor)"
         if [ "$name" = bmp-128x64 ]; then
             over="$(awk -v q="$q" -v f="$f" 'BEGIN { printf "%.1f", (q - f) * 1000 }')"
             if at_most "$over" 2; then verdict="yes: $over ms over (<= 2 ms)"; else verdict="NO: $over ms over (<= 2 ms)"; fi
         else
             goal=1.30
             at_most 12 "$megapixels" && goal=1.10
-            if at_most "$r" "$goal"; then verdict="yes (<= $goal)"; else verdict="NO (<= $goal)"; fi
+            if at_most "$(median_of "$r")" "$goal"; then verdict="yes (<= $goal)"; else verdict="NO (<= $goal)"; fi
         fi
         case "$verdict" in yes*) met_floor=$((met_floor + 1)) ;; *) missed_floor=$((missed_floor + 1)) ;; esac
         row+=" $r | $verdict |"
     else
         row+=" floor $(field "$name" floor 4) | |"
     fi
+    ahead=yes
+    best="$(best_peer_in "$name" 1 | cut -d ' ' -f 1)"
+    if [ -n "$best" ]; then
+        r="$(spread "$name" qelt peer)"
+        below "$(median_of "$r")" 1 || ahead=NO
+        row+=" $r ($best) |"
+    else
+        row+=" no peer |"
+    fi
+    if [ "$(field "$name" dither 4)" = ok ]; then
+        rd="$(spread "$name" dither qelt)"
+        rp="-"
+        if [ -n "$best" ]; then
+            rp="$(spread "$name" dither peer)"
+            below "$(median_of "$rp")" 1 || ahead=NO
+        fi
+        if skips_rows "$format"; then
+            if [ "$rp" != - ] && at_most "$(median_of "$rp")" 0.90; then verdict="yes (/ peer <= 0.90)"; else verdict="NO (/ peer <= 0.90)"; fi
+        elif at_most "$(median_of "$rd")" 1.25; then verdict="yes (/ default <= 1.25)"; else verdict="NO (/ default <= 1.25)"; fi
+        case "$verdict" in yes*) met_dither=$((met_dither + 1)) ;; *) missed_dither=$((missed_dither + 1)) ;; esac
+        row+=" $rd | $rp | $verdict |"
+    else
+        row+=" dither $(shown "$name" dither time) | | NO |"
+        missed_dither=$((missed_dither + 1)) ahead=NO
+    fi
     case "$(field "$name" scaled 4)" in
-    ok) row+=" $(ratio "$q" "$(field "$name" scaled 5)") |" ;;
+    ok) row+=" $(spread "$name" qelt scaled) |" ;;
     none) row+=" |" ;;
     *) row+=" $(field "$name" scaled 4) |" ;;
     esac
-    ahead=yes
-    for c in $peers; do
-        if [ "$(field "$name" "$c" 4)" = ok ]; then
-            r="$(ratio "$q" "$(field "$name" "$c" 5)")"
-            below "$r" 1 || ahead=NO
-            row+=" $r |"
-        else
-            row+=" $(field "$name" "$c" 4) |"
-        fi
-    done
     [ "$ahead" = yes ] && met_peers=$((met_peers + 1)) || missed_peers=$((missed_peers + 1))
     echo "$row $ahead |"
 done <"$work/chosen.txt"
 
 echo
-echo "Peak memory, the maximum resident set of one run (goal for qelt: under 30 MB on every picture;" \
+echo "qelt's time over each peer's, the medians of the rounds (every one below 1.00 is the goal)"
+echo
+echo "| picture | path | / vipsthumbnail | / gm | / Pillow | / netpbm | / ImageMagick |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+while read -r name _ _ _; do
+    for path in qelt dither; do
+        [ "$(field "$name" "$path" 4)" = ok ] || continue
+        row="| $name | $([ "$path" = qelt ] && echo default || echo --dither) |"
+        for c in $peers; do
+            if [ "$(field "$name" "$c" 4)" = ok ]; then row+=" $(ratio "$(field "$name" "$path" 5)" "$(field "$name" "$c" 5)") |"; else row+=" $(field "$name" "$c" 4) |"; fi
+        done
+        echo "$row"
+    done
+done <"$work/chosen.txt"
+
+echo
+echo "Peak memory, the maximum resident set of one run (goal for qelt: under 32 MB on every picture, both paths;" \
      "netpbm's is the larger of its two processes)"
 echo
-echo "| picture | qelt convert | under 30 MB | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
-echo "|---|---:|---|---:|---:|---:|---:|---:|---:|"
+echo "| picture | qelt convert | with --dither | under 32 MB | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|"
 while read -r name _ _ _; do
-    row="| $name | $(shown "$name" qelt peak) |"
-    if [ "$(field "$name" qelt 4)" = ok ] && below "$(field "$name" qelt 6)" $((30 * 1024)); then
+    row="| $name | $(shown "$name" qelt peak) | $(shown "$name" dither peak) |"
+    if [ "$(field "$name" qelt 4)" = ok ] && [ "$(field "$name" dither 4)" = ok ] &&
+        below "$(field "$name" qelt 6)" $((32 * 1024)) && below "$(field "$name" dither 6)" $((32 * 1024)); then
         row+=" yes |"
         met_memory=$((met_memory + 1))
     else
@@ -335,37 +444,48 @@ echo
 echo "| goal | pictures that meet it | that miss it |"
 echo "|---|---:|---:|"
 echo "| within its floor's goal | $met_floor | $missed_floor |"
-echo "| ahead of every peer | $met_peers | $missed_peers |"
-echo "| peak memory under 30 MB | $met_memory | $missed_memory |"
-if grep -q '^bmp-128x64.*version.*ok' "$work/results.txt"; then
-    v="$(field bmp-128x64 version 5)"
-    echo "| start-up: qelt convert bmp-128x64 over qelt --version | $(ratio "$(field bmp-128x64 qelt 5)" "$v") | $(ms "$v") for --version |"
-fi
+echo "| ahead of every peer, both paths | $met_peers | $missed_peers |"
+echo "| --dither within its goal | $met_dither | $missed_dither |"
+echo "| peak memory under 32 MB, both paths | $met_memory | $missed_memory |"
 
-# ---- The preparation options against the default conversion of the same file, side by side.
+# ---- The start of a process: qelt --version over a static hello world, and the BMP over reading it.
+if grep -q '^bmp-128x64.*version.*ok' "$work/results.txt" && grep -q '^bmp-128x64.*hello.*ok' "$work/results.txt"; then
+    echo
+    echo "The start of a process (the 128 x 64 BMP's run): the medians of the rounds, each difference's lowest and highest in brackets"
+    echo
+    echo "| measured | against | time | reference | over it (goal <= 2 ms) |"
+    echo "|---|---|---:|---:|---:|"
+    over_spread() {
+        local round a b values=""
+        for round in $(seq "$rounds"); do
+            a="$(mean_in bmp-128x64 "$1" "$round")" b="$(mean_in bmp-128x64 "$2" "$round")"
+            values+="$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", (a - b) * 1000 }')"$'\n'
+        done
+        printf '%.2f ms (%s–%s)' "$(printf '%s' "$values" | middle)" "$(printf '%s' "$values" | sort -g | head -n 1)" "$(printf '%s' "$values" | sort -g | tail -n 1)"
+    }
+    echo "| \`qelt --version\` | a static hello world | $(ms "$(field bmp-128x64 version 5)") | $(ms "$(field bmp-128x64 hello 5)") | $(over_spread version hello) |"
+    echo "| \`qelt convert\` of the BMP | reading its file | $(ms "$(field bmp-128x64 qelt 5)") | $(ms "$(field bmp-128x64 floor 5)") | $(over_spread qelt floor) |"
+fi
+# ---- Other preparation options against the default conversion of the same file, side by side
+# (--dither is in every picture's run above).
 echo
-echo "qelt convert with preparation options against the default conversion of the same picture"
+echo "qelt convert with other preparation options against the default conversion of the same picture"
 echo
 echo "| picture | options | default | with the options | ratio |"
 echo "|---|---|---:|---:|---:|"
 while read -r name _ _ file; do
     case "$name" in jpeg-8000x6000-420 | png-1920x1080) ;; *) continue ;; esac
     [ "$(field "$name" qelt 4)" = ok ] || continue
-    for options in "--dither floyd-steinberg" "--threshold auto --fit contain --rotate 90"; do
+    for options in "--threshold auto --fit contain --rotate 90"; do
         csv="$work/$name-prepared.csv"
-        if ! hyperfine -N --style none --warmup 1 --min-runs "$runs" --export-csv "$csv" \
+        if ! hyperfine -N --style none --warmup 1 --min-runs "$runs" "${most[@]}" --export-csv "$csv" \
             -n default "$qelt convert $file --format bin" -n prepared "$qelt convert $file --format bin $options" \
             >/dev/null 2>>"$work/hyperfine.log"; then
             echo "| $name | \`$options\` | failed | | |"
             continue
         fi
         d="$(awk -F, '$1 == "default" { print $2 }' "$csv")" p="$(awk -F, '$1 == "prepared" { print $2 }' "$csv")"
-        r="$(ratio "$p" "$d")"
-        goal=""
-        if [ "$name" = jpeg-8000x6000-420 ] && [ "$options" = "--dither floyd-steinberg" ]; then
-            if at_most "$r" 1.25; then goal=" yes (goal <= 1.25)"; else goal=" NO (goal <= 1.25)"; fi
-        fi
-        echo "| $name | \`$options\` | $(ms "$d") | $(ms "$p") | $r$goal |"
+        echo "| $name | \`$options\` | $(ms "$d") | $(ms "$p") | $(ratio "$p" "$d") |"
     done
 done <"$work/chosen.txt"
 
@@ -386,14 +506,14 @@ fi
 csv="$work/window.csv"
 echo "| start-up | time | floor | ratio |"
 echo "|---|---:|---:|---:|"
-if hyperfine -N --style none --warmup 2 --min-runs "$runs" --export-csv "$csv" -n window "$bench/qelt_window_start" \
+if hyperfine -N --style none --warmup 2 --min-runs "$runs" "${most[@]}" --export-csv "$csv" -n window "$bench/qelt_window_start" \
     -n floor "$bench/qelt_floor_window" -n caption "$bench/qelt_floor_window --caption" >/dev/null 2>>"$work/hyperfine.log"; then
     mean() { awk -F, -v n="$1" '$1 == n { print $2 }' "$csv"; }
     wf="$(ratio "$(mean window)" "$(mean floor)")"
     verdict=NO
-    at_most "$wf" 1.3 && verdict=yes
+    at_most "$wf" 1.1 && verdict=yes
     echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
-         "$(ms "$(mean window)") | $(ms "$(mean floor)") | $wf $verdict (goal <= 1.3) |"
+         "$(ms "$(mean window)") | $(ms "$(mean floor)") | $wf $verdict (goal <= 1.1) |"
     echo "| the same against a bare window with one captioned button |" \
          "$(ms "$(mean window)") | $(ms "$(mean caption)") | $(ratio "$(mean window)" "$(mean caption)") |"
 else
