@@ -329,8 +329,10 @@ void FrameWalk::Deliver(int y, const Pixel* row) {
     if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
     taken_[static_cast<std::size_t>(y)] = true;
     std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
-    if (opaque_)
-        for (Pixel& p : out_) p |= PixelOf(0, 0, 0, 0xFF);
+    if (opaque_) {
+        const Pixel opaque = PixelOf(0, 0, 0, 0xFF);  // made once: a call a pixel was a tenth of a --dither run
+        for (Pixel& p : out_) p |= opaque;
+    }
     sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
 }
 
