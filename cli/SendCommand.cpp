@@ -9,6 +9,7 @@
 #include "cli/PageImage.h"
 #include "cli/PictureOptions.h"
 #include "cli/SystemPictureDecoder.h"
+#include "image/prepare/Dots.h"
 #include "cli/UsageError.h"
 #include "backends/Backends.h"
 #include "support/WholeNumber.h"
@@ -116,27 +117,37 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
     std::vector<Page> pages;
     for (std::size_t p = 0; p < request.Pictures.size(); ++p) {
         const std::string& picture = request.Pictures[p];
-        const int first = request.Choice.Page.Frame;
-        for (int frame = first;; ++frame) {
-            const image::PreparedPage made = MakePageImage(*decoder, picture, frame, request.Choice);
-            if (!made.Loaded) {
-                error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error
-                                         : "cannot load the picture " + picture + ": " + made.Error;
-                return {};
-            }
-            pages.push_back({made.Buffer, picture, frame, made.Frames});
-            // Said even with --quiet, which quiets the log: the other frames are left out.
-            if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven)
-                notes << "qelt send: the picture " << picture << " has " << made.Frames << " frames; "
-                      << (request.Target == Button::Eprom ? "frame 0 of " + std::to_string(made.Frames) +
-                                                                " is stored (--frame N takes another, --all-frames stores them all)\n"
-                                                          : "frame 0 is shown (--frame N takes another)\n");
-            // What is known to be needed: this picture's frames and one slot for each picture left.
-            const std::size_t frames = request.AllFrames ? static_cast<std::size_t>(made.Frames - frame) : 1;
-            const std::size_t needed = pages.size() - 1 + frames + (request.Pictures.size() - p - 1);
-            if (request.Target == Button::Eprom) error = Overflow(needed, request.Slot);
-            if (!error.empty()) return {};
-            if (!request.AllFrames || frame + 1 >= made.Frames) break;
+        const int frame = request.Choice.Page.Frame;
+        const image::PreparedPage made = MakePageImage(*decoder, picture, frame, request.Choice);
+        if (!made.Loaded) {
+            error = made.NoSuchFrame ? "--frame " + std::to_string(frame) + ": " + made.Error
+                                     : "cannot load the picture " + picture + ": " + made.Error;
+            return {};
+        }
+        pages.push_back({made.Buffer, picture, frame, made.Frames});
+        // Said even with --quiet, which quiets the log: the other frames are left out.
+        if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven)
+            notes << "qelt send: the picture " << picture << " has " << made.Frames << " frames; "
+                  << (request.Target == Button::Eprom ? "frame 0 of " + std::to_string(made.Frames) +
+                                                            " is stored (--frame N takes another, --all-frames stores them all)\n"
+                                                      : "frame 0 is shown (--frame N takes another)\n");
+        // What is known to be needed, checked before the other frames are made: this picture's
+        // frames and one slot for each picture left.
+        const std::size_t frames = request.AllFrames ? static_cast<std::size_t>(made.Frames - frame) : 1;
+        const std::size_t needed = pages.size() - 1 + frames + (request.Pictures.size() - p - 1);
+        if (request.Target == Button::Eprom) error = Overflow(needed, request.Slot);
+        if (!error.empty()) return {};
+        if (!request.AllFrames || made.Frames < 2) continue;
+        // The other frames in one decode: an animation's frames are laid once, not again for each.
+        const image::PreparedFrames all = MakeFrames(*decoder, picture, request.Choice);
+        if (!all.Loaded || all.Frames.size() != static_cast<std::size_t>(made.Frames)) {
+            error = "cannot load the picture " + picture + ": " + (all.Error.empty() ? "its frames cannot be read" : all.Error);
+            return {};
+        }
+        for (int k = 1; k < made.Frames; ++k) {
+            Page page{{}, picture, k, made.Frames};
+            image::PackDots(all.Frames[static_cast<std::size_t>(k)], page.Buffer);
+            pages.push_back(page);
         }
     }
     return pages;
