@@ -19,7 +19,7 @@ namespace {
 
 using testing::HeldRows;
 
-std::string Le(std::uint32_t v, int bytes) {
+std::string Le(std::uint64_t v, int bytes) {
     std::string out;
     for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
     return out;
