@@ -138,8 +138,9 @@ Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog)
     if (dpi_ <= 0) dpi_ = 96;
 
     // The client area at its design position; the frame goes around it.
-    RECT frame{Pixels(DesignLeftTwips), Pixels(DesignTopTwips), Pixels(DesignLeftTwips + ClientWidthTwips),
-               Pixels(DesignTopTwips + ClientHeightTwips)};
+    // Its size is the twips' own, not the difference of two rounded positions (a pixel less at 144 dpi).
+    RECT frame{Pixels(DesignLeftTwips), Pixels(DesignTopTwips), Pixels(DesignLeftTwips) + Pixels(ClientWidthTwips),
+               Pixels(DesignTopTwips) + Pixels(ClientHeightTwips)};
     AdjustWindowRectEx(&frame, FrameStyle, FALSE, 0);
     window_ = CreateWindowExA(WS_EX_CONTROLPARENT, MainClassName, WindowCaption, FrameStyle, frame.left, frame.top,
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
