@@ -12,6 +12,8 @@ struct DecodeOutcome {
     bool Ok = false;
     std::string Error;  // why it failed, for the user ("not a picture", ...)
     int Frames = 1;     // frames in the file (GIF, TIFF...), once known
+    int DelayMs = -1;   // how long the frame decoded is shown, when the file says (GIF, WebP)
+    bool Unclaimed = false;  // no format the decoder reads claims the file
 
     // Every decoder's refusal: `error` for the user, in a file of `frames` frames (1 until counted).
     static DecodeOutcome Refused(std::string error, int frames = 1) {

@@ -86,7 +86,11 @@ DecodeOutcome FilePictureDecoder::WithFile(const std::string& path, const FileDe
     if (got == 0) return DecodeOutcome::Refused("the file cannot be read");
 
     FormatDecoder* chosen = Claiming(head.data(), got);
-    if (chosen == nullptr) return DecodeOutcome::Refused(RefusalOfHead(head.data(), got));
+    if (chosen == nullptr) {
+        DecodeOutcome unclaimed = DecodeOutcome::Refused(RefusalOfHead(head.data(), got));
+        unclaimed.Unclaimed = true;
+        return unclaimed;
+    }
 
     // Camera pictures come out the way viewers show them.
     unsigned exif = 1;

@@ -67,12 +67,36 @@ void ExplainFailure(PictureDecoder& decoder, const std::string& path, int frame,
     }
 }
 
+// Serves the one picture it holds, whatever file or frame is asked for.
+class HeldPicture final : public PictureDecoder {
+public:
+    explicit HeldPicture(const DecodedPicture& picture) : picture_(picture) {}
+    DecodeOutcome Decode(const std::string&, int, RowSink& sink) override {
+        DecodeOutcome outcome;
+        outcome.Ok = DeliverRows(picture_, sink);
+        if (!outcome.Ok) outcome.Error = UndeliveredRowsText();
+        return outcome;
+    }
+
+private:
+    const DecodedPicture& picture_;
+};
+
 }  // namespace
+
+PreparedPage PreparePage(const DecodedPicture& picture, const PageChoices& choices) {
+    HeldPicture held(picture);
+    PageChoices first = choices;
+    first.Frame = 0;
+    return PreparePage(held, {}, first);
+}
 
 PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const PageChoices& choices) {
     PreparedPage made;
     const PageDecode decode = DecodeIntoPage(decoder, path, choices, made);
     made.Frames = decode.Outcome.Frames;
+    made.DelayMs = decode.Outcome.DelayMs;
+    made.Unclaimed = decode.Outcome.Unclaimed;
     if (decode.Outcome.Ok && decode.Complete) made.Loaded = true;
     else ExplainFailure(decoder, path, choices.Frame, decode, made);
     return made;

@@ -2,6 +2,7 @@
 // window and the command line share.
 #pragma once
 
+#include "image/decode/DecodedPicture.h"
 #include "image/decode/PictureDecoder.h"
 #include "image/prepare/Dots.h"
 #include "image/prepare/Preparation.h"
@@ -26,6 +27,8 @@ struct PreparedPage {
     DisplayBuffer Buffer{};    // the page image, once Loaded and of the display's size
     Dots Result;               // the dots, of the size asked, once Loaded
     int Frames = 1;            // as the decoder reported them
+    int DelayMs = -1;          // the frame's own display time, when the file gives one
+    bool Unclaimed = false;    // no picture format claims the file
     std::string Error;         // why it did not load, for a message
 };
 
@@ -40,5 +43,9 @@ struct PreparedFrames {
 
 // Every frame of the picture (choices.Frame aside) as PreparePage makes one, in one decode.
 PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, const PageChoices& choices);
+
+// A picture already in memory (a frame of a stream or a video) made the same way; `choices.Frame`
+// is not read.
+PreparedPage PreparePage(const DecodedPicture& picture, const PageChoices& choices);
 
 }  // namespace qelt::image

@@ -84,6 +84,9 @@ bool FrameWalk::ReadExtension() {
     int code = 0;
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR) return false;
+    // The control block before an image is that image's; its delay counts hundredths of a second.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 3 && frames_ == wanted_)
+        delayMs_ = 10 * (block[2] | (block[3] << 8));
     if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 1 && frames_ <= wanted_) {
         // Qt lets the frame before go as its control block arrives, the transparency still its own.
         DisposePrevious();

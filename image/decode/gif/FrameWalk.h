@@ -60,6 +60,8 @@ public:
     int FirstDrawn() const { return firstDrawn_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The asked frame's delay from its control block in milliseconds, -1 without one.
+    int DelayMs() const { return delayMs_; }
     // After a survey: the rows that frames 0 to the one asked for paint or dispose. The others
     // keep the colour the first frame leaves the screen in.
     std::vector<bool>& Touched() { return touched_; }
@@ -111,6 +113,7 @@ private:
     // The state the graphic control extensions leave, as Qt keeps it across frames.
     int transparent_ = -1;
     int disposal_ = 0;
+    int delayMs_ = -1;
     bool disposed_ = true;
 
     // The frame on the screen now.

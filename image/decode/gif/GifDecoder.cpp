@@ -24,6 +24,7 @@ struct WalkResult {
     int FirstDrawn = 0;
     int Width = 0;
     int Height = 0;
+    int DelayMs = -1;
     std::vector<bool> Touched;
 };
 
@@ -47,6 +48,7 @@ WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::W
     result.FirstDrawn = walk.FirstDrawn();
     result.Width = walk.Width();
     result.Height = walk.Height();
+    result.DelayMs = walk.DelayMs();
     result.Touched = std::move(walk.Touched());
     return result;
 }
@@ -84,7 +86,9 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
         if (!band.Ok) return DecodeOutcome::Refused(std::move(band.Error), frames);
     }
     if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), frames);
-    return DecodeOutcome::Decoded(frames);
+    DecodeOutcome outcome = DecodeOutcome::Decoded(frames);
+    outcome.DelayMs = survey.DelayMs;
+    return outcome;
 }
 
 DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done) {

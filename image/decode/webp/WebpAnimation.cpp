@@ -40,6 +40,7 @@ struct FrameChunk {
     Rect Place;
     bool Blend = true;               // alpha-blended over the canvas, else written over it
     bool DisposeToBackground = false;
+    int DurationMs = 0;              // how long the frame is shown
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
 };
@@ -71,6 +72,7 @@ std::string ReadContainer(const std::vector<std::uint8_t>& bytes, Container& ani
                 return TooManyText("frames", MaxFrames, "it is damaged or made to stall decoders");
             FrameChunk frame;
             frame.Place = {2 * Le24(payload), 2 * Le24(payload + 3), Le24(payload + 6) + 1, Le24(payload + 9) + 1};
+            frame.DurationMs = static_cast<int>(Le24(payload + 12));
             frame.Blend = (payload[15] & 0x02) == 0;
             frame.DisposeToBackground = (payload[15] & 0x01) != 0;
             frame.Data = payload + 16;
@@ -268,7 +270,9 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
     for (std::uint32_t y = 0; y < height; ++y)
         if (sink.Wants(static_cast<int>(y))) sink.Take(static_cast<int>(y), canvas.Row(y));
-    return DecodeOutcome::Decoded(frames);
+    DecodeOutcome outcome = DecodeOutcome::Decoded(frames);
+    outcome.DelayMs = animation.Frames[static_cast<std::size_t>(frame)].DurationMs;
+    return outcome;
 }
 
 }  // namespace qelt::image::webp

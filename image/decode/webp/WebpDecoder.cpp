@@ -32,10 +32,12 @@ DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientatio
         return DecodeOutcome::Refused(
             TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken"));
     int frames = 1;
+    int delayMs = -1;
     if (features.has_animation) {
         const DecodeOutcome animated = webp::DecodeAnimationFrame(file, frame, turn, sink, share);
         if (!animated.Ok) return animated;
         frames = animated.Frames;
+        delayMs = animated.DelayMs;
     } else {
         if (frame != 0) return DecodeOutcome::NoSuchFrame(frame, 1);
         if (features.width <= 0 || features.height <= 0 ||
@@ -44,7 +46,9 @@ DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientatio
         if (!webp::DecodeStill(file, head, features, turn, sink, share, error)) return DecodeOutcome::Refused(error);
     }
     if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), frames);
-    return DecodeOutcome::Decoded(frames);
+    DecodeOutcome outcome = DecodeOutcome::Decoded(frames);
+    outcome.DelayMs = delayMs;
+    return outcome;
 }
 
 }  // namespace qelt::image

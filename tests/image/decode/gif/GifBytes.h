@@ -18,6 +18,7 @@ struct GifFrame {
     bool Control = false;  // a graphic control extension before the frame
     int Disposal = 0;
     int Transparent = -1;
+    int Delay = 0;  // hundredths of a second, in the control block
 };
 
 struct Gif {
@@ -94,7 +95,7 @@ inline std::string GifBytes(const Gif& gif) {
         if (frame.Control) {
             out += "\x21\xF9\x04";
             out += static_cast<char>((frame.Disposal << 2) | (frame.Transparent >= 0 ? 1 : 0));
-            out += Le16(0);
+            out += Le16(frame.Delay);
             out += static_cast<char>(frame.Transparent >= 0 ? frame.Transparent : 0);
             out += '\0';
         }

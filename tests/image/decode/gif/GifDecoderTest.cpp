@@ -75,6 +75,28 @@ private:
     std::uint64_t peak_ = 0;
 };
 
+// The delay is the control block's before each frame, whichever frame is asked and whatever rows
+// the sink wants; a frame without one says so.
+TEST(GifDecoderTest, EachFrameHasTheDelayOfItsOwnControlBlock) {
+    Gif g = Animation();
+    g.Frames[0].Delay = 7;
+    g.Frames[1].Delay = 0;
+    g.Frames[2].Control = false;
+    g.Frames.push_back(Frame(0, 0, 3, 3, 3));
+    g.Frames[3].Control = true;
+    g.Frames[3].Delay = 65535;
+    const std::string bytes = GifBytes(g);
+    const int expected[] = {70, 0, -1, 655350};
+    for (int frame = 0; frame < 4; ++frame) {
+        for (int step : {1, 1000}) {
+            SparseRows rows(step);
+            const DecodeOutcome outcome = DecodeGif(bytes, frame, rows);
+            ASSERT_TRUE(outcome.Ok) << outcome.Error;
+            EXPECT_EQ(outcome.DelayMs, expected[frame]) << "frame " << frame << " every " << step << " rows";
+        }
+    }
+}
+
 TEST(GifDecoderTest, ClaimsBothSignaturesOnly) {
     GifDecoder decoder;
     const auto claims = [&](const char* head) {

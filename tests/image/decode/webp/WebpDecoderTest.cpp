@@ -129,6 +129,7 @@ TEST(WebpDecoder, AnimationFramesAreQtsFrames) {
             const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows, frame);
             ASSERT_TRUE(outcome.Ok) << outcome.Error;
             EXPECT_EQ(outcome.Frames, 3);
+            EXPECT_EQ(outcome.DelayMs, 100) << "the writer gives each frame 100 ms";
             const QImage expected = testing::QtPixels(file.Path(), frame);
             ASSERT_EQ(rows.Width(), expected.width());
             for (int y = 0; y < rows.Height(); ++y)
