@@ -4,6 +4,8 @@
 #include "support/WholeFileWrite.h"
 #include "support/png/PngFile.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -28,6 +30,7 @@ void ControllerFiles::ReportReceived(std::span<const std::uint8_t> report) {
 }
 
 void ControllerFiles::DisplayShown(std::span<const std::uint8_t, DisplayBytes> display) {
+    if (!paths_.Recording.empty()) Record(display);
     if (paths_.DisplayImage.empty()) return;
     std::string error;
     const std::string png = DisplayPng(display, error);
@@ -40,6 +43,42 @@ void ControllerFiles::DisplayShown(std::span<const std::uint8_t, DisplayBytes> d
     if (displayImageFailed_) return;
     displayImageFailed_ = true;
     std::cerr << "qelt: the virtual controller cannot write " << paths_.DisplayImage << (error.empty() ? "" : ": ")
+              << error << "\n";
+}
+
+void ControllerFiles::Record(std::span<const std::uint8_t, DisplayBytes> display) {
+    // The time is the image's arrival, taken before the picture costs anything.
+    const auto now = std::chrono::steady_clock::now();
+    if (recordingFailed_) return;
+    if (recorded_ == 0) firstRecorded_ = now;
+    const double ms = std::chrono::duration<double, std::milli>(now - firstRecorded_).count();
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d", recorded_);
+    char time[32];
+    std::snprintf(time, sizeof time, " %.3f\n", ms);
+    const std::filesystem::path folder(paths_.Recording);
+    std::error_code ignored;
+    if (recorded_ == 0) std::filesystem::create_directories(folder, ignored);
+    std::string error;
+    const std::string png = DisplayPng(display, error);
+    // Each frame is a new file, written plainly: a flush to the disk for each would cost the bus's time.
+    bool written = !png.empty();
+    if (written) {
+        std::ofstream picture(folder / ("frame-" + std::string(name) + ".png"), std::ios::binary | std::ios::trunc);
+        picture.write(png.data(), static_cast<std::streamsize>(png.size()));
+        picture.flush();
+        written = static_cast<bool>(picture);
+    }
+    if (written) {
+        std::ofstream times(folder / "times.txt", std::ios::binary | std::ios::app);
+        times << name << time;
+        times.flush();
+        written = static_cast<bool>(times);
+    }
+    ++recorded_;
+    if (written) return;
+    recordingFailed_ = true;
+    std::cerr << "qelt: the virtual controller cannot record into " << paths_.Recording << (error.empty() ? "" : ": ")
               << error << "\n";
 }
 

@@ -4,6 +4,7 @@
 #include "platform/virtual/VirtualController.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +18,9 @@ public:
     struct Paths {
         std::string ReportLog;     // every report as a line of upper-case hex, appended
         std::string DisplayImage;  // a PNG of the display after each LCD image
+        // A folder that keeps every LCD image as "frame-NNNNNN.png" and, in "times.txt", a line
+        // "NNNNNN MILLISECONDS" for each, its time from the first.
+        std::string Recording;
     };
 
     explicit ControllerFiles(Paths paths) : paths_(std::move(paths)) {}
@@ -25,7 +29,12 @@ public:
     void DisplayShown(std::span<const std::uint8_t, protocol::DisplayBytes> display) override;
 
 private:
+    void Record(std::span<const std::uint8_t, protocol::DisplayBytes> display);
+
     Paths paths_;
+    int recorded_ = 0;
+    std::chrono::steady_clock::time_point firstRecorded_;
+    bool recordingFailed_ = false;
     bool reportLogFailed_ = false;  // said once on stderr, then quiet
     bool displayImageFailed_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 namespace qelt::platform {
 
@@ -36,10 +37,13 @@ EmulatedInterface VirtualControllerInterface() {
 
 std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform() {
     return std::make_unique<VirtualControllerPlatform>(
-        ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"), support::EnvironmentText("QELT_VIRTUAL_DISPLAY")});
+        ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"), support::EnvironmentText("QELT_VIRTUAL_DISPLAY"),
+                               support::EnvironmentText("QELT_VIRTUAL_RECORD")},
+        support::EnvironmentText("QELT_VIRTUAL_TIMING") == "bus");
 }
 
-VirtualControllerPlatform::VirtualControllerPlatform(ControllerFiles::Paths files) : files_(std::move(files)) {}
+VirtualControllerPlatform::VirtualControllerPlatform(ControllerFiles::Paths files, bool busTiming)
+    : files_(std::move(files)), busTiming_(busTiming) {}
 
 std::uint32_t VirtualControllerPlatform::PresentInterfaces(const Guid& classGuid, std::vector<SetMember>& members) {
     if (classGuid == interface_.InterfaceClassGuid)
@@ -109,6 +113,13 @@ std::int32_t VirtualControllerPlatform::WriteFile(Handle file, const std::uint8_
     if (buffer == nullptr && length != 0) return Fail(EINVAL);
     // A handle opened for overlapped access needs an overlapped record.
     if (device->second && overlapped == nullptr) return Fail(EINVAL);
+    if (busTiming_) {
+        // The report waits for its frame of the bus. Reports written one after another keep to
+        // the bus's frames however late a wait wakes; a writer that paused starts a new run.
+        const auto now = std::chrono::steady_clock::now();
+        nextSlot_ = (now - nextSlot_ < BusReportTime ? nextSlot_ : now) + BusReportTime;
+        std::this_thread::sleep_until(nextSlot_);
+    }
     controller_.Receive({buffer, length});
     if (bytesWritten) *bytesWritten = length;
     return Succeed();

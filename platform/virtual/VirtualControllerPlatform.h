@@ -7,14 +7,16 @@
 #include "platform/virtual/ControllerFiles.h"
 #include "platform/virtual/VirtualController.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
 
 namespace qelt::platform {
 
-// One controller (TargetVendorId:TargetProductId, reports of ReportLength bytes); QELT_VIRTUAL_LOG
-// and QELT_VIRTUAL_DISPLAY name its report log and display picture.
+// One controller (TargetVendorId:TargetProductId, reports of ReportLength bytes); QELT_VIRTUAL_LOG,
+// QELT_VIRTUAL_DISPLAY and QELT_VIRTUAL_RECORD name its report log, display picture and recording,
+// and QELT_VIRTUAL_TIMING=bus has it take reports at the real bus's pace.
 std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform();
 
 // The interface the virtual controller shows to the search.
@@ -23,7 +25,11 @@ EmulatedInterface VirtualControllerInterface();
 
 class VirtualControllerPlatform final : public EmulatedInterfaceSet {
 public:
-    explicit VirtualControllerPlatform(ControllerFiles::Paths files = {});
+    // A full-speed interrupt endpoint takes one report a frame of the bus, a millisecond.
+    static constexpr std::chrono::microseconds BusReportTime{1000};
+
+    // With `busTiming`, each write returns at the earliest a report time after the one before.
+    explicit VirtualControllerPlatform(ControllerFiles::Paths files = {}, bool busTiming = false);
     VirtualControllerPlatform(const VirtualControllerPlatform&) = delete;
     VirtualControllerPlatform& operator=(const VirtualControllerPlatform&) = delete;
 
@@ -56,6 +62,8 @@ private:
     std::set<Handle> events_;
     std::set<PreparsedDataHandle> preparsed_;
     Handle nextHandle_ = 0x100;
+    bool busTiming_;
+    std::chrono::steady_clock::time_point nextSlot_{};
 };
 
 }  // namespace qelt::platform

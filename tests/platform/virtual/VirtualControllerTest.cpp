@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 namespace qelt::testing {
 namespace {
@@ -156,7 +157,7 @@ using VirtualFiles = TempDir;
 TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
     const auto logPath = dir_ / "reports.txt";
     { std::ofstream(logPath) << "earlier\n"; }
-    platform::VirtualControllerPlatform hid({logPath.string(), ""});
+    platform::VirtualControllerPlatform hid({logPath.string(), "", ""});
     device::DiagnosticLog log;
     device::DeviceLink link(hid, log);
     TestSlot slotField;
@@ -176,7 +177,7 @@ TEST_F(VirtualFiles, ReportLogAppendsEveryReportAsAnUpperCaseHexLine) {
 TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsDarkOnLightAsTheGlassDoes) {
     const auto png = dir_ / "lcd.png";
     std::ofstream(dir_ / "lcd.png.part") << "the user's own";  // a name a fixed temporary would take
-    platform::ControllerFiles files({"", png.string()});
+    platform::ControllerFiles files({"", png.string(), ""});
     VirtualController controller(&files);
     const Bytes eprom = Image(7);
     SendImage(controller, {0x2A, 0x32, 0, 0}, eprom);
@@ -207,7 +208,7 @@ TEST_F(VirtualFiles, DisplayPictureShowsTheLitDotsDarkOnLightAsTheGlassDoes) {
 
 TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
     const auto missing = dir_ / "no such folder";
-    platform::ControllerFiles files({(missing / "reports.txt").string(), (missing / "lcd.png").string()});
+    platform::ControllerFiles files({(missing / "reports.txt").string(), (missing / "lcd.png").string(), ""});
     VirtualController controller(&files);
     const Bytes image = Image(10);
     ::testing::internal::CaptureStdout();
@@ -221,6 +222,61 @@ TEST_F(VirtualFiles, UnwritableFilesNeitherStopTheControllerNorSpeakOnStdout) {
     EXPECT_NE(err.find("lcd.png: No such file or directory\n"), std::string::npos) << err;
     EXPECT_EQ(Bytes(controller.Display().begin(), controller.Display().end()), image);
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(VirtualFiles, RecordingKeepsEveryLcdImageWithItsTime) {
+    const auto folder = dir_ / "record";
+    platform::ControllerFiles files({"", "", folder.string()});
+    VirtualController controller(&files);
+    const Bytes images[] = {Image(11), Image(12), Image(13)};
+    SendImage(controller, {0x2A, 0x31}, images[0]);
+    SendImage(controller, {0x2A, 0x32, 0, 1}, Image(14));  // an EEPROM image is not shown
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SendImage(controller, {0x2A, 0x31}, images[1]);
+    SendImage(controller, {0x2A, 0x31}, images[2]);
+
+    std::istringstream times(ReadText(folder / "times.txt"));
+    double previous = -1;
+    for (int n = 0; n < 3; ++n) {
+        std::string number;
+        double ms = -1;
+        ASSERT_TRUE(times >> number >> ms);
+        EXPECT_EQ(number, "00000" + std::to_string(n));
+        EXPECT_GE(ms, n == 0 ? 0 : previous);
+        if (n == 0) {
+            EXPECT_EQ(ms, 0);
+        }
+        if (n == 1) {
+            EXPECT_GE(ms, 20) << "the wait before the second image";
+        }
+        previous = ms;
+        std::string error;
+        const std::string png = platform::DisplayPng(
+            std::span<const std::uint8_t, 1024>(images[n].data(), 1024), error);
+        EXPECT_EQ(ReadText(folder / ("frame-00000" + std::to_string(n) + ".png")), png) << "frame " << n;
+    }
+    std::string more;
+    EXPECT_FALSE(times >> more);
+    EXPECT_FALSE(std::filesystem::exists(folder / "frame-000003.png"));
+}
+
+// The bus takes a report a millisecond at most: 33 reports never go out in less than 32 ms, and
+// the reports arrive as written.
+TEST(VirtualBus, ReportsGoOutNoFasterThanOneAMillisecond) {
+    platform::VirtualControllerPlatform hid({}, true);
+    device::DiagnosticLog log;
+    device::DeviceLink link(hid, log);
+    TestSlot slotField;
+    image::DisplayBuffer buffer{};
+    for (int n = 1; n <= 1024; ++n) buffer[n] = Pattern(n);
+    commands::ControllerCommands buttons(link, buffer, slotField);
+    buttons.Lcd();  // the search and a first frame
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 3; ++frame) buttons.Lcd();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(3 * 33 - 1));
+    EXPECT_EQ(hid.Controller().ReportsReceived().size(), 4u * 33u);
+    EXPECT_EQ(Bytes(hid.Controller().Display().begin(), hid.Controller().Display().end()), BufferBytes(buffer, 1, 1024));
 }
 
 }  // namespace
