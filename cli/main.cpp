@@ -28,6 +28,7 @@ int RunCommand(const std::string& command, const Args& rest) {
     if (command == "send") return RunSend(rest, std::cout, std::cerr);
     if (command == "devices") return RunDevices(rest, std::cout, std::cerr);
     if (command == "render") return RunRender(rest, std::cout, std::cerr);
+    if (command == "play") return RunPlay(rest, std::cout, std::cerr);
 
     std::cerr << "qelt: " << UnknownCommandText(command) << '\n';
     return ExitUsage;
@@ -49,6 +50,15 @@ int CheckedOutput(int code) {
     int error = errno;
     if (std::cout.good() && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return code;
     if (error == 0) error = errno;
+    if (error == 0) {
+        // The write that failed came before (a text longer than the buffer): one more byte to a
+        // stream that refuses bytes finds the reason again.
+        std::clearerr(stdout);
+        errno = 0;
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        error = errno;
+    }
     if (code != ExitOk) return code;
     std::cerr << "qelt: cannot write to standard output"
               << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << '\n';
