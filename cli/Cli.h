@@ -13,6 +13,10 @@ constexpr int ExitOk = 0;
 // interfaces not listable (devices); output not written (any command).
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;    // bad arguments; for send also an unloadable picture or a slot out of range
+constexpr int ExitInterrupted = 130;  // play stopped by Ctrl+C, as a shell reports SIGINT
+
+// Frames a second of a PBM stream that no --fps paces.
+constexpr double DefaultStreamFps = 30;
 
 using Args = std::vector<std::string>;
 
@@ -20,6 +24,7 @@ int RunConvert(const Args& args, std::ostream& out, std::ostream& err);
 int RunSend(const Args& args, std::ostream& out, std::ostream& err);
 int RunDevices(const Args& args, std::ostream& out, std::ostream& err);
 int RunRender(const Args& args, std::ostream& out, std::ostream& err);
+int RunPlay(const Args& args, std::ostream& out, std::ostream& err);
 
 // Whether `word` names a command (or asks for the help or the version).
 bool IsCommandName(const std::string& word);

@@ -11,14 +11,6 @@ namespace qelt::cli {
 
 namespace {
 
-std::optional<double> Number(const std::string& text) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::string UnknownValue(const std::string& option, const std::string& value, const char* choices) {
     return "unknown value '" + value + "' for " + option + ": use " + choices;
 }
@@ -63,6 +55,14 @@ std::string ReadThreshold(const std::string& value, image::Tone& tone) {
 }
 
 }  // namespace
+
+std::optional<double> Number(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
 std::string ReadPictureOptions(const ParsedArgs& parsed, PictureChoice& choice) {
     image::Preparation& p = choice.Page.Prepare;

@@ -7,7 +7,8 @@ namespace qelt::cli {
 
 namespace {
 
-constexpr unsigned Prepare = CommandConvert | CommandSend;
+constexpr unsigned Prepare = CommandConvert | CommandSend | CommandPlay;
+constexpr unsigned PrepareOne = CommandConvert | CommandSend;
 
 const char* const Forms[] = {
     "  qelt [PICTURE]                            open the window (with PICTURE loaded)",
@@ -16,6 +17,7 @@ const char* const Forms[] = {
     "  qelt send eprom SLOT PICTURE... [options] store PICTUREs in EEPROM slots from SLOT (0 to 63)",
     "  qelt send show                            show what the EEPROM holds",
     "  qelt render IMAGE [options]               draw a page image (.bin or .hex) as a PNG",
+    "  qelt play SOURCE... [options]             play an animation, pictures, a video or a stream (-)",
     "  qelt devices                              list the HID interfaces of this machine",
     "  qelt --help | --version",
 };
@@ -39,12 +41,15 @@ const char* const Environment =
     "Environment:\n"
     "  QELT_HID=virtual      use the virtual controller instead of the USB device\n"
     "  QELT_VIRTUAL_LOG      file the virtual controller appends each report to, as hex\n"
-    "  QELT_VIRTUAL_DISPLAY  PNG file the virtual controller saves its display to\n";
+    "  QELT_VIRTUAL_DISPLAY  PNG file the virtual controller saves its display to\n"
+    "  QELT_VIRTUAL_RECORD   folder the virtual controller keeps every image in, with its time\n"
+    "  QELT_VIRTUAL_TIMING   bus: the virtual controller takes one report a millisecond, as USB\n";
 
 const char* const ExitStatus =
     "Exit status: 0 success; 1 picture or image not readable (convert, render), controller not found\n"
     "or a write failed (send), no list of the interfaces (devices); 2 usage error, or for send an\n"
-    "unloadable picture or a slot out of range.\n";
+    "unloadable picture or a slot out of range; for play 1 as for send or a source that cannot be\n"
+    "read, 130 stopped by Ctrl+C.\n";
 
 const char* const Luminance =
     "Tone options work on each dot's luminance, 0.299 R + 0.587 G + 0.114 B (0 black, 255 white),\n"
@@ -66,12 +71,19 @@ const std::vector<OptionInfo>& Options() {
         {"--rotate", "", "0|90|180|270", "turn the picture clockwise (before --flip)", Prepare},
         {"--flip", "", "h|v", "mirror the picture left to right (h) or top to bottom (v)", Prepare},
         {"--background", "", "white|black", "colour of letterbox bars and transparent pixels (white)", Prepare},
-        {"--frame", "", "N", "take frame N (from 0) of an animated GIF or multi-page TIFF", Prepare},
+        {"--frame", "", "N", "take frame N (from 0) of an animated GIF or multi-page TIFF", PrepareOne},
         {"--size", "", "WxH", "dots of the page image, 1 to 1024 a side (128x64, the display's; send takes no other)",
-         Prepare | CommandRender},
+         PrepareOne | CommandRender},
         {"--all-frames", "", "", "every frame of each picture: convert into one output, send eprom into successive slots",
-         Prepare},
+         PrepareOne},
         {"--quiet", "", "", "send: print only the outcome, not the diagnostic log", CommandSend},
+        {"--delay", "", "MS", "play: milliseconds each picture or page stays when the file gives none (1000)", CommandPlay},
+        {"--fps", "", "N", "play: N frames a second instead of the file's times (a stream: 30)", CommandPlay},
+        {"--loop", "", "N|forever", "play: play N times in all, or until Ctrl+C", CommandPlay},
+        {"--start", "", "T", "play: begin T into the frames (seconds or [H:]M:S)", CommandPlay},
+        {"--duration", "", "T", "play: stop after T (seconds or [H:]M:S)", CommandPlay},
+        {"--input", "", "pbm|raw", "play -: PBM frames (pbm), or 1024-byte page images (raw, needs --fps)", CommandPlay},
+        {"--verbose", "", "", "play: write the log of every frame, not only the first", CommandPlay},
         {"--format", "", FormatChoices, "what to write (hex)", CommandConvert},
         {"--directive", "", DirectiveChoices, "asm: the byte directive (DB; dt for a 14-bit PIC's RETLW table)", CommandConvert},
         {"--layout", "", LayoutChoices,
@@ -85,7 +97,7 @@ const std::vector<OptionInfo>& Options() {
          CommandConvert | CommandRender},
         {"--output", "-o", "FILE", "write to FILE instead of standard output (- is standard output)",
          CommandConvert | CommandRender},
-        {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender | CommandDevices},
+        {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender | CommandDevices | CommandPlay},
     };
     return Options;
 }
@@ -103,6 +115,9 @@ std::string CommandUsage(Command command) {
         text += std::string(Forms[5]) + "\n";
         break;
     case CommandDevices:
+        text += std::string(Forms[7]) + "\n";
+        break;
+    case CommandPlay:
         text += std::string(Forms[6]) + "\n";
         break;
     }
@@ -114,7 +129,7 @@ std::string CommandUsage(Command command) {
 std::string UsageText() {
     std::string text = "Usage:\n";
     for (const char* form : Forms) text += std::string(form) + "\n";
-    text += "\nOptions of convert (c), send (s), render (r) and devices (d):\n";
+    text += "\nOptions of convert (c), send (s), render (r), devices (d) and play (p):\n";
     for (const OptionInfo& o : Options()) {
         std::string left = "  ";
         if (*o.Short) left += std::string(o.Short) + ", ";
@@ -125,6 +140,7 @@ std::string UsageText() {
         if (o.Commands & CommandSend) which += 's';
         if (o.Commands & CommandRender) which += 'r';
         if (o.Commands & CommandDevices) which += 'd';
+        if (o.Commands & CommandPlay) which += 'p';
         left.resize(std::max<std::size_t>(left.size() + 2, 44), ' ');
         text += left + "(" + which + ") " + o.Help + "\n";
     }

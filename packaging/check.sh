@@ -24,7 +24,7 @@ fi
 
 # Contents.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/listing"
-expected=(usr/bin/qelt usr/libexec/qelt/qelt-window usr/libexec/qelt/qelt-tiff.so usr/libexec/qelt/qelt-webp.so usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
+expected=(usr/bin/qelt usr/libexec/qelt/qelt-window usr/libexec/qelt/qelt-video usr/libexec/qelt/qelt-tiff.so usr/libexec/qelt/qelt-webp.so usr/lib/udev/rules.d/70-qelt.rules usr/share/applications/qelt.desktop
     usr/share/metainfo/org.example.qelt.metainfo.xml usr/share/man/man1/qelt.1.gz
     usr/share/bash-completion/completions/qelt usr/share/icons/hicolor/scalable/apps/qelt.svg)
 sizes=(16 22 24 32 48 64 128 256)
@@ -32,7 +32,7 @@ for size in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${size}x${size
 for path in "${expected[@]}"; do
     grep -q " root/root \./$path\$" "$work/listing" || fail "the package lacks /$path (or it is not root's)"
 done
-for program in usr/bin/qelt usr/libexec/qelt/qelt-window; do
+for program in usr/bin/qelt usr/libexec/qelt/qelt-window usr/libexec/qelt/qelt-video; do
     grep -q "^-rwxr-xr-x root/root \./$program\$" "$work/listing" || fail "/$program is not an executable 0755 file"
 done
 
@@ -43,7 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture '$(field Architecture)' is not '$arch'"
 # (Outputs are kept in files: grep -q ending a pipe early would fail it under pipefail.)
 field Depends | tr ',' '\n' > "$work/depends"
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libavcodec59 libavformat59 libswscale6; do
     grep -q "^ *$library (>= " "$work/depends" || fail "Depends has no versioned $library: $(field Depends)"
 done
 dpkg-deb -I "$deb" > "$work/info"
@@ -76,6 +76,10 @@ done
 } > "$work/grey.tif"
 tiff_bytes=$("$qelt" convert "$work/grey.tif" --format bin 2>"$work/tiff-err" | wc -c) || true
 [ "$tiff_bytes" = 1024 ] || fail "the packaged qelt cannot convert a TIFF: $(cat "$work/tiff-err")"
+# FFmpeg's libraries are the video program's alone.
+readelf -d "$root/usr/libexec/qelt/qelt-video" > "$work/video-needed"
+! grep -q 'NEEDED.*libav\|NEEDED.*libsw' "$work/qelt-needed" || fail "/usr/bin/qelt needs FFmpeg: $(grep -o 'lib[as][vw][^]]*' "$work/qelt-needed" | paste -sd' ')"
+grep -q 'NEEDED.*libavcodec' "$work/video-needed" || fail "the video program does not need libavcodec"
 # Without a command the packaged qelt finds the packaged window program, which (with no display
 # here) says that there is none.
 no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$qelt" 2>&1 >/dev/null) && fail "qelt without a display exits with 0"

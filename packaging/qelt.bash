@@ -34,14 +34,16 @@ _qelt() {
         --layout) _qelt_words "page-lsb page-msb rows-msb rows-lsb"; return ;;
         --storage) _qelt_words "static extern"; return ;;
         --threshold) _qelt_words "auto 50% 128"; return ;;
+        --loop) _qelt_words "forever 2"; return ;;
+        --input) _qelt_words "pbm raw"; return ;;
         -o|--output) _qelt_files "$cur"; return ;;
         # Numbers and names: nothing sensible to offer.
-        --brightness|--contrast|--gamma|--offset|--frame|--size|--name|--zoom) return ;;
+        --brightness|--contrast|--gamma|--offset|--frame|--size|--name|--zoom|--delay|--fps|--start|--duration) return ;;
     esac
 
     if [ "$COMP_CWORD" -eq 1 ]; then
         # A command, or else a picture to open in the window.
-        _qelt_words "convert render send devices --help --version"
+        _qelt_words "convert render send play devices --help --version"
         [ ${#COMPREPLY[@]} -eq 0 ] && _qelt_files "$cur"
         return
     fi
@@ -59,6 +61,7 @@ _qelt() {
     case $command in
         convert) options="$preparation --all-frames --format --directive --layout --name --progmem --storage --zoom -o --output" ;;
         render) options="--size --layout --zoom -o --output" ;;
+        play) options="${preparation% --frame --size} --delay --fps --loop --start --duration --input --verbose" ;;
         send)
             case $target in
                 lcd) options="$preparation --quiet" ;;

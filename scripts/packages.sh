@@ -1,5 +1,5 @@
 # Installs the Debian packages the build needs that are missing (sourced by run and test).
-qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin nasm gputils"
+qelt_packages="cmake ninja-build g++ pkg-config python3 git qt6-base-dev qt6-image-formats-plugins libgl-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libgtest-dev libgmock-dev libbenchmark-dev librsvg2-bin nasm gputils"
 # The naming check (clang-tidy's run-clang-tidy) and the formatter.
 qelt_check_packages="clang-tidy clang-format"
 # The window tests under a window manager: an X server, the manager, the tools that watch and drive

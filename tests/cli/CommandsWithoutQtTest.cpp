@@ -82,6 +82,7 @@ TEST_F(CommandsWithoutQt, NoCommandLoadsAQtLibrary) {
         {"convert", "picture.bmp", "--dither", "atkinson", "--format", "c"},
         {"render", "page.hex", "-o", "page.png"},
         {"send", "lcd", "picture.bmp", "--quiet"},
+        {"play", "picture.bmp", "picture.png", "--delay", "1"},
         {"devices"},
     };
     for (const auto& args : cases) {
@@ -95,7 +96,23 @@ TEST_F(CommandsWithoutQt, NoCommandLoadsAQtLibrary) {
         ASSERT_NE(trace.find("libc.so.6"), std::string::npos) << "no loader trace:\n" << trace;
         const std::size_t qt = trace.find("libQt");
         EXPECT_EQ(qt, std::string::npos) << "qelt loads " << trace.substr(qt, trace.find('\n', qt) - qt);
+        // FFmpeg's libraries are the video program's alone.
+        for (const char* ffmpeg : {"libavcodec", "libavformat", "libswscale"}) {
+            const std::size_t at = trace.find(ffmpeg);
+            EXPECT_EQ(at, std::string::npos) << "qelt loads " << trace.substr(at, trace.find('\n', at) - at);
+        }
     }
+}
+
+// A file that no picture format claims goes to the video program, which alone loads FFmpeg.
+TEST_F(CommandsWithoutQt, OnlyAVideoLoadsFfmpegsLibraries) {
+    std::ofstream(dir_ / "noise.qelt", std::ios::binary) << std::string(3000, '\x07');
+    testing::ProgramEnd end;
+    const std::string trace = LoaderTrace({"play", "noise.qelt"}, end);
+    EXPECT_EQ(end.code, 1) << end.err;
+    EXPECT_NE(end.err.find("neither a picture nor a video"), std::string::npos) << end.err;
+    EXPECT_NE(trace.find("libavformat"), std::string::npos) << "the video program ran under the same trace";
+    EXPECT_EQ(trace.find("libQt"), std::string::npos);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ TEST(MainBinary, OutputThatCannotBeWrittenFailsEveryCommand) {
         {{"convert", "--help"}, "qelt: cannot write to standard output: No space left on device\n"},
         {{"send", "--help"}, "qelt: cannot write to standard output: No space left on device\n"},
         {{"render", "--help"}, "qelt: cannot write to standard output: No space left on device\n"},
+        {{"play", "--help"}, "qelt: cannot write to standard output: No space left on device\n"},
         {{"devices"}, "qelt: cannot write to standard output: No space left on device\n"},
     };
     const std::string folder = std::filesystem::temp_directory_path().string();

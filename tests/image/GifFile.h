@@ -46,13 +46,16 @@ inline std::string GifImageBlock(const QImage& image) {
 }
 
 // Pixels darker than mid grey become black, the rest white; each image is one frame of the
-// size of the first.
-inline std::string GifFile(const std::vector<QImage>& frames) {
+// size of the first. With `delays`, frame n has a control block with delays[n] hundredths of a second.
+inline std::string GifFile(const std::vector<QImage>& frames, const std::vector<int>& delays = {}) {
     const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
     std::string gif = "GIF89a" + le16(frames.front().width()) + le16(frames.front().height());
     gif += std::string("\x80\x00\x00", 3);              // 2-entry global colour table
     gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);  // black, white
-    for (const QImage& frame : frames) gif += GifImageBlock(frame);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        if (n < delays.size()) gif += std::string("\x21\xF9\x04\x00", 4) + le16(delays[n]) + std::string("\x00\x00", 2);
+        gif += GifImageBlock(frames[n]);
+    }
     gif += ';';
     return gif;
 }

@@ -1,0 +1,217 @@
+#include "play/ffmpeg/VideoFrames.h"
+
+#include "image/decode/PictureLimits.h"
+#include "image/decode/PictureMemory.h"
+#include "play/RgbaFrame.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+
+namespace qelt::play {
+
+namespace {
+
+std::string ErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerCloser {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+// The decoder keeps reference frames beside the one it hands out; a frame of a video is held to
+// the budget pictures have, counting this many of them.
+constexpr std::uint64_t FramesHeld = 8;
+
+class VideoFrames final : public FrameSource {
+public:
+    bool Open(const VideoChoice& choice, std::string& error);
+    ReadResult Next(Frame& frame, std::string& error) override;
+    bool Rewind() override;
+
+private:
+    // False at the end of the file with nothing more to drain.
+    bool Decoded();
+    std::string Note() const override;
+    bool Scale(std::string& error);
+
+    VideoChoice choice_;
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
+    std::unique_ptr<AVFrame, FrameCloser> frame_{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketCloser> packet_{av_packet_alloc()};
+    std::unique_ptr<SwsContext, ScalerCloser> scaler_;
+    image::MemoryShare memory_;
+    int stream_ = -1;
+    double timeBase_ = 0;
+    double frameSeconds_ = 1.0 / 25;
+    long long index_ = 0;
+    bool draining_ = false;
+    int brokenPackets_ = 0;
+    int decodedFrames_ = 0;
+    RgbaFrame scaled_;
+};
+
+bool VideoFrames::Open(const VideoChoice& choice, std::string& error) {
+    choice_ = choice;
+    AVFormatContext* format = nullptr;
+    if (const int code = avformat_open_input(&format, choice.Path.c_str(), nullptr, nullptr); code < 0) {
+        error = "neither a picture nor a video Qelt can read (" + ErrorText(code) + ")";
+        return false;
+    }
+    format_.reset(format);
+    if (const int code = avformat_find_stream_info(format, nullptr); code < 0) {
+        error = "the video's streams cannot be read (" + ErrorText(code) + ")";
+        return false;
+    }
+    const AVCodec* decoder = nullptr;
+    stream_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream_ == AVERROR_STREAM_NOT_FOUND) {
+        error = "the file has no video stream";
+        return false;
+    }
+    if (stream_ < 0 || decoder == nullptr) {
+        const AVCodecID id = stream_ >= 0 ? format->streams[stream_]->codecpar->codec_id : AV_CODEC_ID_NONE;
+        error = std::string("the video's codec ") + (id != AV_CODEC_ID_NONE ? avcodec_get_name(id) : "") +
+                " is not one this system's FFmpeg decodes";
+        return false;
+    }
+    const AVStream* stream = format->streams[stream_];
+    const AVCodecParameters* parameters = stream->codecpar;
+    const std::int64_t pixels = std::int64_t(parameters->width) * parameters->height;
+    if (parameters->width <= 0 || parameters->height <= 0 || pixels > image::MaxPicturePixels) {
+        error = image::TooManyPixelsText(parameters->width, parameters->height);
+        return false;
+    }
+    // Decoded planes are at most four bytes a pixel.
+    if (!memory_.Take(FramesHeld * std::uint64_t(pixels) * 4, error)) return false;
+    codec_.reset(avcodec_alloc_context3(decoder));
+    if (!codec_ || avcodec_parameters_to_context(codec_.get(), parameters) < 0) {
+        error = "the video's decoder cannot be set up";
+        return false;
+    }
+    codec_->thread_count = 1;
+    codec_->max_pixels = pixels;
+    if (const int code = avcodec_open2(codec_.get(), decoder, nullptr); code < 0) {
+        error = std::string("the ") + decoder->name + " decoder cannot open the video (" + ErrorText(code) + ")";
+        return false;
+    }
+    timeBase_ = av_q2d(stream->time_base);
+    const AVRational rate = av_guess_frame_rate(format, const_cast<AVStream*>(stream), nullptr);
+    if (rate.num > 0 && rate.den > 0) frameSeconds_ = av_q2d(av_inv_q(rate));
+    if (choice.Start > 0)
+        av_seek_frame(format, -1, static_cast<std::int64_t>(choice.Start * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    return true;
+}
+
+bool VideoFrames::Decoded() {
+    for (;;) {
+        const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (received == 0) return true;
+        if (received == AVERROR_EOF) return false;
+        if (received != AVERROR(EAGAIN)) {
+            // A frame that does not decode is passed over; the rest of the video still plays.
+            ++brokenPackets_;
+            continue;
+        }
+        if (draining_) return false;
+        const int read = av_read_frame(format_.get(), packet_.get());
+        if (read < 0) {
+            draining_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_ && avcodec_send_packet(codec_.get(), packet_.get()) < 0) ++brokenPackets_;
+        av_packet_unref(packet_.get());
+    }
+}
+
+bool VideoFrames::Scale(std::string& error) {
+    int width = 0;
+    int height = 0;
+    choice_.ScaledSize(frame_->width, frame_->height, width, height);
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height,
+                                       static_cast<AVPixelFormat>(frame_->format), width, height, AV_PIX_FMT_RGBA,
+                                       SWS_AREA, nullptr, nullptr, nullptr));
+    if (!scaler_) {
+        error = "the frame cannot be scaled";
+        return false;
+    }
+    if (scaled_.Width() != width || scaled_.Height() != height) scaled_.Resize(width, height);
+    std::uint8_t* planes[4] = {scaled_.Row(0), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+    return true;
+}
+
+ReadResult VideoFrames::Next(Frame& frame, std::string& error) {
+    if (!Decoded()) {
+        if (decodedFrames_ > 0) return ReadResult::End;
+        error = brokenPackets_ > 0 ? "no frame of the video decodes" : "the video holds no frame";
+        return ReadResult::Failed;
+    }
+    ++decodedFrames_;
+    if (!Scale(error) || !choice_.Prepare(scaled_, frame.Page, error)) return ReadResult::Failed;
+    if (choice_.Fps > 0) {
+        frame.Start = static_cast<double>(index_) / choice_.Fps;
+        frame.Duration = 1 / choice_.Fps;
+    } else {
+        const std::int64_t pts = frame_->best_effort_timestamp;
+        double time = pts == AV_NOPTS_VALUE ? static_cast<double>(index_) * frameSeconds_ : static_cast<double>(pts) * timeBase_;
+        const AVStream* stream = format_->streams[stream_];
+        if (stream->start_time != AV_NOPTS_VALUE) time -= static_cast<double>(stream->start_time) * timeBase_;
+        frame.Start = time;
+        frame.Duration = frame_->pkt_duration > 0 ? static_cast<double>(frame_->pkt_duration) * timeBase_ : frameSeconds_;
+    }
+    ++index_;
+    av_frame_unref(frame_.get());
+    return ReadResult::Frame;
+}
+
+std::string VideoFrames::Note() const {
+    if (brokenPackets_ == 0) return {};
+    return std::to_string(brokenPackets_) + (brokenPackets_ == 1 ? " packet" : " packets") + " of the video did not decode";
+}
+
+bool VideoFrames::Rewind() {
+    if (av_seek_frame(format_.get(), stream_, format_->streams[stream_]->start_time == AV_NOPTS_VALUE
+                                                  ? 0
+                                                  : format_->streams[stream_]->start_time,
+                      AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(codec_.get());
+    draining_ = false;
+    index_ = 0;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenVideo(const VideoChoice& choice, std::string& error) {
+    av_log_set_level(AV_LOG_QUIET);
+    auto video = std::make_unique<VideoFrames>();
+    if (!video->Open(choice, error)) return nullptr;
+    return video;
+}
+
+}  // namespace qelt::play
