@@ -92,6 +92,15 @@ unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, un
     return number;
 }
 
+// A GIF frame's delay from its control block in milliseconds, -1 without one.
+int GifDelayMs(IWICBitmapFrameDecode& frame) {
+    ComPtr<IWICMetadataQueryReader> reader;
+    if (FAILED(frame.GetMetadataQueryReader(&reader))) return -1;
+    constexpr unsigned None = 0x10000;  // beyond any 16-bit delay
+    const unsigned delay = MetadataNumber(reader.Get(), L"/grctlext/Delay", None);
+    return delay == None ? -1 : static_cast<int>(delay) * 10;
+}
+
 struct GifScreen {
     UINT Width = 0, Height = 0;
 };
@@ -209,8 +218,12 @@ Opened Open(const std::string& path, int frameNumber) {
     if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_READ)))
         return Failure("the file cannot be read");
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
-        return Failure(NotAPicture);
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
+        // No codec of the system claims the file.
+        Opened unclaimed = Failure(NotAPicture);
+        unclaimed.Outcome.Unclaimed = true;
+        return unclaimed;
+    }
     UINT count = 0;
     const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
     if (frameNumber < 0 || frameNumber >= frames) return {DecodeOutcome::NoSuchFrame(frameNumber, frames), nullptr};
@@ -232,7 +245,9 @@ Opened Open(const std::string& path, int frameNumber) {
         if (screen.Width != 0 && screen.Height != 0 && (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
             if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
                 return Failure(TooManyPixelsText(screen.Width, screen.Height));
-            return ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
+            Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
+            composed.Outcome.DelayMs = GifDelayMs(*frame.Get());
+            return composed;
         }
     }
 
@@ -251,7 +266,9 @@ Opened Open(const std::string& path, int frameNumber) {
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
     if (picture->Row(picture->Height() - 1) == nullptr)
         return Failure("the file is truncated or corrupt");
-    return {DecodeOutcome::Decoded(frames), std::move(picture)};
+    DecodeOutcome decoded = DecodeOutcome::Decoded(frames);
+    if (gif) decoded.DelayMs = GifDelayMs(*frame.Get());
+    return {decoded, std::move(picture)};
 }
 
 }  // namespace
