@@ -8,6 +8,7 @@
 #include "cli/SystemPictureDecoder.h"
 #include "cli/UsageError.h"
 #include "cli/VideoProgram.h"
+#include "play/AheadSource.h"
 #include "play/DisplayShow.h"
 #include "play/FrameStream.h"
 #include "play/PageList.h"
@@ -253,7 +254,9 @@ int Run(VideoOpener video, const Args& args, std::ostream& out, std::ostream& er
             err << "qelt play: " << request.Sources.front() << ": " << error << '\n';
             return ExitFailure;
         }
-        return PlaySource(*source, request, out, err);
+        // A video frame's decode overlaps the send of the one before.
+        play::AheadSource ahead(*source);
+        return PlaySource(ahead, request, out, err);
     }
     if (!pictures.Error.empty()) {
         err << "qelt play: " << pictures.Error << '\n';

@@ -1,4 +1,5 @@
 // The player's pacing on a clock it does not own: times from the start, drops, passes, stops.
+#include "play/AheadSource.h"
 #include "play/PageList.h"
 #include "play/Player.h"
 
@@ -204,6 +205,41 @@ TEST(Stopping, TheDurationEndsASourceWithoutEnd) {
     const PlayResult result = Play(source, shower, options, clock);
     EXPECT_EQ(result.End, PlayEnd::Finished);
     EXPECT_EQ(result.Shown, 4);
+}
+
+// Made ahead on a thread of its own, the frames still come in their order and times, pass after pass.
+TEST(AheadOfThePlay, FramesComeAsTheSourceGivesThemAcrossPasses) {
+    FakeClock clock;
+    TimedShower shower(clock, 0.001);
+    PageList pages(Pages(30, 0.01));
+    AheadSource ahead(pages);
+    PlayOptions options;
+    options.Passes = 3;
+    const PlayResult result = Play(ahead, shower, options, clock);
+    ASSERT_EQ(result.Shown, 90);
+    for (std::size_t n = 0; n < 90; ++n) {
+        EXPECT_EQ(shower.shown[n].Index, static_cast<int>(n % 30));
+        EXPECT_NEAR(shower.shown[n].At - shower.shown[0].At, 0.01 * double(n), 1e-9);
+    }
+    EXPECT_EQ(ahead.Note(), "");
+}
+
+TEST(AheadOfThePlay, AFailureComesInItsPlaceAndAStopLeavesNoThreadBehind) {
+    FakeClock clock;
+    TimedShower shower(clock, 0);
+    BrokenAfter broken(5);
+    {
+        AheadSource ahead(broken);
+        const PlayResult result = Play(ahead, shower, {}, clock);
+        EXPECT_EQ(result.End, PlayEnd::SourceFailed);
+        EXPECT_EQ(result.Error, "frame 2 is broken");
+        EXPECT_EQ(result.Shown, 5);
+    }
+    PageList pages(Pages(1000, 1));
+    AheadSource ahead(pages);
+    PlayOptions options;
+    options.Duration = 2;
+    EXPECT_EQ(Play(ahead, shower, options, clock).Shown, 2);
 }
 
 }  // namespace
