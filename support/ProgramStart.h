@@ -1,4 +1,4 @@
-// Becoming another of the tool's programs, which lies beside this one or in its install folder.
+// Becoming another of the tool's programs, which lies beside this one or in its install folder (POSIX).
 #pragma once
 
 #include <string>
