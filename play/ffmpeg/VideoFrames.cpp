@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -39,8 +40,8 @@ struct ScalerCloser {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// The decoder keeps reference frames beside the one it hands out; a frame of a video is held to
-// the budget pictures have, counting this many of them.
+// The decoder keeps reference frames beside the one it hands out: a video is held to the budget
+// pictures have, counting this many frames of its size.
 constexpr std::uint64_t FramesHeld = 8;
 
 class VideoFrames final : public FrameSource {
@@ -103,8 +104,11 @@ bool VideoFrames::Open(const VideoChoice& choice, std::string& error) {
         error = image::TooManyPixelsText(parameters->width, parameters->height);
         return false;
     }
-    // Decoded planes are at most four bytes a pixel.
-    if (!memory_.Take(FramesHeld * std::uint64_t(pixels) * 4, error)) return false;
+    // The decoder's frames in the stream's own layout; four bytes a pixel where it does not say.
+    const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(parameters->format), parameters->width,
+                                                    parameters->height, 1);
+    const std::uint64_t held = frameBytes > 0 ? std::uint64_t(frameBytes) : std::uint64_t(pixels) * 4;
+    if (!memory_.Take(FramesHeld * held, error)) return false;
     codec_.reset(avcodec_alloc_context3(decoder));
     if (!codec_ || avcodec_parameters_to_context(codec_.get(), parameters) < 0) {
         error = "the video's decoder cannot be set up";

@@ -324,14 +324,17 @@ TEST_F(VideoPlay, ADamagedClipPlaysWhatDecodesAndSaysWhatDidNot) {
     EXPECT_NE(played.err.find("of the video did not decode"), std::string::npos) << played.err;
 }
 
-TEST_F(VideoPlay, FilesThatHoldNoVideoAreRefused) {
+TEST_F(VideoPlay, FilesThatCannotPlayAreRefusedBeforeAFrameIsShown) {
     ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=duration=0.5", "sound.wav"}));
+    // 8K: its decoder's frames alone would pass the memory budget of pictures.
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=size=7680x4320:duration=0.04", "-c:v", "ffv1", "huge.mkv"}));
     WriteFile("noise.qelt", std::string(4000, '\x07'));
     const struct {
         const char* File;
         const char* Says;
     } cases[] = {{"sound.wav", "sound.wav: the file has no video stream"},
-                 {"noise.qelt", "noise.qelt: neither a picture nor a video Qelt can read"}};
+                 {"noise.qelt", "noise.qelt: neither a picture nor a video Qelt can read"},
+                 {"huge.mkv", "huge.mkv: the picture needs"}};
     for (const auto& c : cases) {
         const Outcome played = Qelt({"play", c.File});
         EXPECT_EQ(played.code, 1) << c.File;
