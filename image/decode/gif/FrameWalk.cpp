@@ -331,10 +331,13 @@ bool FrameWalk::SkipImageData() {
 void FrameWalk::Deliver(int y, const Pixel* row) {
     if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
     taken_[static_cast<std::size_t>(y)] = true;
-    std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
     if (opaque_) {
-        const Pixel opaque = PixelOf(0, 0, 0, 0xFF);  // made once: a call a pixel was a tenth of a --dither run
-        for (Pixel& p : out_) p |= opaque;
+        // Copied and made opaque in one pass; the alpha made once (a call a pixel was a tenth of
+        // a --dither run).
+        const Pixel opaque = PixelOf(0, 0, 0, 0xFF);
+        for (std::size_t x = 0; x < out_.size(); ++x) out_[x] = row[x] | opaque;
+    } else {
+        std::memcpy(out_.data(), row, out_.size() * sizeof(Pixel));
     }
     sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
 }
