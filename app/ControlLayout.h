@@ -1,7 +1,6 @@
 // Where the window's controls stand, in twips, with their captions and tab order, and the conversion to pixels.
 #pragma once
 
-
 namespace qelt::app {
 
 // The window's controls, as the behaviour names them to the view.
@@ -9,7 +8,9 @@ enum class Control { btOpen, btData, btLCD, btShow, chInv, Combo1, btEprom, Pict
 
 constexpr double TwipsPerPixel = 15.0;
 
-constexpr int TwipsToPixels(double twips) { return static_cast<int>(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5)); }
+constexpr int TwipsToPixels(double twips) {
+    return static_cast<int>(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5));
+}
 
 struct TwipsRect {
     double Left, Top, Width, Height;

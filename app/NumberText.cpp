@@ -64,13 +64,15 @@ std::optional<double> TextToNumber(std::string_view text) {
     // Keep the significant digits only, up to what decides the rounding of a double, and the
     // decimal exponent of the first of them: texts of any length then cost one pass.
     std::string significant;
-    bool sticky = false;               // a non-zero digit was dropped beyond KeptDigits
-    std::int64_t leadExponent = -1;    // decimal exponent of the first significant digit
+    bool sticky = false;             // a non-zero digit was dropped beyond KeptDigits
+    std::int64_t leadExponent = -1;  // decimal exponent of the first significant digit
     bool anyDigit = false;
     auto take = [&](char digit) {
         if (significant.empty() && digit == '0') return false;
-        if (significant.size() < KeptDigits) significant += digit;
-        else if (digit != '0') sticky = true;
+        if (significant.size() < KeptDigits)
+            significant += digit;
+        else if (digit != '0')
+            sticky = true;
         return true;
     };
     for (; !in.AtEnd() && IsDigit(in.Peek()); in.Next()) {
@@ -100,7 +102,7 @@ std::optional<double> TextToNumber(std::string_view text) {
         leadExponent += negativeExponent ? -exponent : exponent;
     }
     if (leadExponent > 400) return std::nullopt;  // far above the largest double
-    if (leadExponent < -400) return zero;          // far below the smallest
+    if (leadExponent < -400) return zero;         // far below the smallest
 
     std::string number = negative ? "-" : "";
     number += significant[0];

@@ -36,7 +36,8 @@ std::vector<FileFilter> FiltersOf(std::string_view text) {
 // The window stands on whole pixels and reports that pixel in twips, so a position is judged by the
 // pixel it lands on: whatever the window reports is then accepted again at the next start.
 bool UsablePosition(float twips) {
-    return std::isfinite(twips) && std::fabs(std::trunc(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5))) <= MaxPositionPixels;
+    return std::isfinite(twips) &&
+           std::fabs(std::trunc(twips / TwipsPerPixel + (twips >= 0 ? 0.5 : -0.5))) <= MaxPositionPixels;
 }
 
 }  // namespace
@@ -132,8 +133,10 @@ void frmMain::PreparePage() {
 void frmMain::DigitizePicture() {
     try {
         // The preview stays the digitizer's source; a preparation the menu chose reads the picture.
-        if (held_.Source != nullptr && choices_.Preparation().Given()) PreparePage();
-        else image::Digitize(Preview, view_.InverseChecked(), Image.Buffer);
+        if (held_.Source != nullptr && choices_.Preparation().Given())
+            PreparePage();
+        else
+            image::Digitize(Preview, view_.InverseChecked(), Image.Buffer);
         Image.HexText = image::BuildHexView(Image.Buffer);
         view_.ShowText(Image.HexText);
         view_.SetEnabled(Control::btData, true);
@@ -181,8 +184,8 @@ void frmMain::ApplyMenuChoice(int id) {
     }
     PictureChoices next = Chosen(choices_, id);
     if (id == MenuId::FirstTone + static_cast<int>(ToneChoice::Threshold)) {
-        const std::optional<int> level =
-            view_.AskNumber("Threshold", "A dot is on where the picture is darker than (0 to 255):", choices_.Threshold, 0, 255);
+        const std::optional<int> level = view_.AskNumber(
+            "Threshold", "A dot is on where the picture is darker than (0 to 255):", choices_.Threshold, 0, 255);
         if (!level) return;  // cancelled: the tone stays as it was
         next.Threshold = std::clamp(*level, 0, 255);
     }
@@ -245,7 +248,8 @@ void frmMain::Form_Paste() {
             std::cerr << "qelt: nothing pasted: the clipboard holds no picture\n";
             return;
         }
-        auto pasted = std::make_unique<image::PixelPictureDecoder>(std::make_shared<const image::PixelPicture>(std::move(*picture)));
+        auto pasted = std::make_unique<image::PixelPictureDecoder>(
+            std::make_shared<const image::PixelPicture>(std::move(*picture)));
         // Held before it loads, since the load makes it the picture shown; let go again on failure.
         std::swap(pasted_, pasted);
         std::string error;

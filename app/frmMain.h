@@ -50,9 +50,9 @@ public:
     // Pictures the desktop hands over. A file loads as if chosen in the Open dialog, which then starts
     // in its folder; a paste loads the clipboard's picture the same way. A failure says why on stderr
     // and changes nothing.
-    void OpenGivenFile(const std::string& path);                 // qelt PICTURE
+    void OpenGivenFile(const std::string& path);                // qelt PICTURE
     void Form_DragDrop(const std::vector<std::string>& paths);  // the first file dropped
-    void Form_Paste();                                           // Ctrl+V
+    void Form_Paste();                                          // Ctrl+V
 
     // Picture1's context menu, opened at (x, y) pixels of the desktop; a choice applies at once to
     // the preview, Text1 and what LCD and Eprom send.
@@ -75,7 +75,8 @@ private:
     bool SetLeft(float twips) override;
     void KeepWithinReach();
     PixelRect PlacedFrame() const;
-    template <typename Handler> void Guarded(const char* what, Handler&& handler);
+    template <typename Handler>
+    void Guarded(const char* what, Handler&& handler);
     // Draws frame `frame` of `path` from `source` into the preview and digitizes it; on failure
     // nothing changes and `error` says why.
     bool LoadPicture(image::PictureDecoder& source, const std::string& path, int frame, std::string& error);

@@ -11,15 +11,13 @@ namespace {
 constexpr std::string_view VirtualBackendName = "virtual";
 
 std::string UnknownBackend(std::string_view name) {
-    return "unknown HID backend \"" + std::string(name) + "\" in QELT_HID: use \"" + SystemBackendName +
-           "\" or \"" + std::string(VirtualBackendName) + "\"";
+    return "unknown HID backend \"" + std::string(name) + "\" in QELT_HID: use \"" + SystemBackendName + "\" or \"" +
+           std::string(VirtualBackendName) + "\"";
 }
 
 }  // namespace
 
-std::string SelectedBackendName() {
-    return support::EnvironmentText("QELT_HID", SystemBackendName);
-}
+std::string SelectedBackendName() { return support::EnvironmentText("QELT_HID", SystemBackendName); }
 
 std::unique_ptr<platform::HidPlatform> CreatePlatform(std::string_view name, std::string& error) {
     if (name == SystemBackendName) return CreateSystemPlatform();

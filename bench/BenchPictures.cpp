@@ -50,13 +50,17 @@ void PaintScene(QImage& image, std::mt19937& random) {
         const double sw = size(random) * w, sh = size(random) * h;
         const double x = fx(random) - sw / 2, y = fy(random) - sh / 2;
         switch (i % 3) {
-        case 0: painter.drawEllipse(QRectF(x, y, sw, sh)); break;
-        case 1: painter.drawRect(QRectF(x, y, sw, sh)); break;
-        default: {
-            QPolygonF triangle;
-            triangle << QPointF(x, y + sh) << QPointF(x + sw / 2, y) << QPointF(x + sw, y + sh);
-            painter.drawPolygon(triangle);
-        }
+            case 0:
+                painter.drawEllipse(QRectF(x, y, sw, sh));
+                break;
+            case 1:
+                painter.drawRect(QRectF(x, y, sw, sh));
+                break;
+            default: {
+                QPolygonF triangle;
+                triangle << QPointF(x, y + sh) << QPointF(x + sw / 2, y) << QPointF(x + sw, y + sh);
+                painter.drawPolygon(triangle);
+            }
         }
     }
     painter.setBrush(Qt::NoBrush);
@@ -91,8 +95,10 @@ void PaintInk(QImage& image, std::mt19937& random) {
     for (int i = 0; i < 12; ++i) {
         const double sw = size(random) * w, sh = size(random) * h;
         const QRectF cell(fx(random) - sw / 2, fy(random) - sh / 2, sw, sh);
-        if (i % 2) painter.drawEllipse(cell);
-        else painter.drawRoundedRect(cell, sw / 6, sh / 6);
+        if (i % 2)
+            painter.drawEllipse(cell);
+        else
+            painter.drawRoundedRect(cell, sw / 6, sh / 6);
     }
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::black, std::max(1.0, h / 32)));
@@ -101,6 +107,8 @@ void PaintInk(QImage& image, std::mt19937& random) {
 
 // A JPEG APP1 segment holding an EXIF block with one tag, the orientation.
 QByteArray ExifBlock(int orientation) {
+    // One field of the TIFF header a row.
+    // clang-format off
     const unsigned char tiff[] = {
         'I', 'I', 42, 0, 8, 0, 0, 0,                    // little-endian TIFF header, first IFD at 8
         1, 0,                                           // one entry
@@ -108,6 +116,7 @@ QByteArray ExifBlock(int orientation) {
         static_cast<unsigned char>(orientation), 0, 0, 0,  // its value
         0, 0, 0, 0,                                     // no next IFD
     };
+    // clang-format on
     QByteArray payload("Exif\0\0", 6);
     payload.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
     QByteArray segment("\xFF\xE1", 2);
@@ -130,9 +139,7 @@ const std::vector<BenchPicture>& BenchPictures() {
     return pictures;
 }
 
-std::string PicturePath(const std::string& folder, const BenchPicture& picture) {
-    return folder + "/" + picture.File;
-}
+std::string PicturePath(const std::string& folder, const BenchPicture& picture) { return folder + "/" + picture.File; }
 
 bool WriteBenchPictures(const std::string& folder, std::string& error) {
     for (const BenchPicture& picture : BenchPictures()) {

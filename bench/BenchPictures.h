@@ -7,8 +7,8 @@
 namespace qelt::bench {
 
 struct BenchPicture {
-    std::string Name;    // short name for the tables, e.g. "jpeg-8000x6000"
-    std::string File;    // file name inside the folder
+    std::string Name;  // short name for the tables, e.g. "jpeg-8000x6000"
+    std::string File;  // file name inside the folder
     int Width = 0;
     int Height = 0;
     const char* Format = "";  // Qt writer format

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     }
     qelt::image::Preview preview;
     preview.Clear();
-    qelt::testing::DrawStretched(preview, *picture, 0, 0, qelt::image::Preview::ScaleWidth, qelt::image::Preview::ScaleHeight);
+    qelt::testing::DrawStretched(preview, *picture, 0, 0, qelt::image::Preview::ScaleWidth,
+                                 qelt::image::Preview::ScaleHeight);
     qelt::image::DisplayBuffer buffer{};
     qelt::image::Digitize(preview, false, buffer);
     std::puts(qelt::image::BuildHexView(buffer).c_str());

@@ -49,31 +49,35 @@ void RegisterExactRowBenchmarks(const std::string& folder, RatioReporter& report
         if (std::string(picture.Format) != "jpeg" || picture.ExifOrientation != 0) continue;
         const std::string path = PicturePath(folder, picture);
         const std::string name = "Open/" + picture.Name + "/exact rows via libjpeg";
-        benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) {
-            // Worth measuring only while it gives the very dots of a full decode (the tool itself
-            // decodes large JPEGs scaled, which is faster still but not exact).
-            std::string error;
-            std::unique_ptr<JpegRowPicture> rows = JpegRowPicture::Load(path, error);
-            {
-                const FullDecode full(path);
-                if (!full.Valid() || !rows) {
-                    state.SkipWithError(rows ? "Qt cannot decode the picture" : error.c_str());
-                    return;
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [path](benchmark::State& state) {
+                // Worth measuring only while it gives the very dots of a full decode (the tool itself
+                // decodes large JPEGs scaled, which is faster still but not exact).
+                std::string error;
+                std::unique_ptr<JpegRowPicture> rows = JpegRowPicture::Load(path, error);
+                {
+                    const FullDecode full(path);
+                    if (!full.Valid() || !rows) {
+                        state.SkipWithError(rows ? "Qt cannot decode the picture" : error.c_str());
+                        return;
+                    }
+                    if (HexOf(*rows) != HexOf(full)) {
+                        state.SkipWithError("the rows decoded alone give other dots than the full decode");
+                        return;
+                    }
                 }
-                if (HexOf(*rows) != HexOf(full)) {
-                    state.SkipWithError("the rows decoded alone give other dots than the full decode");
-                    return;
+                for (auto _ : state) {
+                    rows = JpegRowPicture::Load(path, error);
+                    if (!rows) {
+                        state.SkipWithError(error.c_str());
+                        break;
+                    }
+                    benchmark::DoNotOptimize(HexOf(*rows));
                 }
-            }
-            for (auto _ : state) {
-                rows = JpegRowPicture::Load(path, error);
-                if (!rows) {
-                    state.SkipWithError(error.c_str());
-                    break;
-                }
-                benchmark::DoNotOptimize(HexOf(*rows));
-            }
-        })->Unit(benchmark::kMillisecond)->MinTime(0.5);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5);
         reporter.AddFigure({name, "Open/" + picture.Name + "/Qt decode", 1, 1, "ms", 0});
     }
 }

@@ -12,8 +12,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     static char block[1 << 16];
-    while (fread(block, 1, sizeof block, file) == sizeof block) {
-    }
+    while (fread(block, 1, sizeof block, file) == sizeof block) {}
     const int failed = ferror(file);
     fclose(file);
     if (failed) {

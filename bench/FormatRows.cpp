@@ -29,19 +29,25 @@ Bytes BmpHead(int width, int height, int bits, std::uint32_t compression, std::u
     Le(out, offset + dataBytes, 4);
     Le(out, 0, 4);
     Le(out, offset, 4);
-    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) Le(out, v, 4);
+    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        Le(out, v, 4);
     Le(out, 1, 2);
     Le(out, static_cast<std::uint32_t>(bits), 2);
     for (const std::uint32_t v : {compression, dataBytes, 2835u, 2835u, colours, 0u}) Le(out, v, 4);
-    for (std::uint32_t i = 0; i < colours; ++i) out.insert(out.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
+    for (std::uint32_t i = 0; i < colours; ++i)
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0});
     return out;
 }
 
 // A smooth, photo-like value at (x, y).
-std::uint8_t Shade(int x, int y, int c) { return static_cast<std::uint8_t>((x * (3 + c) + y * (5 - c) + (x * y >> 7)) & 0xFF); }
+std::uint8_t Shade(int x, int y, int c) {
+    return static_cast<std::uint8_t>((x * (3 + c) + y * (5 - c) + (x * y >> 7)) & 0xFF);
+}
 
 void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
 }
 
@@ -81,7 +87,8 @@ void Make(const std::string& dir) {
         Write(dir + "/plain-3mp.pgm", Bytes(text.begin(), text.end()));
     }
     {
-        std::string text = "#define photo_width 6000\n#define photo_height 4000\nstatic unsigned char photo_bits[] = {\n";
+        std::string text =
+            "#define photo_width 6000\n#define photo_height 4000\nstatic unsigned char photo_bits[] = {\n";
         char number[8];
         for (int i = 0; i < 750 * h; ++i) {
             std::snprintf(number, sizeof number, "0x%02x,", Shade(i % 750, i / 750, 2));

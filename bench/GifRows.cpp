@@ -23,7 +23,8 @@ public:
     explicit SpreadRows(int rows) : rows_(rows) {}
     void Begin(const RowLayout& layout) override {
         wanted_.assign(static_cast<std::size_t>(layout.Height), rows_ == 0);
-        for (int i = 0; i < rows_; ++i) wanted_[static_cast<std::size_t>(std::int64_t{i} * layout.Height / rows_)] = true;
+        for (int i = 0; i < rows_; ++i)
+            wanted_[static_cast<std::size_t>(std::int64_t{i} * layout.Height / rows_)] = true;
         taken_ = 0;
     }
     bool Wants(int y) const override { return wanted_[static_cast<std::size_t>(y)]; }
@@ -32,7 +33,9 @@ public:
         sum_ += rgba[0];
         ++taken_;
     }
-    bool Complete() const override { return taken_ == static_cast<int>(std::count(wanted_.begin(), wanted_.end(), true)); }
+    bool Complete() const override {
+        return taken_ == static_cast<int>(std::count(wanted_.begin(), wanted_.end(), true));
+    }
     std::uint64_t Peak() const { return peak_; }
 
 private:
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%s frame %d: %s, %d frames, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", argv[1], frame,
-                outcome.Ok ? "decoded" : outcome.Error.c_str(), outcome.Frames, seconds, double(sink.Peak()) / (1 << 20),
-                double(usage.ru_maxrss) / 1024);
+                outcome.Ok ? "decoded" : outcome.Error.c_str(), outcome.Frames, seconds,
+                double(sink.Peak()) / (1 << 20), double(usage.ru_maxrss) / 1024);
     return outcome.Ok ? 0 : 1;
 }

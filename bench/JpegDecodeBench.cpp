@@ -97,7 +97,8 @@ void QtDecode(benchmark::State& state, const Bytes& bytes, Orientation turn) {
         reader.setAllocationLimit(0);
         const QSize stored = reader.size();
         const JpegPlan plan = PlanJpegDecode(stored.width(), stored.height(), turn);
-        if (plan.Divisor > 1) reader.setScaledSize(QSize(stored.width() / plan.Divisor, stored.height() / plan.Divisor));
+        if (plan.Divisor > 1)
+            reader.setScaledSize(QSize(stored.width() / plan.Divisor, stored.height() / plan.Divisor));
         if (plan.FastIdct) reader.setQuality(0);
         const QImage image = reader.read().convertToFormat(QImage::Format_RGBA8888);
         if (image.isNull()) {
@@ -115,7 +116,8 @@ Bytes RepeatedScans(const JpegShape& shape, int scans) {
     for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) last = i;
     const std::size_t eoi = bytes.size() - 2;
-    const Bytes scan(bytes.begin() + static_cast<std::ptrdiff_t>(last), bytes.begin() + static_cast<std::ptrdiff_t>(eoi));
+    const Bytes scan(bytes.begin() + static_cast<std::ptrdiff_t>(last),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(eoi));
     bytes.resize(eoi);
     for (int i = 4; i < scans; ++i) bytes.insert(bytes.end(), scan.begin(), scan.end());
     bytes.insert(bytes.end(), {0xFF, 0xD9});
@@ -143,7 +145,8 @@ int main(int argc, char** argv) {
     std::vector<std::shared_ptr<Bytes>> files;
     for (const Size& size : sizes) {
         const auto bytes = std::make_shared<Bytes>(WriteJpeg({size.Width, size.Height, JpegKind::Colour, 2, 2}));
-        const auto progressive = std::make_shared<Bytes>(WriteJpeg({size.Width, size.Height, JpegKind::Colour, 2, 2, true}));
+        const auto progressive =
+            std::make_shared<Bytes>(WriteJpeg({size.Width, size.Height, JpegKind::Colour, 2, 2, true}));
         const int d = PlanJpegDecode(size.Width, size.Height, size.Turn).Divisor;
         const std::string base = std::string("Jpeg/") + size.Name;
         for (const auto& [kind, file] : {std::pair{"", bytes}, std::pair{"progressive ", progressive}}) {
@@ -155,20 +158,24 @@ int main(int argc, char** argv) {
                 Decode(state, *file, size.Turn, Path::Planned);
             })->Unit(benchmark::kMillisecond);
             if (d > 1) {
-                benchmark::RegisterBenchmark((base + "/" + kind + "full, unwanted rows passed over").c_str(),
-                                             [file, size](benchmark::State& state) { Decode(state, *file, size.Turn, Path::FullPassingOver); })
+                benchmark::RegisterBenchmark(
+                    (base + "/" + kind + "full, unwanted rows passed over").c_str(),
+                    [file, size](benchmark::State& state) { Decode(state, *file, size.Turn, Path::FullPassingOver); })
                     ->Unit(benchmark::kMillisecond);
             }
-            benchmark::RegisterBenchmark((base + "/" + kind + "full, every row").c_str(),
-                                         [file, size](benchmark::State& state) { Decode(state, *file, size.Turn, Path::FullEveryRow); })
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/" + kind + "full, every row").c_str(), [file, size](
+                                                                                              benchmark::State& state) {
+                Decode(state, *file, size.Turn, Path::FullEveryRow);
+            })->Unit(benchmark::kMillisecond);
         }
     }
     // Each repeat of a scan is a pass over every block of its component.
-    for (const auto& [scans, flat] : {std::pair{MaxJpegScans, false}, std::pair{1000, false}, std::pair{MaxJpegScans, true}, std::pair{1000, true}}) {
-        const auto file = std::make_shared<Bytes>(RepeatedScans({6000, 4000, JpegKind::Colour, 2, 2, true, 0, true, flat}, scans));
-        const std::string name = std::string("Jpeg/6000x4000 progressive") + (flat ? " flat" : "") + ", last scan repeated/" +
-                                 std::to_string(scans) + " scans";
+    for (const auto& [scans, flat] : {std::pair{MaxJpegScans, false}, std::pair{1000, false},
+                                      std::pair{MaxJpegScans, true}, std::pair{1000, true}}) {
+        const auto file =
+            std::make_shared<Bytes>(RepeatedScans({6000, 4000, JpegKind::Colour, 2, 2, true, 0, true, flat}, scans));
+        const std::string name = std::string("Jpeg/6000x4000 progressive") + (flat ? " flat" : "") +
+                                 ", last scan repeated/" + std::to_string(scans) + " scans";
         benchmark::RegisterBenchmark(name.c_str(), [file](benchmark::State& state) {
             const TemporaryFile temporary(*file);
             for (auto _ : state) {

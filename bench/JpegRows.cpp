@@ -88,7 +88,8 @@ std::unique_ptr<JpegRowPicture> JpegRowPicture::Load(const std::string& path, st
         picture->slotOfRow_[static_cast<std::size_t>(y)] = static_cast<int>(i);
     }
     // The rest is skipped too, but read to the end so that a cut or damaged file still shows.
-    if (info.output_scanline < info.output_height) jpeg_skip_scanlines(&info, info.output_height - info.output_scanline);
+    if (info.output_scanline < info.output_height)
+        jpeg_skip_scanlines(&info, info.output_height - info.output_scanline);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     std::fclose(file);

@@ -120,12 +120,16 @@ void RegisterLcdClickBenchmarks(RatioReporter& reporter) {
 
     // The click after a search through 20 000 interfaces, whose 30 lines each the log still holds:
     // each send trims 100 lines near the top. A hundred clicks leave it above 270 000 lines.
-    benchmark::RegisterBenchmark("LcdClick/long log", [](benchmark::State& state) {
-        ClickRig rig;
-        for (int line = 0; line < LongSearchLines; ++line) rig.Log.AddItem("  Vendor ID: 46D");
-        if (!rig.FindController(state)) return;
-        TimeClicks(state, rig, false);
-    })->Unit(benchmark::kMicrosecond)->Iterations(100);
+    benchmark::RegisterBenchmark("LcdClick/long log",
+                                 [](benchmark::State& state) {
+                                     ClickRig rig;
+                                     for (int line = 0; line < LongSearchLines; ++line)
+                                         rig.Log.AddItem("  Vendor ID: 46D");
+                                     if (!rig.FindController(state)) return;
+                                     TimeClicks(state, rig, false);
+                                 })
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(100);
 
     // The click as the window runs it: the log mirrored into the shown list box, then the repaint.
     RegisterWindowClick<app::LogListView>("LcdClick/window list");

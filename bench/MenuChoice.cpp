@@ -37,7 +37,9 @@ public:
     bool InverseChecked() const override { return w_.InverseChecked(); }
     void ShowText(const std::string& t) override { w_.ShowText(t); }
     void ShowPreview(const image::Preview& p) override { w_.ShowPreview(p); }
-    std::optional<std::string> ShowOpen(const std::vector<app::FileFilter>& f, int i) override { return w_.ShowOpen(f, i); }
+    std::optional<std::string> ShowOpen(const std::vector<app::FileFilter>& f, int i) override {
+        return w_.ShowOpen(f, i);
+    }
     void StartOpenAt(const std::string& p) override { w_.StartOpenAt(p); }
     std::optional<image::PixelPicture> ClipboardPicture() override { return w_.ClipboardPicture(); }
     void AddSlotItem(const std::string& t) override { w_.AddSlotItem(t); }

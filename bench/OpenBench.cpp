@@ -54,45 +54,56 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
         const std::string prepare = "Open/" + picture.Name + "/area averaging and dither";
 
         // The floor: Qt reads the file into an image, nothing more.
-        benchmark::RegisterBenchmark(decode.c_str(), [path](benchmark::State& state) {
-            TimeQtDecode(state, path, QSize());
-        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+        benchmark::RegisterBenchmark(decode.c_str(),
+                                     [path](benchmark::State& state) { TimeQtDecode(state, path, QSize()); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(MinSeconds);
 
         // The same decode told to scale to the preview's size: faster only where the format
         // scales while decoding, and never exact.
-        benchmark::RegisterBenchmark(scaled.c_str(), [path](benchmark::State& state) {
-            TimeQtDecode(state, path, QSize(image::Preview::PixelWidth, image::Preview::PixelHeight));
-        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+        benchmark::RegisterBenchmark(scaled.c_str(),
+                                     [path](benchmark::State& state) {
+                                         TimeQtDecode(state, path,
+                                                      QSize(image::Preview::PixelWidth, image::Preview::PixelHeight));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(MinSeconds);
 
         // What Open does: decode, clear, stretch-draw, digitize, hex view.
-        benchmark::RegisterBenchmark(toHex.c_str(), [path](benchmark::State& state) {
-            image::QtPictureDecoder decoder;
-            image::Preview preview;
-            image::DisplayBuffer buffer{};
-            std::string error;
-            for (auto _ : state) {
-                if (!image::OpenPictureIntoPreview(decoder, path, preview, error)) {
-                    state.SkipWithError(error.c_str());
-                    break;
-                }
-                image::Digitize(preview, false, buffer);
-                benchmark::DoNotOptimize(image::BuildHexView(buffer));
-            }
-        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+        benchmark::RegisterBenchmark(toHex.c_str(),
+                                     [path](benchmark::State& state) {
+                                         image::QtPictureDecoder decoder;
+                                         image::Preview preview;
+                                         image::DisplayBuffer buffer{};
+                                         std::string error;
+                                         for (auto _ : state) {
+                                             if (!image::OpenPictureIntoPreview(decoder, path, preview, error)) {
+                                                 state.SkipWithError(error.c_str());
+                                                 break;
+                                             }
+                                             image::Digitize(preview, false, buffer);
+                                             benchmark::DoNotOptimize(image::BuildHexView(buffer));
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(MinSeconds);
 
         // The two halves of the tool's own work, to tell where the time over the decode goes.
-        benchmark::RegisterBenchmark(load.c_str(), [path](benchmark::State& state) {
-            image::QtPictureDecoder decoder;
-            for (auto _ : state) {
-                image::testing::HeldRows held;
-                const image::DecodeOutcome result = decoder.Decode(path, 0, held);
-                if (!result.Ok) {
-                    state.SkipWithError(result.Error.c_str());
-                    break;
-                }
-                benchmark::DoNotOptimize(held.Row(0));
-            }
-        })->Unit(benchmark::kMillisecond)->MinTime(MinSeconds);
+        benchmark::RegisterBenchmark(load.c_str(),
+                                     [path](benchmark::State& state) {
+                                         image::QtPictureDecoder decoder;
+                                         for (auto _ : state) {
+                                             image::testing::HeldRows held;
+                                             const image::DecodeOutcome result = decoder.Decode(path, 0, held);
+                                             if (!result.Ok) {
+                                                 state.SkipWithError(result.Error.c_str());
+                                                 break;
+                                             }
+                                             benchmark::DoNotOptimize(held.Row(0));
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(MinSeconds);
 
         benchmark::RegisterBenchmark(paint.c_str(), [path](benchmark::State& state) {
             image::QtPictureDecoder decoder;
@@ -104,7 +115,8 @@ void RegisterOpenBenchmarks(const std::string& folder, RatioReporter& reporter) 
             image::Preview preview;
             for (auto _ : state) {
                 preview.Clear();
-                qelt::testing::DrawStretched(preview, *result.Picture, 0, 0, image::Preview::ScaleWidth, image::Preview::ScaleHeight);
+                qelt::testing::DrawStretched(preview, *result.Picture, 0, 0, image::Preview::ScaleWidth,
+                                             image::Preview::ScaleHeight);
                 benchmark::DoNotOptimize(preview.Pixels().data());
             }
         })->Unit(benchmark::kMillisecond);

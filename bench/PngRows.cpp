@@ -18,7 +18,8 @@ using namespace qelt;
 using pngtest::Bytes;
 
 void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
 }
 
@@ -53,7 +54,8 @@ Bytes Photo() {
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     Bytes row(W * 3);
     std::uint32_t state = 7;
@@ -84,9 +86,12 @@ void Make(const std::string& dir) {
     const Bytes eightRows = pngtest::Deflated(Bytes(8 * 25, 0));
     Write(dir + "/ztxt-25.png", PngOf(eight, TextBombs(25), eightRows));
     Write(dir + "/ztxt-200.png", PngOf(eight, TextBombs(200), eightRows));
-    Write(dir + "/rgba16-10954.png", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 64, false))));
-    Write(dir + "/grey1-10954.png", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))));
-    Write(dir + "/grey1-10954-adam7.png", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))));
+    Write(dir + "/rgba16-10954.png", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {},
+                                           ZeroBytes(StoredSize(10954, 10954, 64, false))));
+    Write(dir + "/grey1-10954.png",
+          PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))));
+    Write(dir + "/grey1-10954-adam7.png", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {},
+                                                ZeroBytes(StoredSize(10954, 10954, 1, true))));
     Write(dir + "/photo-24mp.png", Photo());
 }
 

@@ -39,7 +39,7 @@ public:
 
 private:
     struct Measured {
-        double Seconds = 0;                    // real time per iteration
+        double Seconds = 0;  // real time per iteration
         std::map<std::string, double> Counters;
     };
     const Measured* Find(const std::string& name) const;

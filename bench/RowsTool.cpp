@@ -79,8 +79,9 @@ int RunRowsTool(const char* tool, int argc, char** argv, void (*make)(const std:
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%s (%s): %d x %d, %s, %.3f s, picture memory %.2f MB, peak resident %.1f MB%s\n", args[0].c_str(),
-                decoder->Name(), sink.Layout().Width, sink.Layout().Height, outcome.Ok ? "decoded" : outcome.Error.c_str(),
-                seconds, static_cast<double>(sink.Peak()) / (1 << 20), static_cast<double>(usage.ru_maxrss) / 1024,
+                decoder->Name(), sink.Layout().Width, sink.Layout().Height,
+                outcome.Ok ? "decoded" : outcome.Error.c_str(), seconds, static_cast<double>(sink.Peak()) / (1 << 20),
+                static_cast<double>(usage.ru_maxrss) / 1024,
                 sink.Sum() == 1 ? " " : "");  // the sum keeps the reads from being optimised away
     return outcome.Ok ? 0 : 1;
 }

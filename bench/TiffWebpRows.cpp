@@ -45,7 +45,8 @@ void ZeroGrey(const std::string& path, std::uint32_t side, std::uint16_t bits, s
 void Make(const std::string& dir) {
     // Hostile TIFFs: 120 MP claimed in a little data, whole and cut to its first 4 KB.
     ZeroGrey(dir + "/grey8-10954-one-strip.tif", 10954, 8, 10954);
-    WriteAll(dir + "/grey8-10954-cut.tif", testing::DirectoryFirst(ReadAll(dir + "/grey8-10954-one-strip.tif")).substr(0, 4096));
+    WriteAll(dir + "/grey8-10954-cut.tif",
+             testing::DirectoryFirst(ReadAll(dir + "/grey8-10954-one-strip.tif")).substr(0, 4096));
     ZeroGrey(dir + "/grey1-10954.tif", 10954, 1, 64);
     // 24 MP photo-sized pictures.
     testing::TiffLayout photo;

@@ -64,8 +64,7 @@ public:
     std::int32_t WriteFile(platform::Handle file, const std::uint8_t* buffer, std::uint32_t length,
                            std::uint32_t* bytesWritten, platform::Overlapped* overlapped) override;
     std::uint32_t FormatMessageA(std::uint32_t flags, const void* source, std::uint32_t messageId,
-                                 std::uint32_t languageId, char* buffer, std::uint32_t size,
-                                 void* arguments) override {
+                                 std::uint32_t languageId, char* buffer, std::uint32_t size, void* arguments) override {
         return inner_->FormatMessageA(flags, source, messageId, languageId, buffer, size, arguments);
     }
     std::uint32_t GetLastError() const override { return inner_->GetLastError(); }

@@ -46,11 +46,14 @@ std::string ReadSize(const ParsedArgs& parsed, image::DotSize& size) {
     const std::string* value = parsed.Last("--size");
     if (value == nullptr) return {};
     const std::size_t x = value->find('x');
-    const std::optional<int> width = support::ReadWholeNumber(std::string_view(*value).substr(0, x), 1, image::MaxDotSide);
+    const std::optional<int> width =
+        support::ReadWholeNumber(std::string_view(*value).substr(0, x), 1, image::MaxDotSide);
     const std::optional<int> height =
-        x == std::string::npos ? std::nullopt : support::ReadWholeNumber(std::string_view(*value).substr(x + 1), 1, image::MaxDotSide);
+        x == std::string::npos ? std::nullopt
+                               : support::ReadWholeNumber(std::string_view(*value).substr(x + 1), 1, image::MaxDotSide);
     if (!width || !height)
-        return "--size takes WxH in dots, 1 to " + std::to_string(image::MaxDotSide) + " a side (such as 16x16), not '" + *value + "'";
+        return "--size takes WxH in dots, 1 to " + std::to_string(image::MaxDotSide) +
+               " a side (such as 16x16), not '" + *value + "'";
     size = {*width, *height};
     return {};
 }

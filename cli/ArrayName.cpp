@@ -9,11 +9,12 @@ namespace {
 
 bool IsCKeyword(const std::string& word) {
     static const char* const Keywords[] = {
-        "auto",     "break",    "case",     "char",     "const",   "continue", "default",  "do",       "double",
-        "else",     "enum",     "extern",   "float",    "for",     "goto",     "if",       "inline",   "int",
-        "long",     "register", "restrict", "return",   "short",   "signed",   "sizeof",   "static",   "struct",
-        "switch",   "typedef",  "union",    "unsigned", "void",    "volatile", "while",    "bool",     "true",
-        "false",    "nullptr",  "alignas",  "alignof",  "typeof",  "constexpr", "static_assert", "thread_local"};
+        "auto",     "break",     "case",          "char",        "const",    "continue", "default",  "do",
+        "double",   "else",      "enum",          "extern",      "float",    "for",      "goto",     "if",
+        "inline",   "int",       "long",          "register",    "restrict", "return",   "short",    "signed",
+        "sizeof",   "static",    "struct",        "switch",      "typedef",  "union",    "unsigned", "void",
+        "volatile", "while",     "bool",          "true",        "false",    "nullptr",  "alignas",  "alignof",
+        "typeof",   "constexpr", "static_assert", "thread_local"};
     for (const char* keyword : Keywords)
         if (word == keyword) return true;
     return false;

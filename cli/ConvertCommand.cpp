@@ -56,7 +56,8 @@ std::string ReadFormatOptions(const ParsedArgs& parsed, ConvertOptions& options)
     const FormatOption onlyFor[] = {
         {"--directive", {Format::Asm}, "asm"},
         {"--layout", {Format::Hex, Format::Bin, Format::Asm, Format::C}, "hex, bin, asm and c"},
-        {"--size", {Format::Hex, Format::Bin, Format::Asm, Format::C, Format::Pbm, Format::Xbm, Format::Png},
+        {"--size",
+         {Format::Hex, Format::Bin, Format::Asm, Format::C, Format::Pbm, Format::Xbm, Format::Png},
          "hex, bin, asm, c, pbm, xbm and png"},
         {"--progmem", {Format::C, Format::Xbm}, "c and xbm"},
         {"--storage", {Format::C}, "c"},
@@ -118,7 +119,8 @@ struct Converted {
 // The names of the pictures of a set, in order, each a C identifier: `base`_0... when the set
 // has a name of its own or comes from one file; else each from its file's name (with _0... for its
 // frames), unless two would be the same.
-std::vector<std::string> SetNames(const std::vector<Converted>& converted, const std::string& base, bool named, bool allFrames) {
+std::vector<std::string> SetNames(const std::vector<Converted>& converted, const std::string& base, bool named,
+                                  bool allFrames) {
     std::vector<std::string> names;
     if (!named && converted.size() > 1) {
         for (const Converted& c : converted)
@@ -139,13 +141,17 @@ std::vector<std::string> SetNames(const std::vector<Converted>& converted, const
 // The bytes of a set's output: one text or the blocks one after another.
 std::string RenderSet(const std::vector<Converted>& converted, const ConvertOptions& options) {
     const bool oneFile = converted.size() == 1;
-    const std::string base = !options.Name.empty() ? options.Name : oneFile ? ArrayName(converted[0].Picture) : "images";
+    const std::string base = !options.Name.empty() ? options.Name
+                             : oneFile             ? ArrayName(converted[0].Picture)
+                                                   : "images";
     const std::vector<std::string> names = SetNames(converted, base, !options.Name.empty(), options.AllFrames);
     std::vector<image::NamedImage> images;
     for (const Converted& c : converted)
-        for (const image::Dots& dots : c.Frames) images.push_back({names[images.size()], image::PackBytes(dots, options.Layout)});
+        for (const image::Dots& dots : c.Frames)
+            images.push_back({names[images.size()], image::PackBytes(dots, options.Layout)});
     const image::ImageShape shape{options.Choice.Page.Prepare.Shape.Size, options.Layout};
-    if (options.OutputFormat == Format::C) return image::CHeader(images, shape, {base, options.Progmem, options.Kind}, true);
+    if (options.OutputFormat == Format::C)
+        return image::CHeader(images, shape, {base, options.Progmem, options.Kind}, true);
     if (options.OutputFormat == Format::Asm) return image::AssemblerText(images, shape, options.Directive, true);
     std::string bytes;
     for (const image::NamedImage& image : images) bytes.append(image.Bytes.begin(), image.Bytes.end());
@@ -153,35 +159,36 @@ std::string RenderSet(const std::vector<Converted>& converted, const ConvertOpti
 }
 
 // The bytes of the chosen format for one picture; empty with `error` set when they cannot be made.
-std::string Render(const image::Dots& dots, const std::string& picture, const ConvertOptions& options, std::string& error) {
+std::string Render(const image::Dots& dots, const std::string& picture, const ConvertOptions& options,
+                   std::string& error) {
     const std::string name = options.Name.empty() ? ArrayName(picture) : options.Name;
     const image::ImageShape shape{dots.Size(), options.Layout};
     const auto bytes = [&] { return image::PackBytes(dots, options.Layout); };
     switch (options.OutputFormat) {
-    case Format::Hex: {
-        const std::vector<std::uint8_t> packed = bytes();
-        return support::HexBytes(packed) + "\n";
-    }
-    case Format::Bin: {
-        const std::vector<std::uint8_t> packed = bytes();
-        return std::string(packed.begin(), packed.end());
-    }
-    case Format::Asm:
-        // A name asked for labels the block.
-        return image::AssemblerText({{options.Name, bytes()}}, shape, options.Directive, false);
-    case Format::Listing: {
-        image::DisplayBuffer buffer{};
-        image::PackDots(dots, buffer);
-        return image::BuildListing(buffer);
-    }
-    case Format::C:
-        return image::CHeader({{name, bytes()}}, shape, {name, options.Progmem, options.Kind}, false);
-    case Format::Pbm:
-        return image::PortableBitmap(dots);
-    case Format::Xbm:
-        return image::XBitmap(dots, name, options.Progmem);
-    case Format::Png:
-        break;
+        case Format::Hex: {
+            const std::vector<std::uint8_t> packed = bytes();
+            return support::HexBytes(packed) + "\n";
+        }
+        case Format::Bin: {
+            const std::vector<std::uint8_t> packed = bytes();
+            return std::string(packed.begin(), packed.end());
+        }
+        case Format::Asm:
+            // A name asked for labels the block.
+            return image::AssemblerText({{options.Name, bytes()}}, shape, options.Directive, false);
+        case Format::Listing: {
+            image::DisplayBuffer buffer{};
+            image::PackDots(dots, buffer);
+            return image::BuildListing(buffer);
+        }
+        case Format::C:
+            return image::CHeader({{name, bytes()}}, shape, {name, options.Progmem, options.Kind}, false);
+        case Format::Pbm:
+            return image::PortableBitmap(dots);
+        case Format::Xbm:
+            return image::XBitmap(dots, name, options.Progmem);
+        case Format::Png:
+            break;
     }
     return DotsPng(dots, options.Zoom, error);
 }
@@ -190,7 +197,8 @@ std::string Render(const image::Dots& dots, const std::string& picture, const Co
 std::string CannotLoad(const std::string& picture, const std::string& why) {
     const std::string shownName = picture == "-" ? "on standard input" : picture;
     std::string text = "the picture " + shownName + " cannot be loaded: " + why;
-    if (picture != "-" && IsPageImageFile(picture)) text += "; it holds a page image, which qelt render " + picture + " draws";
+    if (picture != "-" && IsPageImageFile(picture))
+        text += "; it holds a page image, which qelt render " + picture + " draws";
     return text;
 }
 

@@ -50,9 +50,8 @@ std::string Row(const InterfaceSummary& s) {
     };
     return Column(s.Node) + '\t' + Hex4(s.Vendor) + '\t' + Hex4(s.Product) + '\t' + Hex4(s.Version) + '\t' +
            Hex4(field(&HidpCaps::UsagePage)) + '\t' + Hex4(field(&HidpCaps::Usage)) + '\t' +
-           Decimal(field(&HidpCaps::InputReportByteLength)) + '\t' +
-           Decimal(field(&HidpCaps::OutputReportByteLength)) + '\t' +
-           Decimal(field(&HidpCaps::FeatureReportByteLength)) + '\t' + (s.Access ? "yes" : "no") + '\t' +
+           Decimal(field(&HidpCaps::InputReportByteLength)) + '\t' + Decimal(field(&HidpCaps::OutputReportByteLength)) +
+           '\t' + Decimal(field(&HidpCaps::FeatureReportByteLength)) + '\t' + (s.Access ? "yes" : "no") + '\t' +
            (controller ? "yes" : "no") + '\t' + Column(s.Name);
 }
 

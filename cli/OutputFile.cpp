@@ -18,7 +18,9 @@ std::string OutputNamesInput(const std::string& target, const std::string& input
 int WriteOutput(const std::string& target, const std::string& bytes, std::ostream& out, std::ostream& err,
                 const std::string& command) {
     if (!target.empty() && target != "-") {
-        if (const support::WriteResult written = support::WriteWholeFile(target, bytes, support::FolderRefusal::WriteInPlace); !written) {
+        if (const support::WriteResult written =
+                support::WriteWholeFile(target, bytes, support::FolderRefusal::WriteInPlace);
+            !written) {
             err << "qelt " << command << ": cannot write " << target << ": " << written.Reason << '\n';
             return ExitFailure;
         }

@@ -27,7 +27,8 @@ bool IsPageImageFile(const std::string& path) {
     in.read(contents.data(), Enough + 1);
     contents.resize(static_cast<std::size_t>(in.gcount()));
     std::vector<std::uint8_t> bytes;
-    return contents.size() <= static_cast<std::size_t>(Enough) && image::ReadPageBytes(contents, image::ImageBytes, bytes).empty();
+    return contents.size() <= static_cast<std::size_t>(Enough) &&
+           image::ReadPageBytes(contents, image::ImageBytes, bytes).empty();
 }
 
 image::PreparedFrames MakeFrames(image::PictureDecoder& decoder, const std::string& path, const PictureChoice& choice) {

@@ -69,9 +69,12 @@ bool ParseSendArgs(const Args& args, SendRequest& request, std::string& error) {
     const std::string& target = args[0];
     if (target == "lcd") {
         request.Target = Button::Lcd;
-        if (words.size() != 1) error = "send lcd takes one PICTURE";
-        else if (request.AllFrames) error = "--all-frames is for send eprom";
-        else request.Pictures = words;
+        if (words.size() != 1)
+            error = "send lcd takes one PICTURE";
+        else if (request.AllFrames)
+            error = "--all-frames is for send eprom";
+        else
+            request.Pictures = words;
     } else if (target == "eprom") {
         request.Target = Button::Eprom;
         if (words.size() < 2) {
@@ -128,9 +131,10 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
         // Said even with --quiet, which quiets the log: the other frames are left out.
         if (made.Frames > 1 && !request.AllFrames && !request.Choice.FrameGiven)
             notes << "qelt send: the picture " << picture << " has " << made.Frames << " frames; "
-                  << (request.Target == Button::Eprom ? "frame 0 of " + std::to_string(made.Frames) +
-                                                            " is stored (--frame N takes another, --all-frames stores them all)\n"
-                                                      : "frame 0 is shown (--frame N takes another)\n");
+                  << (request.Target == Button::Eprom
+                          ? "frame 0 of " + std::to_string(made.Frames) +
+                                " is stored (--frame N takes another, --all-frames stores them all)\n"
+                          : "frame 0 is shown (--frame N takes another)\n");
         // What is known to be needed, checked before the other frames are made: this picture's
         // frames and one slot for each picture left.
         const std::size_t frames = request.AllFrames ? static_cast<std::size_t>(made.Frames - frame) : 1;
@@ -141,7 +145,8 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
         // The other frames in one decode: an animation's frames are laid once, not again for each.
         const image::PreparedFrames all = MakeFrames(*decoder, picture, request.Choice);
         if (!all.Loaded || all.Frames.size() != static_cast<std::size_t>(made.Frames)) {
-            error = "cannot load the picture " + picture + ": " + (all.Error.empty() ? "its frames cannot be read" : all.Error);
+            error = "cannot load the picture " + picture + ": " +
+                    (all.Error.empty() ? "its frames cannot be read" : all.Error);
             return {};
         }
         for (int k = 1; k < made.Frames; ++k) {
@@ -196,12 +201,12 @@ constexpr std::size_t CommandLineLogLines = 4000;
 
 std::string Outcome(const SendRequest& request, std::size_t pages) {
     switch (request.Target) {
-    case Button::Lcd:
-        return "Sent to the display.";
-    case Button::Show:
-        return "Asked the controller to show its EEPROM.";
-    case Button::Eprom:
-        break;
+        case Button::Lcd:
+            return "Sent to the display.";
+        case Button::Show:
+            return "Asked the controller to show its EEPROM.";
+        case Button::Eprom:
+            break;
     }
     if (pages == 1) return "Stored in slot " + std::to_string(request.Slot) + ".";
     return "Stored in slots " + std::to_string(request.Slot) + " to " +
@@ -227,29 +232,29 @@ int Send(platform::HidPlatform& hid, const SendRequest& request, std::ostream& o
     ArgumentSlot slotField(std::to_string(request.Slot));
     commands::ControllerCommands buttons(link, displayBuffer, slotField);
     switch (request.Target) {
-    case Button::Lcd:
-        displayBuffer = pages.front().Buffer;
-        buttons.Lcd();
-        break;
-    case Button::Eprom:
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            const int slot = request.Slot + static_cast<int>(i);
-            const Page& page = pages[i];
-            if (!request.Quiet) {
-                out << std::flush;  // the log so far before the progress line
-                err << "qelt send: slot " << slot << ": " << page.Picture;
-                if (page.Frames > 1) err << " frame " << page.Frame;
-                err << " (" << i + 1 << " of " << pages.size() << ")\n" << std::flush;
+        case Button::Lcd:
+            displayBuffer = pages.front().Buffer;
+            buttons.Lcd();
+            break;
+        case Button::Eprom:
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                const int slot = request.Slot + static_cast<int>(i);
+                const Page& page = pages[i];
+                if (!request.Quiet) {
+                    out << std::flush;  // the log so far before the progress line
+                    err << "qelt send: slot " << slot << ": " << page.Picture;
+                    if (page.Frames > 1) err << " frame " << page.Frame;
+                    err << " (" << i + 1 << " of " << pages.size() << ")\n" << std::flush;
+                }
+                displayBuffer = page.Buffer;
+                slotField.SetText(std::to_string(slot));
+                buttons.Eprom();
+                if (!link.Found()) break;
             }
-            displayBuffer = page.Buffer;
-            slotField.SetText(std::to_string(slot));
-            buttons.Eprom();
-            if (!link.Found()) break;
-        }
-        break;
-    case Button::Show:
-        buttons.ShowEprom();
-        break;
+            break;
+        case Button::Show:
+            buttons.ShowEprom();
+            break;
     }
     link.CloseDeviceHandles();
     if (!request.Quiet) log.RemoveObserver(&stream);

@@ -17,7 +17,7 @@ class SlotField {
 public:
     virtual ~SlotField() = default;
     virtual std::string Text() const = 0;
-    virtual int ListIndex() const = 0;      // -1 when no item is selected
+    virtual int ListIndex() const = 0;  // -1 when no item is selected
     virtual void SetListIndex(int index) = 0;
 };
 

@@ -15,9 +15,8 @@ constexpr std::uint16_t ValueCapsRoom = ValueCapsBufferSize / HidpValueCapsSize;
 
 void DeviceLink::ReadDeviceCapabilities() {
     DeviceState& s = state_;
-    LoggedCall(s.ApiResult, "HidD_GetPreparsedData", [&] {
-        return platform_.HidD_GetPreparsedData(s.HIDHandle, s.PreparsedData);
-    });
+    LoggedCall(s.ApiResult, "HidD_GetPreparsedData",
+               [&] { return platform_.HidD_GetPreparsedData(s.HIDHandle, s.PreparsedData); });
     // Without preparsed data the parser calls and the release are skipped, so no call is handed a
     // reference the system did not give; the capability lines still show the (zero) record.
     const bool havePreparsedData = s.ApiResult != 0;
@@ -54,9 +53,8 @@ void DeviceLink::ReadDeviceCapabilities() {
     });
     s.DeviceCaps.NumberInputValueCaps = valueCapsLength;
 
-    LoggedCall(s.ApiResult, "HidD_FreePreparsedData", [&] {
-        return platform_.HidD_FreePreparsedData(s.PreparsedData);
-    });
+    LoggedCall(s.ApiResult, "HidD_FreePreparsedData",
+               [&] { return platform_.HidD_FreePreparsedData(s.PreparsedData); });
 }
 
 void DeviceLink::PrepareReadOverlap() {

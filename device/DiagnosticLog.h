@@ -29,7 +29,7 @@ public:
     // Ignores an index out of range; takes time in proportion to the lines before `index`, so the
     // trimming near the top stays cheap however long the log has grown.
     void RemoveItem(int index);
-    void SetListIndex(int index);   // -1 selects nothing
+    void SetListIndex(int index);  // -1 selects nothing
     int ListIndex() const { return listIndex_; }
     int ListCount() const { return static_cast<int>(lines_.size()); }
     // A copy of every line, in order.

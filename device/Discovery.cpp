@@ -48,15 +48,15 @@ bool DeviceLink::FindTheHid() {
         ++memberIndex;
     } while (!s.LastDeviceReached && !s.DeviceDetected);
 
-    LoggedCall(s.ApiResult, "DestroyDeviceInfoList", [&] {
-        return platform_.SetupDiDestroyDeviceInfoList(s.DeviceInfoSet);
-    });
+    LoggedCall(s.ApiResult, "DestroyDeviceInfoList",
+               [&] { return platform_.SetupDiDestroyDeviceInfoList(s.DeviceInfoSet); });
 
     if (!s.DeviceDetected) {
         AddLine(" Device not found.");
         if (accessDenied_)
-            AddLine("  The controller is present but cannot be opened (permission denied): "
-                    "install the udev rule, see the README section \"Device access\".");
+            AddLine(
+                "  The controller is present but cannot be opened (permission denied): "
+                "install the udev rule, see the README section \"Device access\".");
         return false;
     }
     accessDenied_ = false;  // a refused interface before the one that opened is no news
@@ -104,9 +104,8 @@ void DeviceLink::ExamineCandidate(std::int32_t memberIndex) {
 
     // The record is not cleared: after a failed read it still shows what it held before.
     s.DeviceAttributes.Size = sizeof(DeviceAttributes);
-    LoggedCall(s.ApiResult, "HidD_GetAttributes", [&] {
-        return platform_.HidD_GetAttributes(s.HIDHandle, s.DeviceAttributes);
-    });
+    LoggedCall(s.ApiResult, "HidD_GetAttributes",
+               [&] { return platform_.HidD_GetAttributes(s.HIDHandle, s.DeviceAttributes); });
     AddLine(s.ApiResult != 0 ? "  HIDD_ATTRIBUTES structure filled without error."
                              : "  Error in filling HIDD_ATTRIBUTES structure.");
     AddLine("  Structure size: " + Decimal(s.DeviceAttributes.Size));

@@ -52,9 +52,8 @@ void DeviceLink::WriteOutputReport() {
 void DeviceLink::CloseDeviceHandles() {
     DeviceState& s = state_;
     // Without a controller HIDHandle holds a value discovery already closed: 0 is passed instead.
-    LoggedCall(s.ApiResult, "CloseHandle (HIDHandle)", [&] {
-        return platform_.CloseHandle(s.DeviceDetected ? s.HIDHandle : 0);
-    });
+    LoggedCall(s.ApiResult, "CloseHandle (HIDHandle)",
+               [&] { return platform_.CloseHandle(s.DeviceDetected ? s.HIDHandle : 0); });
     LoggedCall(s.ApiResult, "CloseHandle (ReadHandle)", [&] { return platform_.CloseHandle(s.ReadHandle); });
 }
 

@@ -26,7 +26,8 @@ public:
         if (begun_) Fail("Begin twice");
         begun_ = true;
         if (layout.Width < 1 || layout.Height < 1) Fail("a picture without pixels");
-        if (std::int64_t{layout.Width} * layout.Height > image::MaxPicturePixels) Fail("a picture above the pixel limit");
+        if (std::int64_t{layout.Width} * layout.Height > image::MaxPicturePixels)
+            Fail("a picture above the pixel limit");
         layout_ = layout;
         taken_.assign(static_cast<std::size_t>(layout.Height), false);
     }
@@ -80,7 +81,8 @@ public:
     void Begin(const image::RowLayout& layout) override {
         if (++begins_ != 1) Fail("Begin came twice");
         if (layout.Width <= 0 || layout.Height <= 0) Fail("a picture without pixels");
-        if (std::int64_t{layout.Width} * layout.Height > image::MaxPicturePixels) Fail("a picture above the pixel limit");
+        if (std::int64_t{layout.Width} * layout.Height > image::MaxPicturePixels)
+            Fail("a picture above the pixel limit");
         layout_ = layout;
     }
     bool Wants(int y) const override { return y % every_ == 0; }

@@ -27,10 +27,18 @@ Bytes Vary(Bytes bytes, std::mt19937& random) {
     for (int i = 0; i < changes; ++i) {
         const std::size_t at = bytes.empty() ? 0 : random() % bytes.size();
         switch (random() % 4) {
-        case 0: if (!bytes.empty()) bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
-        case 1: if (!bytes.empty()) bytes[at] = static_cast<std::uint8_t>(random()); break;
-        case 2: bytes.resize(at); break;
-        default: bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<std::uint8_t>(random())); break;
+            case 0:
+                if (!bytes.empty()) bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+                break;
+            case 1:
+                if (!bytes.empty()) bytes[at] = static_cast<std::uint8_t>(random());
+                break;
+            case 2:
+                bytes.resize(at);
+                break;
+            default:
+                bytes.insert(bytes.begin() + static_cast<long>(at), static_cast<std::uint8_t>(random()));
+                break;
         }
     }
     return bytes;

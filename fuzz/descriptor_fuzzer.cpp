@@ -38,7 +38,8 @@ ItemCensus Census(std::span<const std::uint8_t> bytes) {
         }
         const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
         std::uint64_t value = 0;
-        for (std::size_t k = 0; k < size && i + 1 + k < bytes.size(); ++k) value |= std::uint64_t(bytes[i + 1 + k]) << (8 * k);
+        for (std::size_t k = 0; k < size && i + 1 + k < bytes.size(); ++k)
+            value |= std::uint64_t(bytes[i + 1 + k]) << (8 * k);
         const int type = (prefix >> 2) & 3;
         const int tag = prefix >> 4;
         if (type == 0 && tag == 8) ++census.mainItems[HidP_Input];

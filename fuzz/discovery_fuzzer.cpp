@@ -31,9 +31,12 @@ using platform::SimulatedInterface;
 std::uint32_t Failure(FuzzedDataProvider& in) {
     static constexpr std::uint32_t kCodes[] = {EACCES, EPERM, ENOENT, EIO, EBUSY, ENODEV, ENXIO, EINVAL, ETIMEDOUT};
     switch (in.ConsumeIntegralInRange(0, 7)) {
-        case 0: return in.PickValueInArray(kCodes);
-        case 1: return in.ConsumeIntegral<std::uint32_t>();
-        default: return 0;
+        case 0:
+            return in.PickValueInArray(kCodes);
+        case 1:
+            return in.ConsumeIntegral<std::uint32_t>();
+        default:
+            return 0;
     }
 }
 
@@ -49,12 +52,16 @@ std::uint16_t ReportLength(FuzzedDataProvider& in) {
 // Paths as the backends make them: printable names, sometimes empty, sometimes shared.
 std::string Path(FuzzedDataProvider& in, std::size_t index) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
-        case 0: return "/dev/hidraw" + std::to_string(index);
-        case 1: return "/dev/hidraw" + std::to_string(in.ConsumeIntegralInRange(0, 3));
-        case 2: return "";
+        case 0:
+            return "/dev/hidraw" + std::to_string(index);
+        case 1:
+            return "/dev/hidraw" + std::to_string(in.ConsumeIntegralInRange(0, 3));
+        case 2:
+            return "";
         default: {
             std::string path;
-            for (char c : in.ConsumeRandomLengthString(300)) path += static_cast<char>(' ' + (static_cast<unsigned char>(c) % 95));
+            for (char c : in.ConsumeRandomLengthString(300))
+                path += static_cast<char>(' ' + (static_cast<unsigned char>(c) % 95));
             return path;
         }
     }
@@ -79,8 +86,7 @@ SimulatedInterface Interface(FuzzedDataProvider& in, std::size_t index) {
     d.OpenError = Failure(in);
     d.OverlappedOpenError = Failure(in);
     d.AttributesError = Failure(in);
-    if (in.ConsumeIntegralInRange(0, 7) == 0)
-        d.ReportedDetailSize = in.ConsumeIntegral<std::uint32_t>();
+    if (in.ConsumeIntegralInRange(0, 7) == 0) d.ReportedDetailSize = in.ConsumeIntegral<std::uint32_t>();
     d.SizeQueryStoresNothing = in.ConsumeIntegralInRange(0, 7) == 0;
     d.DetailReadError = Failure(in);
     d.PreparsedDataError = Failure(in);
@@ -136,8 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The payload as the sends left it, then zeros: anything else was lost or read beyond ReportPayload.
         static const std::vector<std::uint8_t> zeros(65536, 0);
         const std::size_t payload = std::min(bytes.size() - 1, payloadWanted.size());
-        if (bytes.size() > 1 && (std::memcmp(bytes.data() + 1, payloadWanted.data(), payload) != 0 ||
-                                 std::memcmp(bytes.data() + 1 + payload, zeros.data(), bytes.size() - 1 - payload) != 0))
+        if (bytes.size() > 1 &&
+            (std::memcmp(bytes.data() + 1, payloadWanted.data(), payload) != 0 ||
+             std::memcmp(bytes.data() + 1 + payload, zeros.data(), bytes.size() - 1 - payload) != 0))
             Fail("a report byte is not the payload");
     };
 

@@ -24,7 +24,8 @@ public:
     void Begin(const RowLayout& layout) override {
         if (++begins_ != 1) Fail("Begin called twice");
         if (layout.Width < 1 || layout.Height < 1) Fail("a layout without pixels");
-        if (static_cast<std::int64_t>(layout.Width) * layout.Height > MaxPicturePixels) Fail("a layout above the pixel limit");
+        if (static_cast<std::int64_t>(layout.Width) * layout.Height > MaxPicturePixels)
+            Fail("a layout above the pixel limit");
         layout_ = layout;
         taken_.assign(static_cast<std::size_t>(layout.Height), 0);
     }

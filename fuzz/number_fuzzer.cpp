@@ -13,8 +13,8 @@
 namespace {
 
 [[noreturn]] void Fail(const char* what, std::string_view text) {
-    std::fprintf(stderr, "number_fuzzer: %s for \"%.*s\"\n", what, static_cast<int>(std::min<std::size_t>(text.size(), 200)),
-                 text.data());
+    std::fprintf(stderr, "number_fuzzer: %s for \"%.*s\"\n", what,
+                 static_cast<int>(std::min<std::size_t>(text.size(), 200)), text.data());
     std::abort();
 }
 
@@ -38,8 +38,10 @@ bool WellShaped(const std::string& text) {
     if (text[1] < '0' || text[1] > '9') return false;
     int points = 0;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == '.') ++points;
-        else if (text[i] < '0' || text[i] > '9') return false;
+        if (text[i] == '.')
+            ++points;
+        else if (text[i] < '0' || text[i] > '9')
+            return false;
     }
     return points <= 1 && text.back() != '.';
 }
@@ -73,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double integer = 0;
     if (PlainInteger(text, integer)) {
         if (!value || *value != integer) Fail("a plain integer read wrong", text);
-        const std::string expected = (integer < 0 ? "-" : " ") + std::to_string(static_cast<std::int64_t>(std::fabs(integer)));
+        const std::string expected =
+            (integer < 0 ? "-" : " ") + std::to_string(static_cast<std::int64_t>(std::fabs(integer)));
         if (qelt::NumberToText(integer) != expected) Fail("NumberToText of a whole number", text);
     }
 

@@ -150,7 +150,8 @@ void CheckTree(std::string_view uevent, std::string_view bcd, bool withBcd) {
     const auto idText = UeventValue(uevent, "HID_ID");
     const auto id = idText ? ParseHidId(*idText) : std::nullopt;
     if (identity.Id.has_value() != id.has_value() ||
-        (id && (identity.Id->Bus != id->Bus || identity.Id->Vendor != id->Vendor || identity.Id->Product != id->Product)))
+        (id &&
+         (identity.Id->Bus != id->Bus || identity.Id->Vendor != id->Vendor || identity.Id->Product != id->Product)))
         Fail("the identity read from the tree differs from the uevent text");
     if (identity.IdError != (id ? 0 : idText ? EBADMSG : ENODATA)) Fail("the identity's error does not say why");
     if (identity.Name != UeventValue(uevent, "HID_NAME")) Fail("the name read from the tree differs from HID_NAME");
@@ -163,7 +164,8 @@ void CheckTree(std::string_view uevent, std::string_view bcd, bool withBcd) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     static constexpr const char* kKeys[] = {"HID_ID", "HID_NAME", "HID_PHYS", "HID_UNIQ", "MODALIAS", "DEVNAME", "ID"};
-    const std::string key = in.ConsumeBool() ? std::string(in.PickValueInArray(kKeys)) : in.ConsumeRandomLengthString(8);
+    const std::string key =
+        in.ConsumeBool() ? std::string(in.PickValueInArray(kKeys)) : in.ConsumeRandomLengthString(8);
     const std::string name = in.ConsumeRandomLengthString(16);
     const std::string bcd = in.ConsumeRandomLengthString(80);
     const bool withBcd = in.ConsumeBool();

@@ -60,8 +60,8 @@ public:
     virtual std::int32_t HidD_FreePreparsedData(PreparsedDataHandle preparsedData) = 0;
 
     // Returns an event handle, or 0 on failure.
-    virtual Handle CreateEventA(const SecurityAttributes* security, std::int32_t manualReset,
-                                std::int32_t initialState, const char* name) = 0;
+    virtual Handle CreateEventA(const SecurityAttributes* security, std::int32_t manualReset, std::int32_t initialState,
+                                const char* name) = 0;
 
     // Synchronous write of `length` bytes; *bytesWritten holds the count written.
     virtual std::int32_t WriteFile(Handle file, const std::uint8_t* buffer, std::uint32_t length,

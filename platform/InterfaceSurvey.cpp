@@ -34,10 +34,10 @@ std::string LastErrorText(HidPlatform& hid) {
 InterfaceSummary Summarize(HidPlatform& hid, std::string path) {
     InterfaceSummary s;
     s.Node = std::move(path);
-    const Handle device = s.Node.empty() ? InvalidHandleValue
-                                         : hid.CreateFileA(s.Node.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                           0, 0);
+    const Handle device = s.Node.empty()
+                              ? InvalidHandleValue
+                              : hid.CreateFileA(s.Node.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
     s.Access = device != InvalidHandleValue;
     if (!s.Access) return s;
     DeviceAttributes attributes;

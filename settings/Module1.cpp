@@ -60,8 +60,8 @@ bool Module1::SaveSettings(const WindowPlacement& window, std::string& error) {
                 ": the directory that was current at start could not be read; start Qelt from an existing directory";
         return false;
     }
-    const std::string content = Quoted(NumberToText(window.Top())) + Quoted(NumberToText(window.Left())) +
-                                Quoted(SettingsExtra);
+    const std::string content =
+        Quoted(NumberToText(window.Top())) + Quoted(NumberToText(window.Left())) + Quoted(SettingsExtra);
     // A file that may not be written keeps its old contents; a link updates the file it leads to.
     if (const support::WriteResult written = support::WriteWholeFile(path, content); !written) {
         error = "cannot write " + path + ": " + written.Reason;

@@ -26,7 +26,8 @@ std::vector<HeldMessage> held;
 
 std::string NamedDisplay() {
     using support::EnvironmentText;
-    if (const std::string platform = EnvironmentText("QT_QPA_PLATFORM"); !platform.empty()) return "QT_QPA_PLATFORM=" + platform;
+    if (const std::string platform = EnvironmentText("QT_QPA_PLATFORM"); !platform.empty())
+        return "QT_QPA_PLATFORM=" + platform;
     std::string named;
     if (const std::string display = EnvironmentText("DISPLAY"); !display.empty()) named = "DISPLAY=" + display;
     if (const std::string wayland = EnvironmentText("WAYLAND_DISPLAY"); !wayland.empty())

@@ -116,16 +116,36 @@ MainWindow::MainWindow(CommonDialog* dialog)
     for (const ControlPlace& c : Controls) {
         QWidget* control = nullptr;
         switch (c.Id) {
-            case Control::lstResults: control = lstResults = new QListWidget(this); break;
-            case Control::Picture1: control = Picture1 = new PreviewBox(this); break;
-            case Control::btOpen: control = btOpen = new QPushButton(c.Caption, this); break;
-            case Control::btLCD: control = btLCD = new QPushButton(c.Caption, this); break;
-            case Control::btEprom: control = btEprom = new QPushButton(c.Caption, this); break;
-            case Control::Combo1: control = Combo1 = new QComboBox(this); break;
-            case Control::btShow: control = btShow = new QPushButton(c.Caption, this); break;
-            case Control::Text1: control = Text1 = new TextBox(this); break;
-            case Control::chInv: control = chInv = new QCheckBox(c.Caption, this); break;
-            case Control::btData: control = btData = new QPushButton(c.Caption, this); break;
+            case Control::lstResults:
+                control = lstResults = new QListWidget(this);
+                break;
+            case Control::Picture1:
+                control = Picture1 = new PreviewBox(this);
+                break;
+            case Control::btOpen:
+                control = btOpen = new QPushButton(c.Caption, this);
+                break;
+            case Control::btLCD:
+                control = btLCD = new QPushButton(c.Caption, this);
+                break;
+            case Control::btEprom:
+                control = btEprom = new QPushButton(c.Caption, this);
+                break;
+            case Control::Combo1:
+                control = Combo1 = new QComboBox(this);
+                break;
+            case Control::btShow:
+                control = btShow = new QPushButton(c.Caption, this);
+                break;
+            case Control::Text1:
+                control = Text1 = new TextBox(this);
+                break;
+            case Control::chInv:
+                control = chInv = new QCheckBox(c.Caption, this);
+                break;
+            case Control::btData:
+                control = btData = new QPushButton(c.Caption, this);
+                break;
         }
         control->setObjectName(c.Name);
         control->setGeometry(ToPixels(c.Twips));
@@ -174,7 +194,8 @@ void MainWindow::ForwardTo(frmMain& form) {
     connect(menuKey, &QShortcut::activated, this, [this] {
         QWidget* focus = QApplication::focusWidget();
         if (focus == nullptr || focus->window() != this) focus = this;
-        QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, focus->rect().center(), focus->mapToGlobal(focus->rect().center()));
+        QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, focus->rect().center(),
+                                   focus->mapToGlobal(focus->rect().center()));
         QApplication::sendEvent(focus, &keyboard);
     });
 }
@@ -214,8 +235,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Drop: {
             auto* drag = static_cast<QDropEvent*>(event);
             if (LocalFiles(drag->mimeData()).empty()) break;
-            if (event->type() == QEvent::Drop) dropEvent(drag);
-            else drag->acceptProposedAction();
+            if (event->type() == QEvent::Drop)
+                dropEvent(drag);
+            else
+                drag->acceptProposedAction();
             return true;
         }
         default:
@@ -233,23 +256,34 @@ void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
         return;
     }
     event->accept();
-    const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                                    : Picture1->mapToGlobal(Picture1->contentsRect().topLeft());
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : Picture1->mapToGlobal(Picture1->contentsRect().topLeft());
     form_->Picture1_ContextMenu(at.x(), at.y());
 }
 
 QWidget* MainWindow::Widget(Control control) const {
     switch (control) {
-        case Control::btOpen: return btOpen;
-        case Control::btData: return btData;
-        case Control::btLCD: return btLCD;
-        case Control::btShow: return btShow;
-        case Control::chInv: return chInv;
-        case Control::Combo1: return Combo1;
-        case Control::btEprom: return btEprom;
-        case Control::Picture1: return Picture1;
-        case Control::Text1: return Text1;
-        case Control::lstResults: return lstResults;
+        case Control::btOpen:
+            return btOpen;
+        case Control::btData:
+            return btData;
+        case Control::btLCD:
+            return btLCD;
+        case Control::btShow:
+            return btShow;
+        case Control::chInv:
+            return chInv;
+        case Control::Combo1:
+            return Combo1;
+        case Control::btEprom:
+            return btEprom;
+        case Control::Picture1:
+            return Picture1;
+        case Control::Text1:
+            return Text1;
+        case Control::lstResults:
+            return lstResults;
     }
     return nullptr;
 }
@@ -295,7 +329,8 @@ std::optional<image::PixelPicture> MainWindow::ClipboardPicture() {
     const auto rowBytes = static_cast<std::size_t>(image.width()) * 4;
     std::vector<std::uint8_t> rgba(rowBytes * static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), rowBytes, rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(y)));
+        std::copy_n(image.constScanLine(y), rowBytes,
+                    rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<std::size_t>(y)));
     return image::PixelPicture(image.width(), image.height(), std::move(rgba));
 }
 
@@ -307,10 +342,11 @@ std::optional<int> MainWindow::ShowMenu(const std::vector<MenuItem>& items, int 
     return chosen->data().toInt();
 }
 
-std::optional<int> MainWindow::AskNumber(const std::string& title, const std::string& prompt, int value, int low, int high) {
+std::optional<int> MainWindow::AskNumber(const std::string& title, const std::string& prompt, int value, int low,
+                                         int high) {
     bool ok = false;
-    const int number = QInputDialog::getInt(this, QString::fromStdString(title), QString::fromStdString(prompt), value, low,
-                                            high, 1, &ok);
+    const int number = QInputDialog::getInt(this, QString::fromStdString(title), QString::fromStdString(prompt), value,
+                                            low, high, 1, &ok);
     if (!ok) return std::nullopt;
     return number;
 }

@@ -18,7 +18,8 @@ std::string FilterText(const std::vector<FileFilter>& filters) {
     return text;
 }
 
-std::optional<std::string> SystemFileOpenDialog::Show(HWND owner, const std::vector<FileFilter>& filters, int filterIndex) {
+std::optional<std::string> SystemFileOpenDialog::Show(HWND owner, const std::vector<FileFilter>& filters,
+                                                      int filterIndex) {
     const std::string filter = FilterText(filters);
     // Room for the longest path the system names, so that no choice is refused as too long.
     std::vector<char> path(32768, '\0');

@@ -30,7 +30,8 @@ public:
         Put(WORD{0}), Put(WORD{0});  // no menu, the default class
         Text(title);
     }
-    void Control(WORD classAtom, DWORD style, short x, short y, short width, short height, WORD id, const wchar_t* text) {
+    void Control(WORD classAtom, DWORD style, short x, short y, short width, short height, WORD id,
+                 const wchar_t* text) {
         Align(4);
         Put(DWORD{style | WS_CHILD | WS_VISIBLE});
         Put(DWORD{0});

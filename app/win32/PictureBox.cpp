@@ -44,7 +44,8 @@ void PictureBox::Paint(HWND window, HDC dc) {
     RECT inner;
     GetClientRect(window, &inner);
     const Raster* raster = RasterOf(window);
-    if (raster != nullptr && raster->Pixels.size() == static_cast<std::size_t>(image::Preview::PixelWidth) * image::Preview::PixelHeight) {
+    if (raster != nullptr &&
+        raster->Pixels.size() == static_cast<std::size_t>(image::Preview::PixelWidth) * image::Preview::PixelHeight) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = image::Preview::PixelWidth;
@@ -54,8 +55,8 @@ void PictureBox::Paint(HWND window, HDC dc) {
         info.bmiHeader.biCompression = BI_RGB;
         // At 96 dots per inch the inner area is the raster's size; at other densities it is stretched.
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, 0, 0, inner.right, inner.bottom, 0, 0, image::Preview::PixelWidth, image::Preview::PixelHeight,
-                      raster->Pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, 0, 0, inner.right, inner.bottom, 0, 0, image::Preview::PixelWidth,
+                      image::Preview::PixelHeight, raster->Pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     } else {
         HBRUSH back = CreateSolidBrush(raster ? raster->Back : image::Preview::DefaultBackColor);
         FillRect(dc, &inner, back);

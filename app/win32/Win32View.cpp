@@ -85,7 +85,9 @@ HMENU PopupMenuOf(const std::vector<MenuItem>& items) {
         UINT flags = item.Enabled ? MF_ENABLED : MF_GRAYED;
         UINT_PTR id = static_cast<UINT_PTR>(item.Id);
         switch (item.Type) {
-            case MenuItem::Kind::Separator: flags = MF_SEPARATOR; break;
+            case MenuItem::Kind::Separator:
+                flags = MF_SEPARATOR;
+                break;
             case MenuItem::Kind::Submenu:
                 flags |= MF_POPUP;
                 id = reinterpret_cast<UINT_PTR>(PopupMenuOf(item.Items));
@@ -94,7 +96,8 @@ HMENU PopupMenuOf(const std::vector<MenuItem>& items) {
             case MenuItem::Kind::Radio:
                 if (item.Checked) flags |= MF_CHECKED;
                 break;
-            case MenuItem::Kind::Command: break;
+            case MenuItem::Kind::Command:
+                break;
         }
         AppendMenuW(menu, flags | MF_STRING, id, caption.c_str());
         if (item.Type == MenuItem::Kind::Radio) {
@@ -115,7 +118,8 @@ HMENU PopupMenuOf(const std::vector<MenuItem>& items) {
 
 Win32View::Win32View(HINSTANCE instance, FileOpenDialog& dialog)
     : dialog_(dialog), trackMenu_([](HMENU menu, int x, int y, HWND owner) {
-          return static_cast<UINT>(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, owner, nullptr));
+          return static_cast<UINT>(
+              TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, owner, nullptr));
       }) {
     INITCOMMONCONTROLSEX common{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&common);
@@ -259,7 +263,8 @@ LRESULT Win32View::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
-            if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId && id < FirstControlId + static_cast<int>(controls_.size())) {
+            if (HIWORD(wParam) == BN_CLICKED && id >= FirstControlId &&
+                id < FirstControlId + static_cast<int>(controls_.size())) {
                 const auto control = static_cast<Control>(id - FirstControlId);
                 if (control != Control::Combo1 && control != Control::Text1 && control != Control::lstResults &&
                     control != Control::Picture1 && events_.Clicked)
@@ -352,15 +357,21 @@ int Win32View::RunMessageLoop(HWND window) {
     return static_cast<int>(message.wParam);
 }
 
-void Win32View::SetEnabled(Control control, bool enabled) { EnableWindow(ControlWindow(control), enabled ? TRUE : FALSE); }
+void Win32View::SetEnabled(Control control, bool enabled) {
+    EnableWindow(ControlWindow(control), enabled ? TRUE : FALSE);
+}
 
 bool Win32View::InverseChecked() const {
     return SendMessageA(ControlWindow(Control::chInv), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void Win32View::ShowText(const std::string& text) { SetWindowTextA(ControlWindow(Control::Text1), WithCrLf(text).c_str()); }
+void Win32View::ShowText(const std::string& text) {
+    SetWindowTextA(ControlWindow(Control::Text1), WithCrLf(text).c_str());
+}
 
-void Win32View::ShowPreview(const image::Preview& preview) { PictureBox::Show(ControlWindow(Control::Picture1), preview); }
+void Win32View::ShowPreview(const image::Preview& preview) {
+    PictureBox::Show(ControlWindow(Control::Picture1), preview);
+}
 
 std::optional<std::string> Win32View::ShowOpen(const std::vector<FileFilter>& filters, int filterIndex) {
     return dialog_.Show(window_, filters, filterIndex);
@@ -382,9 +393,11 @@ std::optional<image::PixelPicture> Win32View::ClipboardPicture() {
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.bmWidth) * static_cast<std::size_t>(size.bmHeight) * 4);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.bmWidth) *
+                                         static_cast<std::size_t>(size.bmHeight) * 4);
         HDC screen = GetDC(nullptr);
-        const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(size.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+        const int rows =
+            GetDIBits(screen, bitmap, 0, static_cast<UINT>(size.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
         ReleaseDC(nullptr, screen);
         if (rows == size.bmHeight) {
             // Blue, green, red and a byte GDI leaves unset: red, green, blue and opaque.
@@ -407,7 +420,8 @@ std::optional<int> Win32View::ShowMenu(const std::vector<MenuItem>& items, int x
     return static_cast<int>(chosen);
 }
 
-std::optional<int> Win32View::AskNumber(const std::string& title, const std::string& prompt, int value, int low, int high) {
+std::optional<int> Win32View::AskNumber(const std::string& title, const std::string& prompt, int value, int low,
+                                        int high) {
     return AskForNumber(window_, title, prompt, value, low, high, font_);
 }
 
@@ -476,7 +490,8 @@ std::vector<PixelRect> Win32View::ScreenAreas() const {
     std::vector<RECT> work;  // the primary screen first
     EnumDisplayMonitors(nullptr, nullptr, &Win32View::CollectWorkArea, reinterpret_cast<LPARAM>(&work));
     std::vector<PixelRect> areas;
-    for (const RECT& w : work) areas.push_back({Logical(w.left), Logical(w.top), Logical(w.right - w.left), Logical(w.bottom - w.top)});
+    for (const RECT& w : work)
+        areas.push_back({Logical(w.left), Logical(w.top), Logical(w.right - w.left), Logical(w.bottom - w.top)});
     return areas;
 }
 
@@ -485,8 +500,10 @@ BOOL CALLBACK Win32View::CollectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM d
     MONITORINFO info{};
     info.cbSize = sizeof info;
     if (!GetMonitorInfoA(monitor, &info)) return TRUE;
-    if (info.dwFlags & MONITORINFOF_PRIMARY) work->insert(work->begin(), info.rcWork);
-    else work->push_back(info.rcWork);
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+        work->insert(work->begin(), info.rcWork);
+    else
+        work->push_back(info.rcWork);
     return TRUE;
 }
 

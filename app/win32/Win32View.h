@@ -78,10 +78,10 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls(HINSTANCE instance);
     RECT Bounds(const ControlPlace& place) const;  // in the client area, at this DPI
-    void SetFonts();                                // the fonts at this DPI, into every control
+    void SetFonts();                               // the fonts at this DPI, into every control
     void ChangeDpi(int dpi, const RECT& suggested);
-    int Pixels(double twips) const;         // twips to this screen's pixels
-    int Logical(int pixels) const;          // this screen's pixels to 96-dpi pixels (15 twips each)
+    int Pixels(double twips) const;  // twips to this screen's pixels
+    int Logical(int pixels) const;   // this screen's pixels to 96-dpi pixels (15 twips each)
     int Physical(int logical) const;
 
     FileOpenDialog& dialog_;

@@ -28,8 +28,10 @@ unsigned FromTiffAt(std::istream& file, std::streamoff base) {
         return static_cast<std::uint16_t>(little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
     };
     const auto u32 = [little](const unsigned char* p) {
-        return little ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24
-                      : std::uint32_t{p[3]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 24;
+        return little ? std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                            std::uint32_t{p[3]} << 24
+                      : std::uint32_t{p[3]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[1]} << 16 |
+                            std::uint32_t{p[0]} << 24;
     };
     const std::streamoff directory = base + static_cast<std::streamoff>(u32(&header[4]));
     std::array<unsigned char, 2> count{};
@@ -37,7 +39,8 @@ unsigned FromTiffAt(std::istream& file, std::streamoff base) {
     const unsigned entries = u16(count.data());
     for (unsigned i = 0; i < entries; ++i) {
         std::array<unsigned char, 12> entry{};  // tag, type, count, value
-        if (!ReadAt(file, directory + 2 + 12 * static_cast<std::streamoff>(i), entry.data(), entry.size())) return AsStored;
+        if (!ReadAt(file, directory + 2 + 12 * static_cast<std::streamoff>(i), entry.data(), entry.size()))
+            return AsStored;
         if (u16(&entry[0]) != OrientationTag) continue;
         if (u16(&entry[2]) != 3 || u32(&entry[4]) != 1) return AsStored;  // one SHORT
         const unsigned value = u16(&entry[8]);
@@ -54,11 +57,13 @@ unsigned FromJpeg(std::istream& file) {
         if (!ReadAt(file, offset, marker.data(), marker.size()) || marker[0] != 0xFF) return AsStored;
         const int code = marker[1];
         const std::streamoff length = marker[2] << 8 | marker[3];
-        if (length < 2 || code == 0xDA || (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC))
+        if (length < 2 || code == 0xDA ||
+            (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC))
             return AsStored;  // the picture data begins: no EXIF before it
         if (code == 0xE1 && length >= 8 + 6) {
             std::array<unsigned char, 6> name{};
-            if (ReadAt(file, offset + 4, name.data(), name.size()) && name == std::array<unsigned char, 6>{'E', 'x', 'i', 'f', 0, 0})
+            if (ReadAt(file, offset + 4, name.data(), name.size()) &&
+                name == std::array<unsigned char, 6>{'E', 'x', 'i', 'f', 0, 0})
                 return FromTiffAt(file, offset + 10);
         }
         offset += 2 + length;

@@ -2,7 +2,8 @@
 
 namespace qelt::image {
 
-DecodeOutcome FormatDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done) {
+DecodeOutcome FormatDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                                          const FrameDone& done) {
     return DecodeEachFrame(done, [&](int frame) {
         std::rewind(file.Stream);
         std::clearerr(file.Stream);

@@ -20,7 +20,9 @@ inline std::string TooManyPixelsText(std::int64_t width, std::int64_t height) {
 
 // A file whose data ends early or breaks its format's rules; `detail` says how, as the library or
 // reader puts it.
-inline std::string TruncatedText(const std::string& detail) { return "the file is truncated or corrupt (" + detail + ")"; }
+inline std::string TruncatedText(const std::string& detail) {
+    return "the file is truncated or corrupt (" + detail + ")";
+}
 
 inline std::string FramePastTheLastText(int frame, int frames) {
     return "there is no frame " + std::to_string(frame) + ": the picture has " + std::to_string(frames) +

@@ -16,14 +16,22 @@ struct Orientation {
     // 1 to 8 as EXIF numbers them (6: turned a quarter clockwise to be shown); anything else reads as 1.
     static constexpr Orientation FromExif(unsigned value) {
         switch (value) {
-        case 2: return {false, true, false};
-        case 3: return {false, true, true};
-        case 4: return {false, false, true};
-        case 5: return {true, false, false};
-        case 6: return {true, false, true};
-        case 7: return {true, true, true};
-        case 8: return {true, true, false};
-        default: return {};
+            case 2:
+                return {false, true, false};
+            case 3:
+                return {false, true, true};
+            case 4:
+                return {false, false, true};
+            case 5:
+                return {true, false, false};
+            case 6:
+                return {true, false, true};
+            case 7:
+                return {true, true, true};
+            case 8:
+                return {true, true, false};
+            default:
+                return {};
         }
     }
     bool operator==(const Orientation&) const = default;

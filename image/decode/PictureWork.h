@@ -31,7 +31,8 @@ inline std::string SideTooLongText(const char* format, std::int64_t width, std::
 
 // `count` of something (pages, strips, frames) past `limit`, more than any encoder writes.
 inline std::string TooManyText(const std::string& what, std::uint64_t limit, const std::string& advice) {
-    return "the file holds more than " + std::to_string(limit) + " " + what + ", more than any encoder writes; " + advice;
+    return "the file holds more than " + std::to_string(limit) + " " + what + ", more than any encoder writes; " +
+           advice;
 }
 
 }  // namespace qelt::image

@@ -19,8 +19,10 @@ std::string XBitmap(const Dots& dots, const std::string& name, bool progmem) {
                        std::to_string(dots.Height()) + "\n";
     // X11's and ImageMagick's readers take only "static unsigned char" or "static char": the
     // const array in flash is for firmware.
-    if (progmem) file += ProgmemMacro() + "static const unsigned char " + name + "_bits[] QELT_PROGMEM = {\n";
-    else file += "static unsigned char " + name + "_bits[] = {\n";
+    if (progmem)
+        file += ProgmemMacro() + "static const unsigned char " + name + "_bits[] QELT_PROGMEM = {\n";
+    else
+        file += "static unsigned char " + name + "_bits[] = {\n";
     for (std::size_t n = 0; n < rows.size(); ++n) {
         file += (n % 16 == 0 ? "   " : "") + std::string(" 0x");
         support::AppendHexByte(file, rows[n]);

@@ -26,10 +26,14 @@ Place PlaceOf(int x, int y, DotSize size, ByteLayout layout) {
 
 const char* LayoutName(ByteLayout layout) {
     switch (layout) {
-    case ByteLayout::PageLsb: return "page-lsb";
-    case ByteLayout::PageMsb: return "page-msb";
-    case ByteLayout::RowsMsb: return "rows-msb";
-    case ByteLayout::RowsLsb: break;
+        case ByteLayout::PageLsb:
+            return "page-lsb";
+        case ByteLayout::PageMsb:
+            return "page-msb";
+        case ByteLayout::RowsMsb:
+            return "rows-msb";
+        case ByteLayout::RowsLsb:
+            break;
     }
     return "rows-lsb";
 }

@@ -86,8 +86,10 @@ std::string Macros(const std::string& macro, const ImageShape& shape) {
     const std::size_t bytes = ByteCount(shape.Size, shape.Layout);
     std::string text = "#define " + macro + "_WIDTH " + std::to_string(shape.Size.Width) + "\n#define " + macro +
                        "_HEIGHT " + std::to_string(shape.Size.Height) + "\n";
-    if (pages) text += "#define " + macro + "_PAGES " + std::to_string((shape.Size.Height + 7) / 8) + "\n";
-    else text += "#define " + macro + "_ROW_BYTES " + std::to_string((shape.Size.Width + 7) / 8) + "\n";
+    if (pages)
+        text += "#define " + macro + "_PAGES " + std::to_string((shape.Size.Height + 7) / 8) + "\n";
+    else
+        text += "#define " + macro + "_ROW_BYTES " + std::to_string((shape.Size.Width + 7) / 8) + "\n";
     text += "#define " + macro + "_BYTES " + std::to_string(bytes) + "\n";
     text += "#define " + macro + "_LAYOUT_" + Upper(LayoutName(shape.Layout)) + " 1\n";
     for (char& c : text)
@@ -122,19 +124,28 @@ std::string ProgmemMacro() {
            "#endif\n";
 }
 
-std::string CHeader(const std::vector<NamedImage>& images, const ImageShape& shape, const CTextOptions& options, bool set) {
+std::string CHeader(const std::vector<NamedImage>& images, const ImageShape& shape, const CTextOptions& options,
+                    bool set) {
     const std::string macro = Upper(options.Name);
     const bool external = options.Kind == Storage::Extern;
     const std::string size = "[" + std::to_string(ByteCount(shape.Size, shape.Layout)) + "]";
     const std::string flash = options.Progmem ? " QELT_PROGMEM" : "";
 
-    std::string about = options.Name + ": " + (set ? std::to_string(images.size()) + " pictures for a monochrome display, each " : "a picture for a monochrome display, ") + SizeWords(shape);
-    if (options.Progmem) about += " QELT_PROGMEM puts the bytes in an AVR's flash (read them with pgm_read_byte) and is PROGMEM where an Arduino core defines it, nothing elsewhere.";
+    std::string about = options.Name + ": " +
+                        (set ? std::to_string(images.size()) + " pictures for a monochrome display, each "
+                             : "a picture for a monochrome display, ") +
+                        SizeWords(shape);
+    if (options.Progmem)
+        about +=
+            " QELT_PROGMEM puts the bytes in an AVR's flash (read them with pgm_read_byte) and is PROGMEM where an "
+            "Arduino core defines it, nothing elsewhere.";
     if (external)
-        about += " Define " + macro + "_IMPLEMENTATION in one source file of the program before it includes this header; that file holds the bytes.";
+        about += " Define " + macro +
+                 "_IMPLEMENTATION in one source file of the program before it includes this header; that file holds "
+                 "the bytes.";
     const std::string guard = macro + "_PAGE_IMAGE_H";
-    std::string text = "/* " + Wrapped(about, 3, "   ") + " */\n#ifndef " + guard + "\n#define " + guard +
-                       "\n\n#include <stdint.h>\n";
+    std::string text =
+        "/* " + Wrapped(about, 3, "   ") + " */\n#ifndef " + guard + "\n#define " + guard + "\n\n#include <stdint.h>\n";
     if (options.Progmem) text += ProgmemMacro();
     text += "\n" + Macros(macro, shape);
     if (set) text += "#define " + macro + "_COUNT " + std::to_string(images.size()) + "\n";
@@ -157,8 +168,8 @@ std::string CHeader(const std::vector<NamedImage>& images, const ImageShape& sha
     }
     if (!external) return text + definitions + "#endif\n";
     const std::string implementation = macro + "_IMPLEMENTATION";
-    return text + "\n#endif\n\n#if defined(" + implementation + ") && !defined(" + macro + "_IMPLEMENTED)\n#define " + macro +
-           "_IMPLEMENTED\n\n" + definitions + "#endif\n";
+    return text + "\n#endif\n\n#if defined(" + implementation + ") && !defined(" + macro + "_IMPLEMENTED)\n#define " +
+           macro + "_IMPLEMENTED\n\n" + definitions + "#endif\n";
 }
 
 }  // namespace qelt::image

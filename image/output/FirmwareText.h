@@ -41,7 +41,8 @@ struct CTextOptions {
 
 // A header with the size and layout as macros and `const uint8_t` arrays; a set adds NAME_COUNT
 // and the table NAME of pointers to its pictures.
-std::string CHeader(const std::vector<NamedImage>& images, const ImageShape& shape, const CTextOptions& options, bool set);
+std::string CHeader(const std::vector<NamedImage>& images, const ImageShape& shape, const CTextOptions& options,
+                    bool set);
 
 // The lines that define QELT_PROGMEM: PROGMEM from <avr/pgmspace.h> on AVR or from an Arduino
 // core that defines it, else nothing, so that one header compiles everywhere.

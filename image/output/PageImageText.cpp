@@ -30,7 +30,8 @@ std::string ReadPageBytes(const std::string& contents, std::size_t count, std::v
         if (std::isspace(c)) continue;
         const int value = DigitValue(c);
         if (value < 0)
-            return expected + std::to_string(contents.size()) + " bytes and other characters than hex digits and white space)";
+            return expected + std::to_string(contents.size()) +
+                   " bytes and other characters than hex digits and white space)";
         if (digits < 2 * count) {
             std::uint8_t& byte = read[digits / 2];
             byte = static_cast<std::uint8_t>(digits % 2 == 0 ? value << 4 : byte | value);

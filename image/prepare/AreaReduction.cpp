@@ -22,17 +22,17 @@ Placement PlacementOf(int width, int height, const Geometry& geometry) {
     const double down = static_cast<double>(rows) / height;
     Placement p{0, 0, across, down};
     switch (geometry.Placement) {
-    case Fit::Stretch:
-        break;
-    case Fit::Contain:
-    case Fit::Cover: {
-        const double scale = geometry.Placement == Fit::Contain ? std::min(across, down) : std::max(across, down);
-        p = {(columns - width * scale) / 2, (rows - height * scale) / 2, scale, scale};
-        break;
-    }
-    case Fit::None:
-        p = {0, 0, 1, 1};
-        break;
+        case Fit::Stretch:
+            break;
+        case Fit::Contain:
+        case Fit::Cover: {
+            const double scale = geometry.Placement == Fit::Contain ? std::min(across, down) : std::max(across, down);
+            p = {(columns - width * scale) / 2, (rows - height * scale) / 2, scale, scale};
+            break;
+        }
+        case Fit::None:
+            p = {0, 0, 1, 1};
+            break;
     }
     p.OriginX += geometry.OffsetX;
     p.OriginY += geometry.OffsetY;
@@ -74,7 +74,8 @@ std::vector<Run> RunsOf(int size, int dots, bool reversed, double origin, double
             shown = last;
             continue;
         }
-        for (int d = dot; d < dots && d < end; ++d) add(shown, shown + 1, d, std::min(end, d + 1.0) - std::max(start, 1.0 * d));
+        for (int d = dot; d < dots && d < end; ++d)
+            add(shown, shown + 1, d, std::min(end, d + 1.0) - std::max(start, 1.0 * d));
         ++shown;
     }
     for (const Run& run : runs) coverage[static_cast<std::size_t>(run.Dot)] += run.Weight * (run.End - run.First);
@@ -112,12 +113,12 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
         rowsReversed ^= geometry.FlipV;
     }
     const bool columnsDown = transposed_;
-    columnRuns_ = RunsOf(width, columnsDown ? size_.Height : size_.Width, columnsReversed,
-                         columnsDown ? p.OriginY : p.OriginX, columnsDown ? p.ScaleY : p.ScaleX,
-                         columnsDown ? downCoverage_ : acrossCoverage_);
-    rowRuns_ = RunsOf(height, columnsDown ? size_.Width : size_.Height, rowsReversed,
-                      columnsDown ? p.OriginX : p.OriginY, columnsDown ? p.ScaleX : p.ScaleY,
-                      columnsDown ? acrossCoverage_ : downCoverage_);
+    columnRuns_ =
+        RunsOf(width, columnsDown ? size_.Height : size_.Width, columnsReversed, columnsDown ? p.OriginY : p.OriginX,
+               columnsDown ? p.ScaleY : p.ScaleX, columnsDown ? downCoverage_ : acrossCoverage_);
+    rowRuns_ =
+        RunsOf(height, columnsDown ? size_.Width : size_.Height, rowsReversed, columnsDown ? p.OriginX : p.OriginY,
+               columnsDown ? p.ScaleX : p.ScaleY, columnsDown ? acrossCoverage_ : downCoverage_);
     line_.assign(3 * static_cast<std::size_t>(columnsDown ? size_.Height : size_.Width), 0.0);
     if (width <= static_cast<int>(line_.size())) columns_.assign(3 * static_cast<std::size_t>(width), 0.0);
 }
@@ -200,7 +201,8 @@ ChannelSums OverBackground(const std::uint8_t* pixel, std::size_t count, std::ui
 void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
     if (rgba == nullptr) return;
     // The runs that hold row y: one, or a few where it is split between dots or spread over them.
-    const auto first = std::partition_point(rowRuns_.begin(), rowRuns_.end(), [y](const Run& run) { return run.End <= y; });
+    const auto first =
+        std::partition_point(rowRuns_.begin(), rowRuns_.end(), [y](const Run& run) { return run.End <= y; });
     if (first == rowRuns_.end() || first->First > y) return;
     const auto next = first + 1;
     const bool alone = first->End - first->First > 1 && (next == rowRuns_.end() || next->First > y);
@@ -222,7 +224,8 @@ void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
     for (const Run& column : columnRuns_) {
         const ChannelSums sums = OverBackground(rgba + 4 * static_cast<std::size_t>(column.First),
                                                 static_cast<std::size_t>(column.End - column.First), under);
-        AddToLine(column, static_cast<double>(sums.Red), static_cast<double>(sums.Green), static_cast<double>(sums.Blue));
+        AddToLine(column, static_cast<double>(sums.Red), static_cast<double>(sums.Green),
+                  static_cast<double>(sums.Blue));
     }
     if (alone) {
         pending_ = run;
@@ -287,8 +290,8 @@ DotGrid<double> AreaReduction::Coverage() const {
     DotGrid<double> coverage(size_);
     for (int y = 0; y < size_.Height; ++y)
         for (int x = 0; x < size_.Width; ++x)
-            coverage.At(x, y) =
-                std::min(1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
+            coverage.At(x, y) = std::min(
+                1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
     return coverage;
 }
 

@@ -44,15 +44,15 @@ private:
     void AddLine(const Run& run, DotColours& sums) const;
 
     DotSize size_;
-    bool transposed_;  // source rows run down the display (turned by 90 or 270 degrees)
-    int background_;   // 0 or 255
+    bool transposed_;              // source rows run down the display (turned by 90 or 270 degrees)
+    int background_;               // 0 or 255
     std::vector<Run> columnRuns_;  // in source order; at most a few per dot of the axis
     std::vector<Run> rowRuns_;
     std::vector<double> acrossCoverage_;  // per display column, how much of it the picture covers
     std::vector<double> downCoverage_;    // per display row
-    std::vector<double> line_;  // source rows reduced along their own axis, 3 per dot
-    int pending_ = -1;          // the row run whose rows line_ (or columns_) holds, -1 for none
-    std::vector<double> columns_;  // a narrow picture's pending rows per source column, 3 each
+    std::vector<double> line_;            // source rows reduced along their own axis, 3 per dot
+    int pending_ = -1;                    // the row run whose rows line_ (or columns_) holds, -1 for none
+    std::vector<double> columns_;         // a narrow picture's pending rows per source column, 3 each
     DotColours sums_;
 };
 

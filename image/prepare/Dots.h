@@ -34,9 +34,13 @@ public:
     std::size_t Count() const { return values_.size(); }
     T& operator[](std::size_t i) { return values_[i]; }
     const T& operator[](std::size_t i) const { return values_[i]; }
-    T& At(int x, int y) { return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) + static_cast<std::size_t>(x)]; }
+    T& At(int x, int y) {
+        return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) +
+                       static_cast<std::size_t>(x)];
+    }
     const T& At(int x, int y) const {
-        return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) + static_cast<std::size_t>(x)];
+        return values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(size_.Width) +
+                       static_cast<std::size_t>(x)];
     }
     // Every value in order, to walk them all.
     std::vector<T>& Values() { return values_; }

@@ -26,14 +26,14 @@ Dots ByTone(const DotColours& colours, const DotGrid<double>& coverage, const To
     Levels levels = LuminanceOf(colours);
     AdjustLevels(levels, tone);
     switch (tone.Method) {
-    case Dither::FloydSteinberg:
-        return FloydSteinberg(levels);
-    case Dither::Atkinson:
-        return Atkinson(levels);
-    case Dither::Bayer:
-        return Bayer(levels);
-    case Dither::None:
-        break;
+        case Dither::FloydSteinberg:
+            return FloydSteinberg(levels);
+        case Dither::Atkinson:
+            return Atkinson(levels);
+        case Dither::Bayer:
+            return Bayer(levels);
+        case Dither::None:
+            break;
     }
     if (tone.AutoThreshold) return Below(levels, OtsuLevel(levels, coverage) + 0.5);  // the dark class, levels rounded
     return Below(levels, tone.Threshold.value_or(128));
@@ -81,7 +81,8 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
     return geometry;  // not reached: the eight cover every turn
 }
 
-PreparedDots::PreparedDots(const Preparation& preparation, bool inverse) : preparation_(preparation), inverse_(inverse) {}
+PreparedDots::PreparedDots(const Preparation& preparation, bool inverse)
+    : preparation_(preparation), inverse_(inverse) {}
 
 void PreparedDots::Begin(const RowLayout& layout) {
     layout_ = layout;

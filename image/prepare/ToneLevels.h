@@ -5,7 +5,6 @@
 #include "image/prepare/Dots.h"
 #include "image/prepare/Preparation.h"
 
-
 namespace qelt::image {
 
 // Luminance of every dot, 0 (black) to 255 (white).

@@ -18,10 +18,11 @@ constexpr Colour Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 class Preview {
 public:
-    static constexpr int PixelWidth = PreviewPixelWidth;    // inner area of the picture box, 5055 twips at 15 twips a pixel
+    static constexpr int PixelWidth =
+        PreviewPixelWidth;  // inner area of the picture box, 5055 twips at 15 twips a pixel
     static constexpr int PixelHeight = PreviewPixelHeight;  // 2505 twips
-    static constexpr int ScaleWidth = 128;   // user units across
-    static constexpr int ScaleHeight = 64;   // user units down
+    static constexpr int ScaleWidth = 128;                  // user units across
+    static constexpr int ScaleHeight = 64;                  // user units down
 
     // The background of an empty preview: the inactive title bar colour of the default desktop scheme.
     // Fixed rather than read from the desktop so that the window and the command line agree.
@@ -46,7 +47,7 @@ public:
     const std::vector<Colour>& Pixels() const { return pixels_; }
 
 private:
-    friend class PreviewStretch;  // draws into the raster row by row
+    friend class PreviewStretch;                               // draws into the raster row by row
     friend Preview GlassPreview(const DisplayBuffer& buffer);  // draws the page image's dots
     Colour backColor_;
     std::vector<Colour> pixels_;

@@ -38,7 +38,8 @@ int AwayFromStandardStreams(int fd) {
 
 class HidrawPlatform final : public EmulatedInterfaceSet {
 public:
-    explicit HidrawPlatform(WriteLimits limits) : roots_(RootsFromEnvironment()), limits_(limits), stalled_(limits.Quiet) {}
+    explicit HidrawPlatform(WriteLimits limits)
+        : roots_(RootsFromEnvironment()), limits_(limits), stalled_(limits.Quiet) {}
     ~HidrawPlatform() override {
         for (const auto& [fd, path] : openFds_) close(static_cast<int>(fd));
     }
@@ -168,7 +169,6 @@ protected:
     Handle NewHandle() override { return nextOwnHandle_++; }
 
 private:
-
     // The hidrawN behind a handle this layer opened; an errno when there is none.
     std::int32_t InterfaceOf(Handle handle, std::string& name) const {
         auto open = openFds_.find(handle);

@@ -12,8 +12,14 @@ constexpr std::uint64_t Max16 = std::numeric_limits<std::uint16_t>::max();
 enum ItemType : std::uint8_t { MainItem = 0, GlobalItem = 1, LocalItem = 2 };
 enum MainTag : std::uint8_t { InputTag = 8, OutputTag = 9, CollectionTag = 10, FeatureTag = 11, EndCollectionTag = 12 };
 enum GlobalTag : std::uint8_t {
-    UsagePageTag = 0, LogicalMinTag = 1, LogicalMaxTag = 2, ReportSizeTag = 7, ReportIdTag = 8,
-    ReportCountTag = 9, PushTag = 10, PopTag = 11
+    UsagePageTag = 0,
+    LogicalMinTag = 1,
+    LogicalMaxTag = 2,
+    ReportSizeTag = 7,
+    ReportIdTag = 8,
+    ReportCountTag = 9,
+    PushTag = 10,
+    PopTag = 11
 };
 enum LocalTag : std::uint8_t { UsageTag = 0, UsageMinTag = 1, UsageMaxTag = 2 };
 
@@ -134,33 +140,42 @@ bool Parser::NextItem(std::size_t& pos, Item& item) {
 
 bool Parser::OnGlobal(const Item& item) {
     switch (item.Tag) {
-    case UsagePageTag: globals_.UsagePage = item.Value; break;
-    case LogicalMinTag: globals_.LogicalMin = item.Signed(); break;
-    case LogicalMaxTag: globals_.LogicalMax = item.Signed(); break;
-    case ReportSizeTag:
-        if (item.Value > Max16) return Refuse("Report Size " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
-        globals_.ReportSize = item.Value;
-        break;
-    case ReportCountTag:
-        if (item.Value > Max16) return Refuse("Report Count " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
-        globals_.ReportCount = item.Value;
-        break;
-    case ReportIdTag:
-        if (item.Value == 0 || item.Value > 255)
-            return Refuse("Report ID " + std::to_string(item.Value) + At(item.Offset) + " is outside 1 to 255");
-        globals_.ReportId = item.Value;
-        break;
-    case PushTag:
-        if (stack_.size() >= MaxGlobalStackDepth)
-            return Refuse("Push" + At(item.Offset) + " nests deeper than " + std::to_string(MaxGlobalStackDepth));
-        stack_.push_back(globals_);
-        break;
-    case PopTag:
-        if (stack_.empty()) return Refuse("Pop" + At(item.Offset) + " without Push");
-        globals_ = stack_.back();
-        stack_.pop_back();
-        break;
-    default: break;  // physical range, unit and exponent count for nothing here
+        case UsagePageTag:
+            globals_.UsagePage = item.Value;
+            break;
+        case LogicalMinTag:
+            globals_.LogicalMin = item.Signed();
+            break;
+        case LogicalMaxTag:
+            globals_.LogicalMax = item.Signed();
+            break;
+        case ReportSizeTag:
+            if (item.Value > Max16)
+                return Refuse("Report Size " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
+            globals_.ReportSize = item.Value;
+            break;
+        case ReportCountTag:
+            if (item.Value > Max16)
+                return Refuse("Report Count " + std::to_string(item.Value) + At(item.Offset) + " is above 65535");
+            globals_.ReportCount = item.Value;
+            break;
+        case ReportIdTag:
+            if (item.Value == 0 || item.Value > 255)
+                return Refuse("Report ID " + std::to_string(item.Value) + At(item.Offset) + " is outside 1 to 255");
+            globals_.ReportId = item.Value;
+            break;
+        case PushTag:
+            if (stack_.size() >= MaxGlobalStackDepth)
+                return Refuse("Push" + At(item.Offset) + " nests deeper than " + std::to_string(MaxGlobalStackDepth));
+            stack_.push_back(globals_);
+            break;
+        case PopTag:
+            if (stack_.empty()) return Refuse("Pop" + At(item.Offset) + " without Push");
+            globals_ = stack_.back();
+            stack_.pop_back();
+            break;
+        default:
+            break;  // physical range, unit and exponent count for nothing here
     }
     return true;
 }
@@ -169,32 +184,36 @@ void Parser::OnLocal(const Item& item) {
     const RawUsage usage{item.Value, item.Size == 4};
     Locals& l = locals_;
     switch (item.Tag) {
-    case UsageTag: l.Usages.push_back({usage, usage}); break;
-    // A range is complete when both ends have been given, in either order.
-    case UsageMinTag:
-        if (l.PendingMax) {
-            l.Usages.push_back({usage, *l.PendingMax});
-            l.PendingMax.reset();
-        } else {
-            l.PendingMin = usage;
-        }
-        break;
-    case UsageMaxTag:
-        if (l.PendingMin) {
-            l.Usages.push_back({*l.PendingMin, usage});
-            l.PendingMin.reset();
-        } else {
-            l.PendingMax = usage;
-        }
-        break;
-    default: break;  // designators, strings and delimiters make no cap of their own
+        case UsageTag:
+            l.Usages.push_back({usage, usage});
+            break;
+        // A range is complete when both ends have been given, in either order.
+        case UsageMinTag:
+            if (l.PendingMax) {
+                l.Usages.push_back({usage, *l.PendingMax});
+                l.PendingMax.reset();
+            } else {
+                l.PendingMin = usage;
+            }
+            break;
+        case UsageMaxTag:
+            if (l.PendingMin) {
+                l.Usages.push_back({*l.PendingMin, usage});
+                l.PendingMin.reset();
+            } else {
+                l.PendingMax = usage;
+            }
+            break;
+        default:
+            break;  // designators, strings and delimiters make no cap of their own
     }
 }
 
 bool Parser::OnReportItem(int type, const Item& item) {
     const Globals& g = globals_;
     for (const UsageEntry& u : locals_.Usages)
-        if (u.Min.Id() > u.Max.Id()) return Refuse("usage range" + At(item.Offset) + " has its minimum above its maximum");
+        if (u.Min.Id() > u.Max.Id())
+            return Refuse("usage range" + At(item.Offset) + " has its minimum above its maximum");
     if (!Counting()) return true;
 
     const std::uint8_t id = static_cast<std::uint8_t>(g.ReportId);
@@ -250,28 +269,35 @@ bool Parser::OnReportItem(int type, const Item& item) {
 bool Parser::OnMain(const Item& item) {
     bool ok = true;
     switch (item.Tag) {
-    case InputTag: ok = OnReportItem(HidP_Input, item); break;
-    case OutputTag: ok = OnReportItem(HidP_Output, item); break;
-    case FeatureTag: ok = OnReportItem(HidP_Feature, item); break;
-    case CollectionTag:
-        if (depth_ == 0 && phase_ == Phase::BeforeFirst) {
-            phase_ = Phase::InFirst;
-            RawUsage usage;
-            if (!locals_.Usages.empty())
-                usage = locals_.Usages.front().Min;
-            else if (locals_.PendingMin)
-                usage = *locals_.PendingMin;
-            usagePage_ = usage.Page(globals_.UsagePage);
-            usage_ = usage.Id();
-        }
-        if (Counting()) ++linkNodes_;
-        ++depth_;
-        break;
-    case EndCollectionTag:
-        if (depth_ == 0) return Refuse("End Collection" + At(item.Offset) + " without a collection");
-        if (--depth_ == 0 && phase_ == Phase::InFirst) phase_ = Phase::After;
-        break;
-    default: break;
+        case InputTag:
+            ok = OnReportItem(HidP_Input, item);
+            break;
+        case OutputTag:
+            ok = OnReportItem(HidP_Output, item);
+            break;
+        case FeatureTag:
+            ok = OnReportItem(HidP_Feature, item);
+            break;
+        case CollectionTag:
+            if (depth_ == 0 && phase_ == Phase::BeforeFirst) {
+                phase_ = Phase::InFirst;
+                RawUsage usage;
+                if (!locals_.Usages.empty())
+                    usage = locals_.Usages.front().Min;
+                else if (locals_.PendingMin)
+                    usage = *locals_.PendingMin;
+                usagePage_ = usage.Page(globals_.UsagePage);
+                usage_ = usage.Id();
+            }
+            if (Counting()) ++linkNodes_;
+            ++depth_;
+            break;
+        case EndCollectionTag:
+            if (depth_ == 0) return Refuse("End Collection" + At(item.Offset) + " without a collection");
+            if (--depth_ == 0 && phase_ == Phase::InFirst) phase_ = Phase::After;
+            break;
+        default:
+            break;
     }
     locals_ = Locals{};
     return ok;

@@ -21,9 +21,12 @@ std::optional<std::uint32_t> ParseHex(std::string_view text, std::size_t maxDigi
     std::uint32_t value = 0;
     for (char c : text) {
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) return std::nullopt;
         value = value << 4 | std::uint32_t(digit);
     }
@@ -38,7 +41,8 @@ std::string_view TrimEnd(std::string_view text) {
 }  // namespace
 
 HidrawRoots RootsFromEnvironment() {
-    return HidrawRoots{support::EnvironmentText("QELT_SYSFS_ROOT", "/sys"), support::EnvironmentText("QELT_DEV_ROOT", "/dev")};
+    return HidrawRoots{support::EnvironmentText("QELT_SYSFS_ROOT", "/sys"),
+                       support::EnvironmentText("QELT_DEV_ROOT", "/dev")};
 }
 
 std::optional<unsigned> HidrawNumber(std::string_view name) {
@@ -153,8 +157,10 @@ InterfaceIdentity ReadInterfaceIdentity(const HidrawRoots& roots, const std::str
     } else {
         identity.Name = UeventValue(uevent.Bytes, "HID_NAME");
         const auto hidId = UeventValue(uevent.Bytes, "HID_ID");
-        if (!hidId) identity.IdError = ENODATA;
-        else if (!(identity.Id = ParseHidId(*hidId))) identity.IdError = EBADMSG;
+        if (!hidId)
+            identity.IdError = ENODATA;
+        else if (!(identity.Id = ParseHidId(*hidId)))
+            identity.IdError = EBADMSG;
     }
     // The HID device sits on a USB interface, which sits on the USB device; other buses have no
     // bcdDevice there. ".." from the directory itself is its real parent, wherever the links led.

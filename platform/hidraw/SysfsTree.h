@@ -65,7 +65,7 @@ std::optional<std::uint16_t> ParseBcdDevice(std::string_view text);
 // The facts of one interface as sysfs gives them; Error fields hold errno (0 when read).
 struct InterfaceIdentity {
     std::optional<HidId> Id;
-    int IdError = 0;  // ENODATA when uevent has no HID_ID, EBADMSG when it is malformed
+    int IdError = 0;                  // ENODATA when uevent has no HID_ID, EBADMSG when it is malformed
     std::optional<std::string> Name;  // HID_NAME
     std::uint16_t Version = 0;        // bcdDevice of the USB device above, 0 where there is none
 };

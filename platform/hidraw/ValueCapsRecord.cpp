@@ -8,8 +8,18 @@ namespace {
 
 // Offsets within HIDP_VALUE_CAPS, little-endian fields.
 enum Offset : std::size_t {
-    UsagePageAt = 0, ReportIdAt = 2, IsRangeAt = 12, IsAbsoluteAt = 15, BitSizeAt = 18, ReportCountAt = 20,
-    LogicalMinAt = 40, LogicalMaxAt = 44, UsageMinAt = 56, UsageMaxAt = 58, DataIndexMinAt = 68, DataIndexMaxAt = 70
+    UsagePageAt = 0,
+    ReportIdAt = 2,
+    IsRangeAt = 12,
+    IsAbsoluteAt = 15,
+    BitSizeAt = 18,
+    ReportCountAt = 20,
+    LogicalMinAt = 40,
+    LogicalMaxAt = 44,
+    UsageMinAt = 56,
+    UsageMaxAt = 58,
+    DataIndexMinAt = 68,
+    DataIndexMaxAt = 70
 };
 
 void Put(std::uint8_t* record, std::size_t at, std::uint32_t value, std::size_t bytes) {

@@ -12,21 +12,36 @@ namespace {
 // otherwise (Windows') would make the same scripted run log differently on each system.
 std::string_view ErrnoDescription(std::uint32_t code) {
     switch (code) {
-    case 0: return "Success";
-    case EPERM: return "Operation not permitted";
-    case ENOENT: return "No such file or directory";
-    case EIO: return "Input/output error";
-    case EBADF: return "Bad file descriptor";
-    case ENOMEM: return "Cannot allocate memory";
-    case EACCES: return "Permission denied";
-    case EBUSY: return "Device or resource busy";
-    case ENODEV: return "No such device";
-    case EISDIR: return "Is a directory";
-    case EINVAL: return "Invalid argument";
-    case EPIPE: return "Broken pipe";
-    case ENODATA: return "No data available";
-    case ENOBUFS: return "No buffer space available";
-    default: return {};
+        case 0:
+            return "Success";
+        case EPERM:
+            return "Operation not permitted";
+        case ENOENT:
+            return "No such file or directory";
+        case EIO:
+            return "Input/output error";
+        case EBADF:
+            return "Bad file descriptor";
+        case ENOMEM:
+            return "Cannot allocate memory";
+        case EACCES:
+            return "Permission denied";
+        case EBUSY:
+            return "Device or resource busy";
+        case ENODEV:
+            return "No such device";
+        case EISDIR:
+            return "Is a directory";
+        case EINVAL:
+            return "Invalid argument";
+        case EPIPE:
+            return "Broken pipe";
+        case ENODATA:
+            return "No data available";
+        case ENOBUFS:
+            return "No buffer space available";
+        default:
+            return {};
     }
 }
 

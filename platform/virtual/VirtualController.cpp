@@ -27,19 +27,19 @@ void VirtualController::ReceiveCommand(std::span<const std::uint8_t> report) {
     lastCommand_.Kind = CommandKind::Unknown;
     if (PayloadByte(report, CommandMarkIndex) != CommandMark) return;
     switch (PayloadByte(report, CommandCodeIndex)) {
-    case CommandLcd:
-        lastCommand_.Kind = CommandKind::Lcd;
-        break;
-    case CommandEprom:
-        lastCommand_.Kind = CommandKind::Eprom;
-        eepromStart_ = std::size_t(PayloadByte(report, CommandSlotByteIndex)) * SlotByteUnit;
-        break;
-    case CommandShowEprom:
-        // What the real controller shows then is its own business; the display stays as it is.
-        lastCommand_.Kind = CommandKind::ShowEprom;
-        return;
-    default:
-        return;
+        case CommandLcd:
+            lastCommand_.Kind = CommandKind::Lcd;
+            break;
+        case CommandEprom:
+            lastCommand_.Kind = CommandKind::Eprom;
+            eepromStart_ = std::size_t(PayloadByte(report, CommandSlotByteIndex)) * SlotByteUnit;
+            break;
+        case CommandShowEprom:
+            // What the real controller shows then is its own business; the display stays as it is.
+            lastCommand_.Kind = CommandKind::ShowEprom;
+            return;
+        default:
+            return;
     }
     incomingFor_ = lastCommand_.Kind;
     blocksPending_ = ImageBlocks;

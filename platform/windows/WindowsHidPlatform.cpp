@@ -66,9 +66,8 @@ public:
         const GUID guid = ToNative(classGuid);
         SP_DEVICE_INTERFACE_DATA native = ToNative(data);
         Clear();
-        const BOOL result = ::SetupDiEnumDeviceInterfaces(ToHandle(deviceInfoSet),
-                                                          static_cast<PSP_DEVINFO_DATA>(deviceInfoData), &guid,
-                                                          memberIndex, &native);
+        const BOOL result = ::SetupDiEnumDeviceInterfaces(
+            ToHandle(deviceInfoSet), static_cast<PSP_DEVINFO_DATA>(deviceInfoData), &guid, memberIndex, &native);
         Keep();
         data = FromNative(native);
         return result;
@@ -143,9 +142,9 @@ public:
         std::vector<HIDP_VALUE_CAPS> records(valueCapsLength);
         USHORT length = valueCapsLength;
         Clear();
-        const NTSTATUS status = ::HidP_GetValueCaps(static_cast<HIDP_REPORT_TYPE>(reportType),
-                                                    records.empty() ? nullptr : records.data(), &length,
-                                                    ToPreparsed(preparsedData));
+        const NTSTATUS status =
+            ::HidP_GetValueCaps(static_cast<HIDP_REPORT_TYPE>(reportType), records.empty() ? nullptr : records.data(),
+                                &length, ToPreparsed(preparsedData));
         Keep();
         if (length > records.size()) length = static_cast<USHORT>(records.size());
         if (valueCaps && length > 0) std::memcpy(valueCaps, records.data(), length * sizeof(HIDP_VALUE_CAPS));
@@ -190,8 +189,7 @@ public:
     }
 
     std::uint32_t FormatMessageA(std::uint32_t flags, const void* source, std::uint32_t messageId,
-                                 std::uint32_t languageId, char* buffer, std::uint32_t size,
-                                 void* arguments) override {
+                                 std::uint32_t languageId, char* buffer, std::uint32_t size, void* arguments) override {
         // A buffer the system allocates would be the caller's to free with LocalFree, which this
         // interface does not offer.
         if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {

@@ -13,7 +13,8 @@ namespace qelt::platform {
 static_assert(sizeof(DeviceInterfaceData) == sizeof(SP_DEVICE_INTERFACE_DATA));
 static_assert(offsetof(DeviceInterfaceData, Reserved) == offsetof(SP_DEVICE_INTERFACE_DATA, Reserved));
 static_assert(sizeof(DeviceInterfaceDetailHeader) == sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A));
-static_assert(offsetof(DeviceInterfaceDetailHeader, DevicePath) == offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
+static_assert(offsetof(DeviceInterfaceDetailHeader, DevicePath) ==
+              offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath));
 static_assert(sizeof(SecurityAttributes) == sizeof(SECURITY_ATTRIBUTES));
 static_assert(sizeof(DeviceAttributes) == sizeof(HIDD_ATTRIBUTES));
 static_assert(sizeof(HidpCaps) == sizeof(HIDP_CAPS));

@@ -88,7 +88,8 @@ public:
             if (!::SetupDiEnumDeviceInterfaces(set, nullptr, &guid, member, &data)) {
                 const DWORD error = ::GetLastError();
                 if (error != ERROR_NO_MORE_ITEMS)
-                    survey.ListingError = "the list of HID interfaces ended early: " + support::windows::SystemText(error);
+                    survey.ListingError =
+                        "the list of HID interfaces ended early: " + support::windows::SystemText(error);
                 break;
             }
             survey.Interfaces.push_back(Summarize(InterfacePath(set, data)));

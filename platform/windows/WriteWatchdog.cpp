@@ -3,8 +3,7 @@
 namespace qelt::platform::windows {
 
 WriteWatchdog::WriteWatchdog(std::chrono::milliseconds limit)
-    : caller_(OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId())),
-      watcher_([this, limit] { Watch(limit); }) {}
+    : caller_(OpenThread(THREAD_TERMINATE, FALSE, GetCurrentThreadId())), watcher_([this, limit] { Watch(limit); }) {}
 
 WriteWatchdog::~WriteWatchdog() {
     Returned();

@@ -13,7 +13,8 @@ GreyPicture DrawDotGrid(int columns, int rows, int zoom, const std::function<boo
     picture.Pixels.assign(static_cast<std::size_t>(picture.Width) * static_cast<std::size_t>(picture.Height), 255);
     for (int y = 0; y < picture.Height; ++y) {
         if (y % zoom >= zoom - gap) continue;
-        std::uint8_t* row = picture.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width);
+        std::uint8_t* row =
+            picture.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width);
         for (int x = 0; x < picture.Width; ++x)
             if (x % zoom < zoom - gap && on(x / zoom, y / zoom)) row[x] = 0;
     }

@@ -50,7 +50,8 @@ std::string EncodePng(const GreyPicture& picture, std::string& error) {
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.Height; ++y) {
-        const std::uint8_t* row = picture.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width);
+        const std::uint8_t* row =
+            picture.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.Width);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);

@@ -73,8 +73,8 @@ std::unique_ptr<PrivateFile> MakePrivateFile(std::string& error) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const auto bits = static_cast<std::uint32_t>(random());
         std::string name = std::string(folder) + "qelt-stdin-" + HexByte(static_cast<std::uint8_t>(bits)) +
-                           HexByte(static_cast<std::uint8_t>(bits >> 8)) + HexByte(static_cast<std::uint8_t>(bits >> 16)) +
-                           ".tmp";
+                           HexByte(static_cast<std::uint8_t>(bits >> 8)) +
+                           HexByte(static_cast<std::uint8_t>(bits >> 16)) + ".tmp";
         if (name.size() > MAX_PATH) break;
         // Readers open it by name while it is written: shared for reading.
         const HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,

@@ -81,7 +81,8 @@ WriteResult WriteWholeFile(const std::string& path, std::string_view bytes, cons
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
             // Device names have no attributes on every system; anything else is a real failure.
-            Handle probe(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+            Handle probe(
+                CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
             if (probe && GetFileType(probe.Get()) != FILE_TYPE_DISK) return WriteInPlace(path, bytes);
             return Failure(error);
         }

@@ -178,7 +178,8 @@ Decoded Decode(QIODevice& file, const char* builtInFormat, int frame) {
     // The header's claim decides before any pixel is decoded.
     const QSize claimed = reader.size();
     if (claimed.isValid()) {
-        if (claimed.isEmpty()) return Failure("the picture claims a size of " + PictureSizeText(claimed.width(), claimed.height()));
+        if (claimed.isEmpty())
+            return Failure("the picture claims a size of " + PictureSizeText(claimed.width(), claimed.height()));
         if (static_cast<std::int64_t>(claimed.width()) * claimed.height() > QtPictureDecoder::MaxPixels)
             return Failure(TooManyPixelsText(claimed.width(), claimed.height()));
     } else if (!reader.canRead()) {
@@ -202,8 +203,7 @@ Decoded Decode(QIODevice& file, const char* builtInFormat, int frame) {
 
     QImage image;
     if (!reader.read(&image) || image.isNull()) return Failure(NotAPicture);
-    if (!warnings.First().isEmpty())
-        return Failure(TruncatedText(warnings.First().trimmed().toStdString()));
+    if (!warnings.First().isEmpty()) return Failure(TruncatedText(warnings.First().trimmed().toStdString()));
     if (static_cast<std::int64_t>(image.width()) * image.height() > QtPictureDecoder::MaxPixels)
         return Failure(TooManyPixelsText(image.width(), image.height()));
 

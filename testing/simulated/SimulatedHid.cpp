@@ -50,7 +50,7 @@ Handle SimulatedHid::CreateFileA(const char* fileName, std::uint32_t desiredAcce
                                  const SecurityAttributes* security, std::uint32_t creationDisposition,
                                  std::uint32_t flagsAndAttributes, Handle) {
     calls_.push_back("CreateFileA");
-    OpenCall call{fileName ? fileName : "", desiredAccess,       shareMode, security ? security->nLength : 0,
+    OpenCall call{fileName ? fileName : "", desiredAccess,      shareMode,         security ? security->nLength : 0,
                   creationDisposition,      flagsAndAttributes, InvalidHandleValue};
 
     auto device = std::find_if(interfaces_.begin(), interfaces_.end(),

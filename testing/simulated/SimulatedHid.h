@@ -20,15 +20,15 @@ struct SimulatedInterface : EmulatedInterface {
     SimulatedInterface(const EmulatedInterface& described) : EmulatedInterface(described) {}
 
     // Failures to inject; an errno value of 0 means the call succeeds.
-    std::uint32_t OpenError = 0;                     // CreateFileA
-    std::uint32_t OverlappedOpenError = 0;           // CreateFileA with FILE_FLAG_OVERLAPPED only
-    std::uint32_t AttributesError = 0;               // HidD_GetAttributes
-    std::optional<std::uint32_t> ReportedDetailSize; // the size query reports this instead of the true size
-    bool SizeQueryStoresNothing = false;             // the size query fails without storing a size
-    std::uint32_t DetailReadError = 0;               // the detail read fails and writes nothing
-    std::uint32_t PreparsedDataError = 0;            // HidD_GetPreparsedData
-    std::uint32_t WriteError = 0;                    // WriteFile fails, writes nothing
-    std::optional<std::uint32_t> ShortWrite;         // WriteFile succeeds but writes only this many bytes
+    std::uint32_t OpenError = 0;                      // CreateFileA
+    std::uint32_t OverlappedOpenError = 0;            // CreateFileA with FILE_FLAG_OVERLAPPED only
+    std::uint32_t AttributesError = 0;                // HidD_GetAttributes
+    std::optional<std::uint32_t> ReportedDetailSize;  // the size query reports this instead of the true size
+    bool SizeQueryStoresNothing = false;              // the size query fails without storing a size
+    std::uint32_t DetailReadError = 0;                // the detail read fails and writes nothing
+    std::uint32_t PreparsedDataError = 0;             // HidD_GetPreparsedData
+    std::uint32_t WriteError = 0;                     // WriteFile fails, writes nothing
+    std::optional<std::uint32_t> ShortWrite;          // WriteFile succeeds but writes only this many bytes
 };
 
 class SimulatedHid : public EmulatedInterfaceSet {
@@ -63,7 +63,7 @@ public:
     const std::vector<WrittenReport>& Reports() const { return reports_; }
     // Names of the platform calls in the order they were made ("CreateFileA", "WriteFile", ...).
     const std::vector<std::string>& Calls() const { return calls_; }
-    int OpenHandles() const;            // device handles open right now
+    int OpenHandles() const;                                    // device handles open right now
     int CloseOfClosedHandle() const { return closeOfClosed_; }  // CloseHandle on a handle already closed
     int EnumerationCalls() const { return enumerationCalls_; }
     const std::vector<OpenCall>& Opens() const { return opens_; }
@@ -106,7 +106,7 @@ private:
     std::vector<OpenCall> opens_;
     std::vector<Handle> closeArguments_;
     std::map<Handle, std::size_t> openHandles_;  // handle -> interface index (SIZE_MAX for events)
-    std::map<Handle, bool> everOpened_;  // every device or event handle handed out
+    std::map<Handle, bool> everOpened_;          // every device or event handle handed out
     std::map<PreparsedDataHandle, std::size_t> preparsed_;
     Handle nextHandle_ = 0x100;
     int closeOfClosed_ = 0;

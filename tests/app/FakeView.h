@@ -38,7 +38,7 @@ public:
     std::vector<app::FileFilter> Filters;
     int FilterIndex = 0;
     int DialogShown = 0;
-    std::string OpenStart;  // where the next dialog starts
+    std::string OpenStart;            // where the next dialog starts
     std::vector<app::MenuItem> Menu;  // the menu last shown, and where
     int MenuX = 0, MenuY = 0;
     int NumberAsked = 0, NumberStart = 0;

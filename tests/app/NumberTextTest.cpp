@@ -63,8 +63,7 @@ TEST(TextToNumberTest, ReadsTheLeadingNumber) {
 
 TEST(TextToNumberTest, NumberTooLargeForADoubleFails) {
     const std::string cases[] = {
-        "1e400", "-1e400", " 1 e 4 0 0", "1" + std::string(400, '0'), "1e99999999999999999999999999",
-        "0.01e311",
+        "1e400", "-1e400", " 1 e 4 0 0", "1" + std::string(400, '0'), "1e99999999999999999999999999", "0.01e311",
     };
     for (const auto& text : cases) EXPECT_FALSE(TextToNumber(text).has_value()) << text.substr(0, 40);
 }
@@ -103,8 +102,14 @@ TEST(NumberToTextTest, SlotListItemsHaveOneLeadingBlank) {
 
 TEST(NumberToTextTest, SignPositionAndDigits) {
     const std::pair<double, const char*> cases[] = {
-        {0, " 0"},          {-0.0, " 0"},     {7, " 7"},      {19410, " 19410"},
-        {-120, "-120"},     {2.5, " 2.5"},    {-0.25, "-0.25"}, {1e20, " 100000000000000000000"},
+        {0, " 0"},
+        {-0.0, " 0"},
+        {7, " 7"},
+        {19410, " 19410"},
+        {-120, "-120"},
+        {2.5, " 2.5"},
+        {-0.25, "-0.25"},
+        {1e20, " 100000000000000000000"},
         {16777216, " 16777216"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(NumberToText(value), text) << value;

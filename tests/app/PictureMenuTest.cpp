@@ -29,7 +29,8 @@ Bytes Bitmap(int width, int height, Colour colour) {
         Bytes row;
         for (int x = 0; x < width; ++x) {
             const auto [r, g, b] = colour(x, y);
-            row.insert(row.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
+            row.insert(row.end(),
+                       {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r)});
         }
         rows.push_back(row);
     }
@@ -59,7 +60,7 @@ Bytes LineArt() {
 
 struct MenuCase {
     const char* name;
-    std::vector<int> chosen;  // menu items, in order
+    std::vector<int> chosen;           // menu items, in order
     std::vector<std::string> options;  // the same for qelt convert
     bool inverse = false;
 };
@@ -76,7 +77,8 @@ const MenuCase Cases[] = {
     {"rotate 180", {Id::FirstRotate + 2}, {"--rotate", "180"}},
     {"rotate 270, inverse", {Id::FirstRotate + 3}, {"--rotate", "270", "--inverse"}, true},
     {"contain on black", {Id::FirstFit + 1, Id::FirstBackground + 1}, {"--fit", "contain", "--background", "black"}},
-    {"Atkinson, cover, 90", {Id::FirstTone + 4, Id::FirstFit + 2, Id::FirstRotate + 1},
+    {"Atkinson, cover, 90",
+     {Id::FirstTone + 4, Id::FirstFit + 2, Id::FirstRotate + 1},
      {"--dither", "atkinson", "--fit", "cover", "--rotate", "90"}},
     {"back to the colour rule", {Id::FirstTone + 3, Id::FirstFit + 1, Id::FirstTone, Id::FirstFit}, {}},
 };
@@ -98,7 +100,8 @@ TEST(PictureMenu, EveryChoiceGivesThePageImageQeltConvertWritesForTheSameOptions
     const std::unique_ptr<image::PictureDecoder> decoder = image::MakeFilePictureDecoder();
     for (const auto& [name, bytes] : pictures) {
         const std::string path = (dir.Path() / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         for (const MenuCase& c : Cases) {
             SCOPED_TRACE(std::string(name) + ", " + c.name);
             std::vector<std::string> args = {QELT_BINARY, "convert", path, "--format", "bin"};

@@ -94,8 +94,8 @@ TEST_F(Behaviour, StartsWithTheTableEnabledStatesAndTheBlankPreview) {
 TEST_F(Behaviour, LoadReadsTheSettingsFillsTheSlotsSelectsTheFirstAndThenShows) {
     dir.Write("Qelt.INI", "\" 1500\"\r\n\" 3000\"\r\n\"keep\"\r\n");
     Loaded();
-    EXPECT_EQ(view.Calls, (std::vector<std::string>{"move 1290,100", "move 200,100", "slot items", "select slot 0",
-                                                    "show"}));
+    EXPECT_EQ(view.Calls,
+              (std::vector<std::string>{"move 1290,100", "move 200,100", "slot items", "select slot 0", "show"}));
     ASSERT_EQ(view.SlotItems.size(), 101u);
     for (int n = 0; n <= 100; ++n)
         EXPECT_EQ(view.SlotItems[static_cast<std::size_t>(n)], std::string(" ").append(std::to_string(n)));
@@ -119,13 +119,12 @@ const PlacementCase Placements[] = {
     {"both values", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", false, Large, 200, 100},
     {"only Top: Left stays where the design put it", "1000", false, Large, 1290, 67},
     {"a Top the window refuses: nothing moves", "1e30,15", false, Large, 1290, 508},
-    {"saved on a screen no longer there: back on the primary one", "\" 15000\"\r\n\" 45000\"\r\n\"\"\r\n", false,
-     Large, 1920 - 369, 1080 - 488},
+    {"saved on a screen no longer there: back on the primary one", "\" 15000\"\r\n\" 45000\"\r\n\"\"\r\n", false, Large,
+     1920 - 369, 1080 - 488},
     {"design position on a small screen: moved inside it", nullptr, false, Small, 1280 - 369, 800 - 488},
     {"late frame, no file: the client area at the design position", nullptr, true, Large, 1290, 508},
     {"late frame, only Top: Left is the design position's", "1000", true, Large, 1290, 67},
-    {"late frame, both values: the frame where they say", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", true, Large, 200,
-     100},
+    {"late frame, both values: the frame where they say", "\" 1500\"\r\n\" 3000\"\r\n\"\"\r\n", true, Large, 200, 100},
     {"late frame, small screen: whole on it with the real frame", nullptr, true, Small, 1280 - 369, 800 - 488},
 };
 
@@ -250,7 +249,8 @@ TEST_F(Behaviour, CancelChangesNothingAndAFailedLoadChangesOnlyTheName) {
 // A picture as the clipboard hands it over: RGBA rows of a RgbaPicture.
 image::PixelPicture AsPixels(const RgbaPicture& picture) {
     std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < picture.Height(); ++y) rgba.insert(rgba.end(), picture.Row(y), picture.Row(y) + picture.Width() * 4);
+    for (int y = 0; y < picture.Height(); ++y)
+        rgba.insert(rgba.end(), picture.Row(y), picture.Row(y) + picture.Width() * 4);
     return image::PixelPicture(picture.Width(), picture.Height(), std::move(rgba));
 }
 
@@ -262,8 +262,17 @@ TEST_F(Behaviour, FilesHandedOverLoadAsTheOpenDialogsChoiceAndThePasteAsAFile) {
     };
     const HandOver cases[] = {
         {"given at start", [](app::frmMain& f, FakeView&) { f.OpenGivenFile("/pictures/pattern.bmp"); }, true},
-        {"dropped", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({"/pictures/pattern.bmp", "/pictures/other.bmp"}); }, true},
-        {"pasted", [](app::frmMain& f, FakeView& v) { v.Clipboard = AsPixels(PatternPicture()); f.Form_Paste(); }, false},
+        {"dropped",
+         [](app::frmMain& f, FakeView&) {
+             f.Form_DragDrop({"/pictures/pattern.bmp", "/pictures/other.bmp"});
+         },
+         true},
+        {"pasted",
+         [](app::frmMain& f, FakeView& v) {
+             v.Clipboard = AsPixels(PatternPicture());
+             f.Form_Paste();
+         },
+         false},
     };
     for (const HandOver& c : cases) {
         SCOPED_TRACE(c.how);
@@ -297,10 +306,19 @@ TEST_F(Behaviour, AFailedHandOverSaysWhyOnStderrAndChangesNothing) {
          "qelt: /pictures/notes.txt is not opened: not a picture\n"},
         {"dropped", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({"/pictures/notes.txt"}); },
          "qelt: the dropped file /pictures/notes.txt is not opened: not a picture\n"},
-        {"dropped, no file", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({}); }, "qelt: nothing dropped is a file\n"},
-        {"pasted, no picture", [](app::frmMain& f, FakeView& v) { v.Clipboard.reset(); f.Form_Paste(); },
+        {"dropped, no file", [](app::frmMain& f, FakeView&) { f.Form_DragDrop({}); },
+         "qelt: nothing dropped is a file\n"},
+        {"pasted, no picture",
+         [](app::frmMain& f, FakeView& v) {
+             v.Clipboard.reset();
+             f.Form_Paste();
+         },
          "qelt: nothing pasted: the clipboard holds no picture\n"},
-        {"pasted, no pixels", [](app::frmMain& f, FakeView& v) { v.Clipboard = image::PixelPicture(0, 0, {}); f.Form_Paste(); },
+        {"pasted, no pixels",
+         [](app::frmMain& f, FakeView& v) {
+             v.Clipboard = image::PixelPicture(0, 0, {});
+             f.Form_Paste();
+         },
          "qelt: the pasted picture is not opened: the picture has no pixels\n"},
     };
     Loaded();
@@ -434,7 +452,8 @@ TEST_F(Behaviour, TheMenuMarksTheChoicesAndACancelledThresholdKeepsTheTone) {
     form.btOpen_Click();
     // At the start: the colour rule, stretched, unturned, on white.
     form.Picture1_ContextMenu(0, 0);
-    for (const int id : {app::MenuId::FirstTone, app::MenuId::FirstFit, app::MenuId::FirstRotate, app::MenuId::FirstBackground}) {
+    for (const int id :
+         {app::MenuId::FirstTone, app::MenuId::FirstFit, app::MenuId::FirstRotate, app::MenuId::FirstBackground}) {
         ASSERT_NE(ItemOf(view.Menu, id), nullptr);
         EXPECT_TRUE(ItemOf(view.Menu, id)->Checked) << id;
         EXPECT_FALSE(ItemOf(view.Menu, id + 1)->Checked) << id;

@@ -70,8 +70,12 @@ TEST_F(ConvertBinary, ExitCodesWithNothingOnStandardOutput) {
         {{}, 2, "qelt convert: no picture given; qelt convert --help lists the options\n"},
         {{Picture(), "--format", "gif"}, 2, "qelt convert: unknown format 'gif'"},
         {{Picture(), "--verbose"}, 2, "qelt convert: unknown option '--verbose'"},
-        {{Picture(), Picture()}, 2, "qelt convert: several pictures go into one output only with --format c, asm or bin\n"},
-        {{"missing.png", "--format", "bin"}, 1, "qelt convert: the picture missing.png cannot be loaded: No such file or directory\n"},
+        {{Picture(), Picture()},
+         2,
+         "qelt convert: several pictures go into one output only with --format c, asm or bin\n"},
+        {{"missing.png", "--format", "bin"},
+         1,
+         "qelt convert: the picture missing.png cannot be loaded: No such file or directory\n"},
         {{Picture(), "-o", "no-such-folder/out.bin"}, 1, "qelt convert: cannot write no-such-folder/out.bin: "},
     };
     for (const auto& c : cases) {

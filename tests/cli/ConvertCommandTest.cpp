@@ -64,7 +64,10 @@ TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByteAfterACommentOnTheLa
         const char* directive;
         const char* commentStart;
         const char* commentEnd;
-    } cases[] = {{"DB", "; ", "is a dot that is on."}, {"db", "; ", "on."}, {".db", "; ", "on."}, {"dt", "; ", "on."},
+    } cases[] = {{"DB", "; ", "is a dot that is on."},
+                 {"db", "; ", "on."},
+                 {".db", "; ", "on."},
+                 {"dt", "; ", "on."},
                  {".byte", "/* ", "on. */"}};
     for (const auto& c : cases) {
         const std::string directive = c.directive;
@@ -75,9 +78,12 @@ TEST_F(ConvertCommand, AsmLinesHaveNoCommaBeforeTheFirstByteAfterACommentOnTheLa
         std::vector<std::string> lines;
         std::istringstream in(run.out);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
-        const auto firstByteLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("    ", 0) == 0; });
+        const auto firstByteLine =
+            std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("    ", 0) == 0; });
         ASSERT_NE(firstByteLine, lines.begin()) << run.out;
-        EXPECT_EQ(lines[0].rfind(std::string(c.commentStart) + "128 x 64 dots, 1024 bytes in page-lsb order: pages of 8", 0), 0u)
+        EXPECT_EQ(
+            lines[0].rfind(std::string(c.commentStart) + "128 x 64 dots, 1024 bytes in page-lsb order: pages of 8", 0),
+            0u)
             << lines[0];
         const std::string& last = firstByteLine[-1];
         EXPECT_EQ(last.substr(last.size() - std::strlen(c.commentEnd)), c.commentEnd);
@@ -105,21 +111,26 @@ TEST_F(ConvertCommand, CIsAStaticArrayWithItsSizeAndLayout) {
     const auto at = std::find(lines.begin(), lines.end(), "static const uint8_t dots[1024] = {");
     ASSERT_NE(at, lines.end()) << run.out;
     ASSERT_GE(lines.end() - at, 66);
-    EXPECT_EQ(at[1], "    0x0A, 0x0D, 0xFF, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
-    EXPECT_EQ(at[64], "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,");
+    EXPECT_EQ(at[1],
+              "    0x0A, 0x0D, 0xFF, 0x1A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,");
+    EXPECT_EQ(at[64],
+              "    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80,");
     EXPECT_EQ(at[65], "};");
-    for (const char* line : {"#include <stdint.h>", "#define DOTS_WIDTH 128", "#define DOTS_HEIGHT 64", "#define DOTS_PAGES 8",
-                             "#define DOTS_BYTES 1024", "#define DOTS_LAYOUT_PAGE_LSB 1"})
+    for (const char* line : {"#include <stdint.h>", "#define DOTS_WIDTH 128", "#define DOTS_HEIGHT 64",
+                             "#define DOTS_PAGES 8", "#define DOTS_BYTES 1024", "#define DOTS_LAYOUT_PAGE_LSB 1"})
         EXPECT_NE(std::find(lines.begin(), at, line), at) << line;
     EXPECT_EQ(run.out.find("PROGMEM"), std::string::npos);
-    EXPECT_EQ(run.out.rfind("/* dots: a picture for a monochrome display, 128 x 64 dots, 1024 bytes in page-lsb order:", 0), 0u)
+    EXPECT_EQ(
+        run.out.rfind("/* dots: a picture for a monochrome display, 128 x 64 dots, 1024 bytes in page-lsb order:", 0),
+        0u)
         << run.out;
 
     // The AVR header only where the compiler is one; PROGMEM from it or an Arduino core, else nothing.
     const Result avr = Convert({picture_, "--format", "c", "--progmem", "--name", "Logo_1"});
-    EXPECT_NE(avr.out.find("\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#define QELT_PROGMEM PROGMEM\n"
-                           "#elif defined(PROGMEM)\n#define QELT_PROGMEM PROGMEM\n#else\n#define QELT_PROGMEM\n#endif\n"),
-              std::string::npos)
+    EXPECT_NE(
+        avr.out.find("\n#if defined(__AVR__)\n#include <avr/pgmspace.h>\n#define QELT_PROGMEM PROGMEM\n"
+                     "#elif defined(PROGMEM)\n#define QELT_PROGMEM PROGMEM\n#else\n#define QELT_PROGMEM\n#endif\n"),
+        std::string::npos)
         << avr.out;
     EXPECT_NE(avr.out.find("static const uint8_t Logo_1[1024] QELT_PROGMEM = {\n"), std::string::npos) << avr.out;
     EXPECT_NE(avr.out.find("#define LOGO_1_WIDTH 128\n"), std::string::npos) << avr.out;
@@ -127,9 +138,9 @@ TEST_F(ConvertCommand, CIsAStaticArrayWithItsSizeAndLayout) {
 
 TEST_F(ConvertCommand, ArrayNameIsTheFileStemMadeAnIdentifier) {
     const std::pair<const char*, const char*> cases[] = {
-        {"logo.png", "logo"},           {"my logo-2.png", "my_logo_2"}, {"8x8.png", "_8x8"},
-        {"int.png", "int_"},            {"bild\xC3\xA4.png", "bild__"}, {".png", "_png"},
-        {"Dots.Big.PNG", "Dots_Big"},   {"_ok_.bmp", "_ok_"},
+        {"logo.png", "logo"},         {"my logo-2.png", "my_logo_2"}, {"8x8.png", "_8x8"},
+        {"int.png", "int_"},          {"bild\xC3\xA4.png", "bild__"}, {".png", "_png"},
+        {"Dots.Big.PNG", "Dots_Big"}, {"_ok_.bmp", "_ok_"},
     };
     const std::string bytes = ReadFile(picture_);
     for (const auto& [file, name] : cases) {
@@ -163,12 +174,15 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         {{"-x", picture_}, "unknown option '-x'"},
         {{picture_, "--quiet"}, "unknown option '--quiet'"},
         {{picture_, "second.png"}, "several pictures go into one output only with --format c, asm or bin"},
-        {{picture_, "--all-frames", "--format", "png"}, "--all-frames writes one output: it is for --format c, asm and bin"},
-        {{picture_, "--all-frames", "--frame", "1", "--format", "c"}, "--all-frames and --frame cannot be used together"},
+        {{picture_, "--all-frames", "--format", "png"},
+         "--all-frames writes one output: it is for --format c, asm and bin"},
+        {{picture_, "--all-frames", "--frame", "1", "--format", "c"},
+         "--all-frames and --frame cannot be used together"},
         {{picture_, "--format", "c", "--layout", "columns"},
          "unknown value 'columns' for --layout: use page-lsb|page-msb|rows-msb|rows-lsb"},
         {{picture_, "--format", "listing", "--layout", "rows-msb"}, "--layout is for --format hex, bin, asm and c"},
-        {{picture_, "--format", "listing", "--size", "16x16"}, "--size is for --format hex, bin, asm, c, pbm, xbm and png"},
+        {{picture_, "--format", "listing", "--size", "16x16"},
+         "--size is for --format hex, bin, asm, c, pbm, xbm and png"},
         {{picture_, "--size", "0x8"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '0x8'"},
         {{picture_, "--size", "1025x8"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '1025x8'"},
         {{picture_, "--size", "16"}, "--size takes WxH in dots, 1 to 1024 a side (such as 16x16), not '16'"},
@@ -198,7 +212,8 @@ TEST_F(ConvertCommand, UsageErrorsComplainInOneLineNamingTheOption) {
         {{picture_, "--background", "grey"}, "unknown value 'grey' for --background: use white|black"},
         {{picture_, "--frame", "-1"}, "--frame takes a whole number from 0, not '-1'"},
         {{picture_, "--frame", "1"}, "--frame 1: there is no frame 1: the picture has 1 frame"},
-        {{picture_, "--format", "asm", "--directive", ".word"}, "unknown value '.word' for --directive: use DB|db|.db|.byte|dt"},
+        {{picture_, "--format", "asm", "--directive", ".word"},
+         "unknown value '.word' for --directive: use DB|db|.db|.byte|dt"},
         {{picture_, "--directive", "db"}, "--directive is for --format asm"},
         {{picture_, "--format", "png", "--progmem"}, "--progmem is for --format c and xbm"},
         {{picture_, "--zoom", "4"}, "--zoom is for --format png"},
@@ -224,7 +239,8 @@ TEST_F(ConvertCommand, AChoiceRefusedNamesTheValuesThatHelpLists) {
         const std::string values = option.Value;
         const std::string name = option.Name;
         // --threshold's N|N%|auto are a number's forms, not a list.
-        if ((option.Commands & CommandConvert) == 0 || values.find('|') == std::string::npos || name == "--threshold") continue;
+        if ((option.Commands & CommandConvert) == 0 || values.find('|') == std::string::npos || name == "--threshold")
+            continue;
         SCOPED_TRACE(name);
         Args args = {picture_, name, "bogus"};
         if (name != "--format") args.insert(args.end(), {"--format", name == "--directive" ? "asm" : "c"});
@@ -325,7 +341,8 @@ TEST_F(ConvertCommand, EachCommandsHelpListsItsOptionsOneALine) {
         EXPECT_EQ(out.str(), CommandUsage(c.command));
         EXPECT_EQ(err.str(), "");
         for (const OptionInfo& option : Options()) {
-            const std::string start = std::string("  ") + (*option.Short ? std::string(option.Short) + ", " : "") + option.Name;
+            const std::string start =
+                std::string("  ") + (*option.Short ? std::string(option.Short) + ", " : "") + option.Name;
             const bool listed = out.str().find("\n" + start + " ") != std::string::npos;
             EXPECT_EQ(listed, (option.Commands & c.command) != 0) << option.Name << " in " << c.command;
             EXPECT_NE(UsageText().find("\n" + start + " "), std::string::npos) << option.Name;
@@ -342,7 +359,8 @@ TEST_F(ConvertCommand, AnAnimationConvertsFrameZeroAndSaysHowManyFramesItHas) {
     const Result first = Convert({gif, "--format", "bin"});
     EXPECT_EQ(first.code, ExitOk) << first.err;
     EXPECT_EQ(HexBytes(first.out), HexBytes(DotsBytes()));
-    EXPECT_EQ(first.err, "qelt convert: the picture " + gif + " has 2 frames; frame 0 was converted (--frame N takes another)\n");
+    EXPECT_EQ(first.err,
+              "qelt convert: the picture " + gif + " has 2 frames; frame 0 was converted (--frame N takes another)\n");
 
     const Result second = Convert({gif, "--format", "bin", "--frame", "1"});
     EXPECT_EQ(second.code, ExitOk) << second.err;

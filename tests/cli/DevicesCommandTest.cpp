@@ -43,11 +43,11 @@ TEST_F(DevicesCommandTest, ListsEveryInterfaceWithWhatCanBeRead) {
     const std::string brokenNode = tree.Add(broken);
 
     EXPECT_EQ(Run(), cli::ExitOk);
-    EXPECT_EQ(out.str(), Header +
-                             keyboardNode + "\t046D\tC077\t0000\t0001\t0006\t9\t2\t0\tyes\tno\tOther device\n" +
-                             controllerNode + "\t2007\t484F\t0100\tFF00\t0001\t33\t33\t0\tyes\tyes\tQelt LCD Controller\n" +
-                             unreadableNode + "\t-\t-\t0100\t-\t-\t-\t-\t-\tno\tno\tTab Name\n" +
-                             brokenNode + "\t2007\t484F\t0100\t-\t-\t-\t-\t-\tyes\tyes\tQelt LCD Controller\n");
+    EXPECT_EQ(out.str(), Header + keyboardNode + "\t046D\tC077\t0000\t0001\t0006\t9\t2\t0\tyes\tno\tOther device\n" +
+                             controllerNode +
+                             "\t2007\t484F\t0100\tFF00\t0001\t33\t33\t0\tyes\tyes\tQelt LCD Controller\n" +
+                             unreadableNode + "\t-\t-\t0100\t-\t-\t-\t-\t-\tno\tno\tTab Name\n" + brokenNode +
+                             "\t2007\t484F\t0100\t-\t-\t-\t-\t-\tyes\tyes\tQelt LCD Controller\n");
     EXPECT_EQ(err.str(), "");
 }
 

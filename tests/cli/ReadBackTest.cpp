@@ -48,8 +48,10 @@ std::string HexFileBytes(const std::string& text) {
         const int count = byteAt(0);
         const int address = byteAt(1) * 256 + byteAt(2);
         if (byteAt(3) != 0) continue;
-        if (bytes.size() < static_cast<std::size_t>(address + count)) bytes.resize(static_cast<std::size_t>(address + count));
-        for (int i = 0; i < count; ++i) bytes[static_cast<std::size_t>(address + i)] = static_cast<char>(byteAt(4 + static_cast<std::size_t>(i)));
+        if (bytes.size() < static_cast<std::size_t>(address + count))
+            bytes.resize(static_cast<std::size_t>(address + count));
+        for (int i = 0; i < count; ++i)
+            bytes[static_cast<std::size_t>(address + i)] = static_cast<char>(byteAt(4 + static_cast<std::size_t>(i)));
     }
     return bytes;
 }
@@ -67,7 +69,8 @@ TEST_F(ReadBack, AsmAssemblesToThePageImage) {
 TEST_F(ReadBack, AsmAssemblesWithGpasmAndGnuAs) {
     // PIC18 program memory holds the bytes in order, two to a word.
     if (Have("gpasm")) {
-        WriteFile(Path("pic.asm"), "        org 0\n" + Converted({"--format", "asm", "--directive", "db"}) + "        end\n");
+        WriteFile(Path("pic.asm"),
+                  "        org 0\n" + Converted({"--format", "asm", "--directive", "db"}) + "        end\n");
         const Outcome gpasm = Run("gpasm", {"-p", "18f452", "-o", "pic.hex", "pic.asm"});
         ASSERT_EQ(gpasm.code, 0) << gpasm.out << gpasm.err;
         EXPECT_EQ(HexFileBytes(ReadFile(Path("pic.hex"))), DotsBytes());
@@ -83,7 +86,8 @@ TEST_F(ReadBack, AsmAssemblesWithGpasmAndGnuAs) {
 
 TEST_F(ReadBack, DtAssemblesWithGpasmToOneRetlwAByteOnAPic16) {
     if (!Have("gpasm")) GTEST_SKIP() << "gpasm is not installed";
-    WriteFile(Path("pic16.asm"), "        org 0\n" + Converted({"--format", "asm", "--directive", "dt"}) + "        end\n");
+    WriteFile(Path("pic16.asm"),
+              "        org 0\n" + Converted({"--format", "asm", "--directive", "dt"}) + "        end\n");
     const Outcome gpasm = Run("gpasm", {"-p", "16f877a", "-o", "pic16.hex", "pic16.asm"});
     ASSERT_EQ(gpasm.code, 0) << gpasm.out << gpasm.err;
     EXPECT_EQ(gpasm.out.find("Truncated"), std::string::npos) << gpasm.out;
@@ -99,12 +103,15 @@ TEST_F(ReadBack, DtAssemblesWithGpasmToOneRetlwAByteOnAPic16) {
 
 // A program of two source files that both include the header; `main` writes `bytes` of each of
 // the header's arrays that `arrays` names to standard output.
-void WriteTwoFiles(ReadBack& test, const std::string& header, const std::string& macro, const std::string& arrays, bool extern_) {
+void WriteTwoFiles(ReadBack& test, const std::string& header, const std::string& macro, const std::string& arrays,
+                   bool extern_) {
     test.Write("logo.h", header);
-    test.Write("other.c", "#include \"logo.h\"\n#include \"logo.h\"\nint Other(void) { return " + macro + "_WIDTH; }\n");
+    test.Write("other.c",
+               "#include \"logo.h\"\n#include \"logo.h\"\nint Other(void) { return " + macro + "_WIDTH; }\n");
     test.Write("main.c", std::string(extern_ ? "#define " + macro + "_IMPLEMENTATION\n" : "") +
                              "#include <stdio.h>\n#include \"logo.h\"\nint Other(void);\n"
-                             "int main(void) {\n" + arrays + "    return Other() == " + macro + "_WIDTH ? 0 : 1;\n}\n");
+                             "int main(void) {\n" +
+                             arrays + "    return Other() == " + macro + "_WIDTH ? 0 : 1;\n}\n");
 }
 
 TEST_F(ReadBack, CHeaderIncludedInTwoFilesCompilesAndLinksStaticOrWithOneDefinition) {
@@ -120,8 +127,11 @@ TEST_F(ReadBack, CHeaderIncludedInTwoFilesCompilesAndLinksStaticOrWithOneDefinit
                 if (!Have(compiler)) continue;
                 SCOPED_TRACE(compiler);
                 QStringList flags = {"-Wall", "-Wextra", "-Werror", "-I.", "-o", "logo"};
-                if (std::string(compiler) == "c++") flags << "-x" << "c++";
-                else flags << "-std=c99";
+                if (std::string(compiler) == "c++")
+                    flags << "-x"
+                          << "c++";
+                else
+                    flags << "-std=c99";
                 const Outcome cc = Run(compiler, flags + QStringList{"main.c", "other.c"});
                 ASSERT_EQ(cc.code, 0) << cc.err;
                 const Outcome logo = Run(Path("logo").c_str(), {});
@@ -147,8 +157,11 @@ TEST_F(ReadBack, CHeaderWithProgmemBuildsForAvrArmAnd8051WhereTheirCompilersAreI
         const char* section;
     } targets[] = {
         {"avr-gcc", {"-mmcu=atmega328p", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror"}, "avr-objcopy", ".text"},
-        {"arm-none-eabi-gcc", {"-mcpu=cortex-m0", "-mthumb", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-nostdlib", "-Wl,--entry=main"},
-         "arm-none-eabi-objcopy", ".rodata"},
+        {"arm-none-eabi-gcc",
+         {"-mcpu=cortex-m0", "-mthumb", "-Os", "-std=c99", "-Wall", "-Wextra", "-Werror", "-nostdlib",
+          "-Wl,--entry=main"},
+         "arm-none-eabi-objcopy",
+         ".rodata"},
         {"sdcc", {"-mmcs51"}, "", ""},
     };
     int built = 0;
@@ -159,7 +172,8 @@ TEST_F(ReadBack, CHeaderWithProgmemBuildsForAvrArmAnd8051WhereTheirCompilersAreI
             SCOPED_TRACE(storage);
             const bool external = std::string(storage) == "extern";
             Write("logo.h", Converted({"--format", "c", "--name", "logo", "--progmem", "--storage", storage}));
-            Write("other.c", "#include \"logo.h\"\n#include \"logo.h\"\nint Other(int i) { return logo[i] + LOGO_WIDTH; }\n");
+            Write("other.c",
+                  "#include \"logo.h\"\n#include \"logo.h\"\nint Other(int i) { return logo[i] + LOGO_WIDTH; }\n");
             Write("main.c", std::string(external ? "#define LOGO_IMPLEMENTATION\n" : "") +
                                 "#include \"logo.h\"\nint Other(int i);\nvolatile int sink;\n"
                                 "int main(void) { sink = Other(5) + logo[7]; return 0; }\n");
@@ -210,14 +224,18 @@ TEST_F(ReadBack, SetsOfPicturesAndEveryFrameGiveOneHeaderWhoseArraysAreEachPictu
     const QString dots = QString::fromStdString(picture_);
     const struct {
         const char* what;
-        QStringList pictures;  // with --all-frames or not
-        QStringList prepare;   // for each conversion
-        QStringList cOnly;     // for the header
-        std::vector<QStringList> each;  // each array as its own conversion
+        QStringList pictures;            // with --all-frames or not
+        QStringList prepare;             // for each conversion
+        QStringList cOnly;               // for the header
+        std::vector<QStringList> each;   // each array as its own conversion
         std::vector<const char*> names;  // the arrays without --name
     } sets[] = {
-        {"three pictures", {dots, "negative.png", "dot.png"}, {"--threshold", "50%", "--size", "24x16", "--layout", "rows-msb"},
-         {}, {{dots}, {"negative.png"}, {"dot.png"}}, {"dots", "negative", "dot"}},
+        {"three pictures",
+         {dots, "negative.png", "dot.png"},
+         {"--threshold", "50%", "--size", "24x16", "--layout", "rows-msb"},
+         {},
+         {{dots}, {"negative.png"}, {"dot.png"}},
+         {"dots", "negative", "dot"}},
         {"ten frames", {"ten.gif", "--all-frames"}, {}, {"--storage", "extern", "--progmem"}, {}, {"ten_0", "ten_9"}},
     };
     for (const auto& set : sets) {
@@ -236,9 +254,11 @@ TEST_F(ReadBack, SetsOfPicturesAndEveryFrameGiveOneHeaderWhoseArraysAreEachPictu
         ASSERT_EQ(c.code, 0) << c.err;
         for (std::size_t i = 0; i < each.size(); ++i)
             EXPECT_NE(c.out.find("const uint8_t set_" + std::to_string(i) + "["), std::string::npos) << i;
-        WriteTwoFiles(*this, c.out, "SET", "    for (int i = 0; i < SET_COUNT; ++i) fwrite(set[i], 1, SET_BYTES, stdout);\n",
+        WriteTwoFiles(*this, c.out, "SET",
+                      "    for (int i = 0; i < SET_COUNT; ++i) fwrite(set[i], 1, SET_BYTES, stdout);\n",
                       set.cOnly.contains("extern"));
-        const Outcome cc = Run("cc", {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I.", "-o", "set", "main.c", "other.c"});
+        const Outcome cc =
+            Run("cc", {"-std=c99", "-Wall", "-Wextra", "-Werror", "-I.", "-o", "set", "main.c", "other.c"});
         ASSERT_EQ(cc.code, 0) << cc.err;
         const Outcome program = Run(Path("set").c_str(), {});
         EXPECT_EQ(program.code, 0);
@@ -246,7 +266,8 @@ TEST_F(ReadBack, SetsOfPicturesAndEveryFrameGiveOneHeaderWhoseArraysAreEachPictu
 
         // Without --name, each array is named after its file (and frame).
         const Outcome named = Qelt(convert + QStringList{"--format", "c"});
-        for (const char* name : set.names) EXPECT_NE(named.out.find(std::string("const uint8_t ") + name + "["), std::string::npos) << name;
+        for (const char* name : set.names)
+            EXPECT_NE(named.out.find(std::string("const uint8_t ") + name + "["), std::string::npos) << name;
         // bin is the blocks one after another, and asm assembles to them.
         const Outcome bin = Qelt(convert + QStringList{"--format", "bin"});
         EXPECT_TRUE(bin.out == expected) << bin.err;
@@ -279,16 +300,19 @@ TEST_F(ReadBack, SizesAndLayoutsRoundTripThroughRenderAndRowsLsbIsWhatQtsXbmRead
             const Outcome bytes = Qelt(sized + QStringList{"--format", format, "--layout", layout});
             ASSERT_EQ(bytes.code, 0) << bytes.err;
             EXPECT_EQ(bytes.out.size(), std::string(format) == "bin" ? 26u : 53u);
-            const Outcome render = Qelt({"render", "-", "--size", "13x13", "--layout", layout, "--zoom", "1"}, bytes.out);
+            const Outcome render =
+                Qelt({"render", "-", "--size", "13x13", "--layout", layout, "--zoom", "1"}, bytes.out);
             ASSERT_EQ(render.code, 0) << render.err;
-            EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(render.out), "PNG").convertToFormat(QImage::Format_Grayscale8),
+            EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(render.out), "PNG")
+                          .convertToFormat(QImage::Format_Grayscale8),
                       shown.convertToFormat(QImage::Format_Grayscale8));
         }
     }
     // rows-lsb bytes as an X bitmap's bits.
     const Outcome rows = Qelt(sized + QStringList{"--format", "bin", "--layout", "rows-lsb"});
     std::string xbm = "#define corner_width 13\n#define corner_height 13\nstatic unsigned char corner_bits[] = {\n";
-    for (const char byte : rows.out) xbm += QStringLiteral("0x%1,").arg(static_cast<unsigned char>(byte), 2, 16, QChar('0')).toStdString();
+    for (const char byte : rows.out)
+        xbm += QStringLiteral("0x%1,").arg(static_cast<unsigned char>(byte), 2, 16, QChar('0')).toStdString();
     xbm += "};\n";
     const QImage fromXbm = QImage::fromData(QByteArray::fromStdString(xbm), "XBM");
     ASSERT_EQ(fromXbm.size(), QSize(13, 13));
@@ -297,8 +321,9 @@ TEST_F(ReadBack, SizesAndLayoutsRoundTripThroughRenderAndRowsLsbIsWhatQtsXbmRead
 
     const Outcome wrong = Qelt({"render", "-", "--size", "13x13"}, std::string(1024, '\0'));
     EXPECT_EQ(wrong.code, 1);
-    EXPECT_EQ(wrong.err, "qelt render: standard input is neither 26 raw bytes nor 52 hex digits (it has 1024 bytes and other "
-                         "characters than hex digits and white space)\n");
+    EXPECT_EQ(wrong.err,
+              "qelt render: standard input is neither 26 raw bytes nor 52 hex digits (it has 1024 bytes and other "
+              "characters than hex digits and white space)\n");
 }
 
 TEST_F(ReadBack, ConvertThenRenderGivesBackTheSameDots) {
@@ -331,7 +356,10 @@ TEST_F(ReadBack, StandardInputAndOutputAndPictureFormatsThatQtReads) {
     for (const char* format : {"pbm", "xbm", "png"}) {
         SCOPED_TRACE(format);
         const std::string file = Path(std::string("out.") + format);
-        ASSERT_EQ(Qelt({"convert", QString::fromStdString(picture_), "--format", format, "-o", QString::fromStdString(file)}).code, 0);
+        ASSERT_EQ(
+            Qelt({"convert", QString::fromStdString(picture_), "--format", format, "-o", QString::fromStdString(file)})
+                .code,
+            0);
         const QImage back(QString::fromStdString(file));
         ASSERT_EQ(back.size(), QSize(128, 64));
         EXPECT_EQ(qGray(back.pixel(0, 1)), 0);  // byte 1 = 0x0A: dots (0, 1) and (0, 3)
@@ -347,13 +375,16 @@ TEST_F(ReadBack, RenderRefusesWhatIsNoPageImage) {
         QString file;
         int code;
         const char* err;
-    } cases[] = {{"short.hex", 1, "qelt render: short.hex is neither 1024 raw bytes nor 2048 hex digits (it has 2046 hex digits)\n"},
+    } cases[] = {{"short.hex", 1,
+                  "qelt render: short.hex is neither 1024 raw bytes nor 2048 hex digits (it has 2046 hex digits)\n"},
                  {"text.hex", 1, "qelt render: text.hex is neither 1024 raw bytes nor 2048 hex digits"},
                  {"missing.bin", 1, "qelt render: missing.bin No such file or directory\n"},
                  {"short.hex", 2, "qelt render: --zoom takes a whole number from 1 to 32, not '100'\n"}};
     for (const auto& c : cases) {
         QStringList args = {"render", c.file, "-o", "out.png"};
-        if (c.code == 2) args << "--zoom" << "100";
+        if (c.code == 2)
+            args << "--zoom"
+                 << "100";
         const Outcome run = Qelt(args);
         EXPECT_EQ(run.code, c.code) << c.file.toStdString();
         EXPECT_EQ(run.err.substr(0, std::strlen(c.err)), c.err);
@@ -364,7 +395,8 @@ TEST_F(ReadBack, RenderRefusesWhatIsNoPageImage) {
     WriteFile(Path("page.bin"), DotsBytes());
     const Outcome itself = Qelt({"render", "page.bin", "-o", "./page.bin"});
     EXPECT_EQ(itself.code, 2);
-    EXPECT_EQ(itself.err, "qelt render: the output file ./page.bin is the input page.bin itself; give -o another file\n");
+    EXPECT_EQ(itself.err,
+              "qelt render: the output file ./page.bin is the input page.bin itself; give -o another file\n");
     EXPECT_EQ(ReadFile(Path("page.bin")), DotsBytes());
 }
 

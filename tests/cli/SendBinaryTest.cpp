@@ -39,9 +39,9 @@ std::string HexOf(const std::string& bytes) {
 class SendEndToEnd : public ::testing::Test {
 protected:
     SendEndToEnd() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-send-e2e-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("qelt-send-e2e-" + std::to_string(std::random_device{}()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         // A diagonal band, so rows and columns that get mixed up show.
@@ -83,10 +83,10 @@ TEST_F(SendEndToEnd, VirtualLcdShowsWhatConvertMakesOfThePicture) {
     ASSERT_EQ(convert.code, 0) << convert.err;
     ASSERT_EQ(convert.out.size(), 1024u);
 
-    const Outcome sent = Qelt({"send", "lcd", QString::fromStdString(picture_)},
-                              {{"QELT_HID", "virtual"},
-                               {"QELT_VIRTUAL_LOG", Path("reports.txt")},
-                               {"QELT_VIRTUAL_DISPLAY", Path("lcd.png")}});
+    const Outcome sent =
+        Qelt({"send", "lcd", QString::fromStdString(picture_)}, {{"QELT_HID", "virtual"},
+                                                                 {"QELT_VIRTUAL_LOG", Path("reports.txt")},
+                                                                 {"QELT_VIRTUAL_DISPLAY", Path("lcd.png")}});
     ASSERT_EQ(sent.code, 0) << sent.err;
     EXPECT_EQ(sent.err, "");
 
@@ -132,8 +132,8 @@ TEST_F(SendEndToEnd, UnknownBackendIsAUsageError) {
 TEST_F(SendEndToEnd, AnEmptySystemHasNoControllerAndExitsOne) {
     std::filesystem::create_directories(dir_ / "sys");
     std::filesystem::create_directories(dir_ / "dev");
-    const Outcome sent = Qelt({"send", "show"},
-                              {{"QELT_HID", "hidraw"}, {"QELT_SYSFS_ROOT", Path("sys")}, {"QELT_DEV_ROOT", Path("dev")}});
+    const Outcome sent = Qelt(
+        {"send", "show"}, {{"QELT_HID", "hidraw"}, {"QELT_SYSFS_ROOT", Path("sys")}, {"QELT_DEV_ROOT", Path("dev")}});
     EXPECT_EQ(sent.code, 1) << sent.err;
     const std::vector<std::string> lines = SplitLines(sent.out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), " Device not found."), lines.end());
@@ -173,8 +173,9 @@ TEST_F(SendEndToEnd, NoOutputReportSaysWhereTheLogTellsWhy) {
     EXPECT_EQ(entry[1], "  Result = File too large");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  Output Report Byte Length: 0"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "WriteFile"), lines.end());
-    EXPECT_EQ(sent.err, "qelt send: the controller reports no output report, so nothing was written; the "
-                        "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why.\n");
+    EXPECT_EQ(sent.err,
+              "qelt send: the controller reports no output report, so nothing was written; the "
+              "HidD_GetPreparsedData entry and the \"Output Report Byte Length\" line in the log say why.\n");
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ int CountOf(const Lines& lines, const std::string& line) {
 class SendTest : public ::testing::Test {
 protected:
     SendTest() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-send-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("qelt-send-" + std::to_string(std::random_device{}()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -86,7 +86,7 @@ protected:
 
 // The close entries that end every stream.
 Lines CloseEntries(const std::string& hidResult, const std::string& readResult) {
-    return {"", "CloseHandle (HIDHandle)", "  Result = " + hidResult,
+    return {"", "CloseHandle (HIDHandle)",  "  Result = " + hidResult,
             "", "CloseHandle (ReadHandle)", "  Result = " + readResult};
 }
 
@@ -193,7 +193,8 @@ TEST_F(SendTest, UsageErrorsSayWhatIsWrongInOneLine) {
         {{"lcd", picture, "--all-frames"}, "--all-frames is for send eprom"},
         {{"lcd", picture, "--dither", "blue"}, "unknown value 'blue' for --dither: use floyd-steinberg|atkinson|bayer"},
         {{"lcd", picture, "--format", "c"}, "unknown option '--format'"},
-        {{"lcd", picture, "--frame", "2"}, "--frame 2: there is no frame 2: the picture has 1 frame; nothing was sent."},
+        {{"lcd", picture, "--frame", "2"},
+         "--frame 2: there is no frame 2: the picture has 1 frame; nothing was sent."},
         {{"eprom", picture}, "send eprom takes a SLOT and one or more PICTUREs"},
         {{"eprom", "5", picture, "--frame", "0", "--all-frames"}, "--all-frames and --frame cannot be used together"},
         {{"show", picture}, "send show takes no picture and no options but --quiet"},
@@ -237,8 +238,8 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
         EXPECT_EQ(columnByte(hid, 61 + k, 10 * ((k + 1) % 3)), 0x00) << k;
     }
     EXPECT_EQ(err_, "qelt send: slot 60: " + picture + " (1 of 4)\nqelt send: slot 61: " + gif +
-                        " frame 0 (2 of 4)\nqelt send: slot 62: " + gif + " frame 1 (3 of 4)\nqelt send: slot 63: " +
-                        gif + " frame 2 (4 of 4)\n");
+                        " frame 0 (2 of 4)\nqelt send: slot 62: " + gif +
+                        " frame 1 (3 of 4)\nqelt send: slot 63: " + gif + " frame 2 (4 of 4)\n");
 
     // Without --all-frames a picture is one slot; with --frame the frame chosen.
     platform::VirtualControllerPlatform one;
@@ -257,16 +258,18 @@ TEST_F(SendTest, EpromStoresSeveralPicturesAndFramesInSuccessiveSlots) {
     ASSERT_EQ(Run(stored, {"eprom", "7", gif, "--quiet"}), cli::ExitOk) << err_;
     EXPECT_EQ(columnByte(stored, 7, 0), 0xFF);
     EXPECT_EQ(out_, "Stored in slot 7.\n");
-    EXPECT_EQ(err_, "qelt send: the picture " + gif +
-                        " has 3 frames; frame 0 of 3 is stored (--frame N takes another, --all-frames stores them all)\n");
+    EXPECT_EQ(err_,
+              "qelt send: the picture " + gif +
+                  " has 3 frames; frame 0 of 3 is stored (--frame N takes another, --all-frames stores them all)\n");
 
     // What would not fit is refused before anything is sent.
     platform::SimulatedHid full({platform::VirtualControllerInterface()});
     EXPECT_EQ(Run(full, {"eprom", "62", gif, "--all-frames"}), cli::ExitUsage);
     EXPECT_TRUE(full.Calls().empty());
     EXPECT_EQ(out_, "");
-    EXPECT_EQ(err_, "qelt send: 3 pictures from slot 62 would need slots up to 64, past the last slot 63; "
-                    "nothing was sent.\n");
+    EXPECT_EQ(err_,
+              "qelt send: 3 pictures from slot 62 would need slots up to 64, past the last slot 63; "
+              "nothing was sent.\n");
 }
 
 TEST_F(SendTest, QuietPrintsOnlyTheOutcome) {
@@ -301,7 +304,8 @@ TEST_F(SendTest, PreparationOptionsShapeWhatIsSent) {
     platform::VirtualControllerPlatform hid;
     ASSERT_EQ(Run(hid, {"lcd", Picture(), "--rotate", "180", "--threshold", "50%"}), cli::ExitOk) << err_;
     const Bytes shown = Shown(hid);
-    for (int column = 0; column < 128; ++column) EXPECT_EQ(shown[static_cast<std::size_t>(column)], column >= 96 ? 0xFF : 0) << column;
+    for (int column = 0; column < 128; ++column)
+        EXPECT_EQ(shown[static_cast<std::size_t>(column)], column >= 96 ? 0xFF : 0) << column;
 }
 
 TEST_F(SendTest, NoControllerExitsOneAfterTheSearchAndTheFailedCloses) {
@@ -329,8 +333,10 @@ TEST_F(SendTest, AWriteThatFailsOrFallsShortExitsOne) {
     const std::string picture = Picture();
     for (int shortWrite : {0, 1}) {
         platform::SimulatedInterface controller = platform::VirtualControllerInterface();
-        if (shortWrite) controller.ShortWrite = 32;
-        else controller.WriteError = EIO;
+        if (shortWrite)
+            controller.ShortWrite = 32;
+        else
+            controller.WriteError = EIO;
         platform::SimulatedHid hid({controller});
         EXPECT_EQ(Run(hid, {"lcd", picture}), cli::ExitFailure) << "short " << shortWrite;
         EXPECT_EQ(CountOf(SplitLines(out_), "WriteFile"), 33) << "every report is still attempted";

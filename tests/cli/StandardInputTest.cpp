@@ -131,7 +131,9 @@ TEST_F(StandardInput, InputThatIsNoPictureIsRefusedFromItsFirstBytes) {
     ASSERT_TRUE(qelt.Write(std::string(64, '\0')));
     // The input stays open: a reader that waited for its end would never answer.
     EXPECT_EQ(qelt.Wait(), 1);
-    EXPECT_EQ(qelt.Errors().rfind("qelt convert: the picture on standard input cannot be loaded: not a picture Qelt can read", 0), 0u);
+    EXPECT_EQ(qelt.Errors().rfind(
+                  "qelt convert: the picture on standard input cannot be loaded: not a picture Qelt can read", 0),
+              0u);
     EXPECT_TRUE(TemporaryIsEmpty());
 }
 
@@ -143,8 +145,9 @@ TEST_F(StandardInput, MoreThanTheLimitIsRefusedWithTheLimitNamed) {
     while (written < 1100 && qelt.Write(block)) ++written;
     EXPECT_EQ(written, 1024) << "qelt should stop reading after 1 GiB";
     EXPECT_EQ(qelt.Wait(), 1);
-    EXPECT_EQ(qelt.Errors(), "qelt convert: the picture on standard input cannot be loaded: standard input holds more than the "
-                             "1 GiB that is read from it; give the picture as a file\n");
+    EXPECT_EQ(qelt.Errors(),
+              "qelt convert: the picture on standard input cannot be loaded: standard input holds more than the "
+              "1 GiB that is read from it; give the picture as a file\n");
     EXPECT_TRUE(TemporaryIsEmpty());
 }
 

@@ -27,7 +27,11 @@ TEST_F(ControllerPresent, CommandAfterAnImageCarriesTheTailOfTheLastBlock) {
     const Bytes tail = BufferBytes(buffer, 999, 26);
     const std::vector<std::pair<const char*, std::function<void()>>> clicks = {
         {"LCD", [&] { buttons.Lcd(); }},
-        {"Eprom", [&] { slotField.text = " 7"; buttons.Eprom(); }},
+        {"Eprom",
+         [&] {
+             slotField.text = " 7";
+             buttons.Eprom();
+         }},
         {"Show Eprom", [&] { buttons.ShowEprom(); }},
     };
     const Bytes heads[] = {{0, 0x2A, 0x31, 0, 0, 0, 0}, {0, 0x2A, 0x32, 0, 28, 0, 0}, {0, 0x2A, 0x33, 0, 0, 0, 0}};
@@ -93,16 +97,14 @@ TEST_P(EpromSlot, SendsTheSlotByteAndMovesTheSelection) {
 INSTANTIATE_TEST_SUITE_P(Table, EpromSlot,
                          ::testing::Values(SlotCase{" 0", 0, 0, 1}, SlotCase{" 5", 5, 20, 6},
                                            SlotCase{" 63", 63, 252, 64}, SlotCase{" 64", 64, std::nullopt, 64},
-                                           SlotCase{" 100", 100, std::nullopt, 100},
-                                           SlotCase{"2.5", -1, 10, 0},
-                                           SlotCase{"0.125", -1, 0, 0},   // 0.5 goes to 0
-                                           SlotCase{"0.375", -1, 2, 0},   // 1.5 goes to 2
-                                           SlotCase{"0.625", -1, 2, 0},   // 2.5 goes to 2
+                                           SlotCase{" 100", 100, std::nullopt, 100}, SlotCase{"2.5", -1, 10, 0},
+                                           SlotCase{"0.125", -1, 0, 0},  // 0.5 goes to 0
+                                           SlotCase{"0.375", -1, 2, 0},  // 1.5 goes to 2
+                                           SlotCase{"0.625", -1, 2, 0},  // 2.5 goes to 2
                                            SlotCase{"63.75", -1, 255, 0},
                                            SlotCase{"63.875", -1, std::nullopt, -1},  // 255.5 goes to 256
-                                           SlotCase{"-1", -1, std::nullopt, -1},
-                                           SlotCase{"letters", -1, 0, 0},
-                                           SlotCase{"1e306", -1, std::nullopt, -1},  // overflows when scaled
+                                           SlotCase{"-1", -1, std::nullopt, -1}, SlotCase{"letters", -1, 0, 0},
+                                           SlotCase{"1e306", -1, std::nullopt, -1},   // overflows when scaled
                                            SlotCase{"1e400", -1, std::nullopt, -1}),  // too large to read
                          [](const ::testing::TestParamInfo<SlotCase>& test) {
                              std::string name = std::to_string(test.index) + "_";

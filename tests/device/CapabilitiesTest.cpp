@@ -47,9 +47,9 @@ TEST_F(CapabilitiesTest, MissingPreparsedDataSkipsTheParserCallsButShowsTheZeroC
         {"  Last error: ", "  Usage: 0", "  Usage Page: 0", "  Input Report Byte Length: 0",
          "  Output Report Byte Length: 0", "  Feature Report Byte Length: 0", "  Number of Link Collection Nodes: 0",
          "  Number of Input Button Caps: 0", "  Number of Input Value Caps: 0", "  Number of Input Data Indices: 0",
-         "  Number of Output Button Caps: 0", "  Number of Output Value Caps: 0",
-         "  Number of Output Data Indices: 0", "  Number of Feature Button Caps: 0",
-         "  Number of Feature Value Caps: 0", "  Number of Feature Data Indices: 0"},
+         "  Number of Output Button Caps: 0", "  Number of Output Value Caps: 0", "  Number of Output Data Indices: 0",
+         "  Number of Feature Button Caps: 0", "  Number of Feature Value Caps: 0",
+         "  Number of Feature Data Indices: 0"},
         Entry("CreateFile, ReadHandle", "Success"),
     });
     ASSERT_GE(all.end() - start, static_cast<long>(expected.size()));

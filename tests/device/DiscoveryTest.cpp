@@ -28,6 +28,8 @@ TEST_F(DiscoveryTest, ControllerBehindTwoOthersIsFoundWithTheWholeLog) {
 
     ASSERT_TRUE(link.FindTheHid());
 
+    // One candidate a row.
+    // clang-format off
     const Lines expected = Join({
         SearchStart(),
         Entry("SetupDiEnumDeviceInterfaces", "Success"), CandidateLines(Keyboard), Entry("CloseHandle", "Success"),
@@ -50,6 +52,7 @@ TEST_F(DiscoveryTest, ControllerBehindTwoOthersIsFoundWithTheWholeLog) {
         {"  Returned handle: 105h"},
         Entry("CreateEvent", "Success"),
     });
+    // clang-format on
     EXPECT_EQ(LogLines(), expected);
 
     EXPECT_EQ(hid.EnumerationCalls(), 3) << "no enumeration behind the controller";
@@ -97,12 +100,27 @@ struct MatchCase {
 TEST_F(DiscoveryTest, OnlyTheFirstFullMatchIsKeptOpen) {
     const std::vector<MatchCase> cases = {
         {"two controllers", {Controller("/dev/hidraw3"), Controller("/dev/hidraw4")}, true, "/dev/hidraw3", 1, 0},
-        {"vendor matches only", {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, std::uint16_t(protocol::TargetProductId - 1)), Controller("/dev/hidraw1")}, true,
-         "/dev/hidraw1", 2, 1},
-        {"product matches only", {OtherDevice("/dev/hidraw0", std::uint16_t(protocol::TargetVendorId + 1), protocol::TargetProductId), Controller("/dev/hidraw1")}, true,
-         "/dev/hidraw1", 2, 1},
+        {"vendor matches only",
+         {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, std::uint16_t(protocol::TargetProductId - 1)),
+          Controller("/dev/hidraw1")},
+         true,
+         "/dev/hidraw1",
+         2,
+         1},
+        {"product matches only",
+         {OtherDevice("/dev/hidraw0", std::uint16_t(protocol::TargetVendorId + 1), protocol::TargetProductId),
+          Controller("/dev/hidraw1")},
+         true,
+         "/dev/hidraw1",
+         2,
+         1},
         {"near misses only",
-         {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, 0x0001), OtherDevice("/dev/hidraw1", 0x0001, protocol::TargetProductId)}, false, "", 3, 2},
+         {OtherDevice("/dev/hidraw0", protocol::TargetVendorId, 0x0001),
+          OtherDevice("/dev/hidraw1", 0x0001, protocol::TargetProductId)},
+         false,
+         "",
+         3,
+         2},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -139,8 +157,8 @@ SimulatedInterface With(SimulatedInterface device, void (*change)(SimulatedInter
 TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
     const SimulatedInterface mouse = OtherDevice("/dev/hidraw1", 0x1532, 0x00A3, 0x200);
     // An attribute read that fails leaves the keyboard's values in the record.
-    CandidateShown unopened{1, "", 17, "FFFFFFFF", "46D", "C077", "111", "No such file or directory",
-                            "Bad file descriptor"};
+    CandidateShown unopened{
+        1, "", 17, "FFFFFFFF", "46D", "C077", "111", "No such file or directory", "Bad file descriptor"};
     const std::vector<FailingCandidateCase> cases = {
         {"open fails",
          With(mouse, [](SimulatedInterface& d) { d.OpenError = EIO; }),
@@ -151,9 +169,19 @@ TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
          {1, "/dev/hidraw1", 17, "102", "46D", "C077", "111", "Success", "Broken pipe"},
          2},
         {"detail read fails", With(mouse, [](SimulatedInterface& d) { d.DetailReadError = EIO; }),
-         [&] { auto s = unopened; s.DetailResult = "Input/output error"; return s; }(), 2},
+         [&] {
+             auto s = unopened;
+             s.DetailResult = "Input/output error";
+             return s;
+         }(),
+         2},
         {"detail size reported short", With(mouse, [](SimulatedInterface& d) { d.ReportedDetailSize = 10; }),
-         [&] { auto s = unopened; s.RequiredSize = 10; s.DetailResult = "No buffer space available"; return s; }(),
+         [&] {
+             auto s = unopened;
+             s.RequiredSize = 10;
+             s.DetailResult = "No buffer space available";
+             return s;
+         }(),
          2},
         {"detail size too short for the header", With(mouse, [](SimulatedInterface& d) { d.ReportedDetailSize = 2; }),
          [&] {
@@ -173,7 +201,8 @@ TEST_F(DiscoveryTest, FailingCandidateEndsAsMismatchAndTheSearchGoesOn) {
          }(),
          1},
         // The size stays that of the keyboard, which happens to fit this path.
-        {"size query stores nothing", With(mouse, [](SimulatedInterface& d) { d.SizeQueryStoresNothing = true; }),
+        {"size query stores nothing",
+         With(mouse, [](SimulatedInterface& d) { d.SizeQueryStoresNothing = true; }),
          {1, "/dev/hidraw1", 17, "102", "1532", "A3", "200", "Success", "Success", "Input/output error"},
          2},
     };

@@ -68,13 +68,13 @@ inline Lines CandidateLines(const CandidateShown& c) {
     const bool filled = c.AttributesResult == "Success";
     return Join({
         {"  DeviceInfoSet for device #" + std::to_string(c.Member) + ": ",
-         platform::Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28",
-         "  InterfaceClassGuid.Data1 = 4D1E55B2", "  InterfaceClassGuid.Data2 = F16F",
-         "  InterfaceClassGuid.Data3 = 11CF", "  Flags = 1"},
+         platform::Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28", "  InterfaceClassGuid.Data1 = 4D1E55B2",
+         "  InterfaceClassGuid.Data2 = F16F", "  InterfaceClassGuid.Data3 = 11CF", "  Flags = 1"},
         Entry("SetupDiGetDeviceInterfaceDetail", c.SizeQueryResult),
         {"  (OK to say too small)", "  Required buffer size for the data: " + std::to_string(c.RequiredSize)},
         c.Skipped.empty() ? Entry(" Result of second call: ", c.DetailResult) : Lines{c.Skipped},
-        {platform::Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8" : "  MyDeviceInterfaceDetailData.cbSize: 5",
+        {platform::Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8"
+                                  : "  MyDeviceInterfaceDetailData.cbSize: 5",
          "  Device pathname: ", "    " + c.Path},
         Entry("CreateFile", c.OpenResult),
         {"  Returned handle: " + c.Handle + "h"},
@@ -92,7 +92,8 @@ inline Lines SearchStart() {
 }
 
 inline Lines NotFoundEnd() {
-    return Join({Entry("SetupDiEnumDeviceInterfaces", "No data available"), Entry("DestroyDeviceInfoList", "Success"),
+    return Join({Entry("SetupDiEnumDeviceInterfaces", "No data available"),
+                 Entry("DestroyDeviceInfoList", "Success"),
                  {" Device not found."}});
 }
 

@@ -14,8 +14,8 @@ TEST_F(LogApiResultTest, SystemErrorTextDropsTheLineEndAndKeepsTheLookupsCode) {
         std::string Text;
         std::uint32_t LastOsErrorAfter;
     };
-    for (const TextCase& c : {TextCase{0, "Success", 0}, {EACCES, "Permission denied", 0},
-                             {5000, "", ENOENT}, {0xFFFFFFFFu, "", ENOENT}}) {
+    for (const TextCase& c :
+         {TextCase{0, "Success", 0}, {EACCES, "Permission denied", 0}, {5000, "", ENOENT}, {0xFFFFFFFFu, "", ENOENT}}) {
         SCOPED_TRACE(c.Code);
         StateOf(link).LastOsError = 12345;
         EXPECT_EQ(link.SystemErrorText(c.Code), c.Text);
@@ -41,7 +41,11 @@ TEST_F(LogApiResultTest, MessagesShorterThanThreeCharactersGiveNoText) {
         std::string Message;
         std::string Text;
     };
-    for (const ShortCase& c : {ShortCase{"", ""}, {"A", ""}, {"\r\n", ""}, {"A\r\n", "A"}, {"Done.\r\n", "Done."},
+    for (const ShortCase& c : {ShortCase{"", ""},
+                               {"A", ""},
+                               {"\r\n", ""},
+                               {"A\r\n", "A"},
+                               {"Done.\r\n", "Done."},
                                {std::string(200, 'x'), std::string(125, 'x')}}) {
         SCOPED_TRACE(c.Message);
         ScriptedMessages system;
@@ -62,8 +66,10 @@ TEST_F(LogApiResultTest, EntryIsThreeLinesWithItsThirdSelected) {
 
     StateOf(link).LastOsError = 5000;
     link.LogApiResult("WriteFile");
-    EXPECT_EQ(LogLines(), Join({{"before"}, Entry("CloseHandle", "Bad file descriptor"),
-                                {" NumberOfBytesWritten = 0"}, {"", "WriteFile", "  Result = "}}));
+    EXPECT_EQ(LogLines(), Join({{"before"},
+                                Entry("CloseHandle", "Bad file descriptor"),
+                                {" NumberOfBytesWritten = 0"},
+                                {"", "WriteFile", "  Result = "}}));
     EXPECT_EQ(log.ListIndex(), 7);
 }
 

@@ -165,8 +165,8 @@ TEST_F(ReportSendingTest, UnloadWithAControllerClosesBothHandlesOnce) {
     ASSERT_EQ(closes.size(), 3u);
     EXPECT_EQ(closes[1], StateOf(link).HIDHandle);
     EXPECT_EQ(closes[2], StateOf(link).ReadHandle);
-    EXPECT_EQ(LinesFrom(before), Join({Entry("CloseHandle (HIDHandle)", "Success"),
-                                       Entry("CloseHandle (ReadHandle)", "Success")}));
+    EXPECT_EQ(LinesFrom(before),
+              Join({Entry("CloseHandle (HIDHandle)", "Success"), Entry("CloseHandle (ReadHandle)", "Success")}));
 }
 
 TEST_F(ReportSendingTest, RefusedReadHandleLeavesTheWriteHandleWorking) {

@@ -29,7 +29,7 @@ struct GoldenCase {
     std::uint8_t alpha;  // of the fill
     std::vector<Dot> dots;
     bool inverse;
-    std::uint8_t expectedFill;                // every image byte not listed below
+    std::uint8_t expectedFill;               // every image byte not listed below
     std::map<int, std::uint8_t> expectedAt;  // DisplayBuffer index -> byte
 };
 
@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"dark at (127,63)", White, 255, {{127, 63, Black}}, true, 0xFF, {{1024, 0x7F}}},
         GoldenCase{"dark at (5,42)", White, 255, {{5, 42, Black}}, false, 0x00, {{646, 0x04}}},
         GoldenCase{"dark at (0,0) and (0,1)", White, 255, {{0, 0, Black}, {0, 1, Black}}, false, 0x00, {{1, 0x03}}},
-        GoldenCase{"all 9999", C9999, 255, {}, false, 0xFF, {}},
-        GoldenCase{"all 9999", C9999, 255, {}, true, 0x00, {}},
+        GoldenCase{"all 9999", C9999, 255, {}, false, 0xFF, {}}, GoldenCase{"all 9999", C9999, 255, {}, true, 0x00, {}},
         GoldenCase{"all 10000", C10000, 255, {}, false, 0x00, {}},
         GoldenCase{"all 10000", C10000, 255, {}, true, 0x00, {}},
         GoldenCase{"all 10001", C10001, 255, {}, false, 0x00, {}},
@@ -105,7 +104,8 @@ TEST(Digitizer, MatchesReadingEveryDotThroughColourAt) {
             for (int x = 0; x < 128; ++x)
                 for (int k = 0; k < 8; ++k) {
                     const Colour c = preview.ColourAt(x, page * 8 + k);
-                    if (inverse ? c > Threshold : c < Threshold) expected[1 + 128 * page + x] |= static_cast<std::uint8_t>(1 << k);
+                    if (inverse ? c > Threshold : c < Threshold)
+                        expected[1 + 128 * page + x] |= static_cast<std::uint8_t>(1 << k);
                 }
         DisplayBuffer actual{};
         Digitize(preview, inverse, actual);
@@ -123,7 +123,8 @@ TEST(Digitizer, PictureDotsAndTheirBlownUpBlocksGiveTheSameImage) {
         DisplayBuffer expected{};
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 128; ++x)
-                if ((dots.At(x, y) == Black) != inverse) expected[1 + 128 * (y / 8) + x] |= static_cast<std::uint8_t>(1 << (y % 8));
+                if ((dots.At(x, y) == Black) != inverse)
+                    expected[1 + 128 * (y / 8) + x] |= static_cast<std::uint8_t>(1 << (y % 8));
 
         for (int factor : {1, 2}) {
             Preview preview;

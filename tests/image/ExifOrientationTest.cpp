@@ -13,13 +13,17 @@ namespace {
 
 // A TIFF structure whose first directory holds `entries` 12-byte entries.
 std::string Tiff(bool little, const std::string& entries, int count) {
-    const auto u16 = [little](int v) { return little ? std::string{char(v), char(v >> 8)} : std::string{char(v >> 8), char(v)}; };
+    const auto u16 = [little](int v) {
+        return little ? std::string{char(v), char(v >> 8)} : std::string{char(v >> 8), char(v)};
+    };
     const std::string head = little ? std::string("II*\0\x08\0\0\0", 8) : std::string("MM\0*\0\0\0\x08", 8);
     return head + u16(count) + entries + std::string(4, '\0');
 }
 
 std::string Entry(bool little, int tag, int type, int count, int value) {
-    const auto u16 = [little](int v) { return little ? std::string{char(v), char(v >> 8)} : std::string{char(v >> 8), char(v)}; };
+    const auto u16 = [little](int v) {
+        return little ? std::string{char(v), char(v >> 8)} : std::string{char(v >> 8), char(v)};
+    };
     const std::string count32 = little ? u16(count) + u16(0) : u16(0) + u16(count);
     return u16(tag) + u16(type) + count32 + u16(value) + u16(0);
 }
@@ -45,10 +49,12 @@ TEST(ExifOrientation, ReadFromJpegAndTiffHeaders) {
     } cases[] = {
         {"JPEG, little-endian EXIF", Jpeg(Exif(sixLittle)), 6},
         {"JPEG, big-endian EXIF after another tag", Jpeg(Exif(eightBig)), 8},
-        {"JPEG, EXIF after a JFIF segment", Jpeg(Segment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) + Exif(sixLittle)), 6},
+        {"JPEG, EXIF after a JFIF segment",
+         Jpeg(Segment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) + Exif(sixLittle)), 6},
         {"TIFF file", sixLittle, 6},
         {"JPEG without EXIF", Jpeg(Segment(0xE0, "JFIF")), 1},
-        {"EXIF only after the picture data begins", "\xFF\xD8" + Segment(0xC0, std::string(15, '\0')) + Exif(sixLittle), 1},
+        {"EXIF only after the picture data begins", "\xFF\xD8" + Segment(0xC0, std::string(15, '\0')) + Exif(sixLittle),
+         1},
         {"an APP1 segment that is not EXIF", Jpeg(Segment(0xE1, "http://ns.adobe.com/xap/1.0/")), 1},
         {"value out of range", Jpeg(Exif(Tiff(true, Entry(true, 274, 3, 1, 9), 1))), 1},
         {"wrong type", Jpeg(Exif(Tiff(true, Entry(true, 274, 4, 1, 6), 1))), 1},
@@ -58,11 +64,13 @@ TEST(ExifOrientation, ReadFromJpegAndTiffHeaders) {
         {"empty", "", 1},
         // Hops across many buffers of the file's reader, and back to a directory far behind.
         {"EXIF after 5000 empty segments", Jpeg(manyEmpty + Exif(sixLittle)), 6},
-        {"TIFF whose directory lies past 10 000 bytes of data", [&] {
+        {"TIFF whose directory lies past 10 000 bytes of data",
+         [&] {
              std::string tiff = sixLittle;
              tiff.replace(4, 4, std::string("\x10\x27\0\0", 4));  // the directory at 10000
              return tiff.substr(0, 8) + std::string(10000 - 8, 'x') + tiff.substr(8);
-         }(), 6},
+         }(),
+         6},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.bytes);

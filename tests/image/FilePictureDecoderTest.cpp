@@ -93,7 +93,8 @@ TEST_F(FilePictureDecoderTest, TheClaimingFormatDecodesTheWholeFileFromItsStart)
 TEST_F(FilePictureDecoderTest, TheExifTurnOfAJpegGoesToItsDecoder) {
     // APP1 "Exif" with a little-endian TIFF directory holding orientation 6, then two pixel bytes.
     const std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
-    const std::string app1 = std::string("\xFF\xE1\0", 3) + char(2 + 6 + tiff.size()) + std::string("Exif\0\0", 6) + tiff;
+    const std::string app1 =
+        std::string("\xFF\xE1\0", 3) + char(2 + 6 + tiff.size()) + std::string("Exif\0\0", 6) + tiff;
     testing::HeldRows held;
     const DecodeOutcome outcome = decoder_->Decode(Write("turned.jpg", "\xFF\xD8" + app1), 0, held);
     ASSERT_TRUE(outcome.Ok) << outcome.Error;

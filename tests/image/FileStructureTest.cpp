@@ -19,15 +19,17 @@ std::string ProblemOf(const std::string& bytes) {
 
 std::string Le16(std::uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
 std::string Le32(std::uint32_t v) { return Le16(v) + Le16(v >> 16); }
-std::string Be32(std::uint32_t v) { return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string Be32(std::uint32_t v) {
+    return {char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+}
 
 // A BMP with an info header of `infoSize` bytes and `pixelBytes` bytes of pixel data after it.
 std::string Bmp(std::uint32_t infoSize, std::int32_t width, std::int32_t height, std::uint16_t bits,
                 std::uint32_t compression, std::size_t pixelBytes) {
     std::string info;
     if (infoSize == 12) {
-        info = Le32(12) + Le16(static_cast<std::uint32_t>(width)) + Le16(static_cast<std::uint32_t>(height)) +
-               Le16(1) + Le16(bits);
+        info = Le32(12) + Le16(static_cast<std::uint32_t>(width)) + Le16(static_cast<std::uint32_t>(height)) + Le16(1) +
+               Le16(bits);
     } else {
         info = Le32(infoSize) + Le32(static_cast<std::uint32_t>(width)) + Le32(static_cast<std::uint32_t>(height)) +
                Le16(1) + Le16(bits) + Le32(compression);
@@ -50,12 +52,14 @@ const std::string Idat = Chunk("IDAT", std::string(12, '\x11'));
 const std::string Iend = Chunk("IEND", "");
 
 // GIF: signature and a 2 x 2 screen with a global table of two colours, or with none.
-const std::string GifScreen = std::string("GIF89a") + Le16(2) + Le16(2) + std::string("\x80\0\0", 3) + std::string(6, '\x7F');
+const std::string GifScreen =
+    std::string("GIF89a") + Le16(2) + Le16(2) + std::string("\x80\0\0", 3) + std::string(6, '\x7F');
 const std::string GifBareScreen = std::string("GIF89a") + Le16(2) + Le16(2) + std::string(3, '\0');
 const std::string GifExtension = std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8);  // graphic control
 const std::string GifDescriptor = "\x2C" + Le16(0) + Le16(0) + Le16(2) + Le16(2);
 const std::string GifImage = GifDescriptor + std::string("\0\x02\x02\x44\x01\0", 6);  // code size, one sub-block
-const std::string GifLocalTable = GifDescriptor + "\x80" + std::string(6, '\x7F') + std::string("\x02\x02\x44\x01\0", 5);
+const std::string GifLocalTable =
+    GifDescriptor + "\x80" + std::string(6, '\x7F') + std::string("\x02\x02\x44\x01\0", 5);
 const std::string GifTrailer = "\x3B";
 
 std::string Cut(const std::string& bytes, std::size_t fewer) { return bytes.substr(0, bytes.size() - fewer); }
@@ -97,7 +101,8 @@ const Case Cases[] = {
     {"PngWithoutIend", PngSignature + Ihdr(2, 2) + Idat, Truncated},
     {"PngIendCut", Cut(PngSignature + Ihdr(2, 2) + Idat + Iend, 1), Truncated},
     {"PngSignatureOnly", PngSignature, Truncated},
-    {"PngFirstChunkNotIhdr", PngSignature + Idat + Ihdr(2, 2) + Iend, "the file is corrupt (its PNG header chunk is missing)"},
+    {"PngFirstChunkNotIhdr", PngSignature + Idat + Ihdr(2, 2) + Iend,
+     "the file is corrupt (its PNG header chunk is missing)"},
     {"PngZeroWidth", PngSignature + Ihdr(0, 5) + Idat + Iend, "the picture claims a size of 0 x 5 pixels"},
     {"PngZeroHeight", PngSignature + Ihdr(7, 0) + Idat + Iend, "the picture claims a size of 7 x 0 pixels"},
     {"PngImpossibleChunkLength", PngSignature + Ihdr(2, 2) + Be32(0x80000000) + "IDAT" + Iend,
@@ -155,7 +160,8 @@ TEST(JpegStructureCheck, EndOfImageMarkerMustFollowWholeSegments) {
         {"cut inside a segment", Cut(JpegHead, 3), Truncated},
         {"cut inside a segment's length", Soi + std::string("\xFF\xE0\x00", 3), Truncated},
         {"bytes between segments", JpegHead + "xx" + Scan + Eoi, Corrupt},
-        {"impossible segment length", Soi + std::string("\xFF\xE0\x00\x01", 4) + Eoi, "the file is corrupt (a JPEG segment has an impossible length)"},
+        {"impossible segment length", Soi + std::string("\xFF\xE0\x00\x01", 4) + Eoi,
+         "the file is corrupt (a JPEG segment has an impossible length)"},
         {"not a JPEG", "GIF89a", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(JpegProblemOf(c.bytes), c.problem) << c.name;
@@ -172,7 +178,8 @@ TEST(ClaimedSize, ReadFromPngBmpAndGifHeaders) {
         {"BMP", Bmp(40, 3000, 2000, 24, 0, 0), true, 3000, 2000},
         {"BMP stored top-down", Bmp(40, 3000, -2000, 24, 0, 0), true, 3000, 2000},
         {"BMP core header", Bmp(12, 640, 480, 24, 0, 0), true, 640, 480},
-        {"GIF logical screen", std::string("GIF89a") + Le16(65535) + Le16(1234) + std::string(16, '\0'), true, 65535, 1234},
+        {"GIF logical screen", std::string("GIF89a") + Le16(65535) + Le16(1234) + std::string(16, '\0'), true, 65535,
+         1234},
         {"JPEG is left to the decoder", JpegHead + Scan + Eoi, false, 0, 0},
         {"short header", PngSignature + "\0\0", false, 0, 0},
     };

@@ -42,7 +42,8 @@ private:
     std::string path_;
 };
 
-inline DecodeOutcome DecodeFile(FormatDecoder& decoder, const std::string& path, RowSink& sink, int frame = 0, Orientation turn = {}) {
+inline DecodeOutcome DecodeFile(FormatDecoder& decoder, const std::string& path, RowSink& sink, int frame = 0,
+                                Orientation turn = {}) {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) return {false, "cannot open " + path, 1};
     PictureFile file{stream, static_cast<std::uint64_t>(std::filesystem::file_size(path))};

@@ -35,9 +35,7 @@ inline std::string PngFile(std::uint32_t width, std::uint32_t height, const std:
 }
 
 // A well-formed PNG whose pixel data is far too short for the size it claims.
-inline std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
-    return PngFile(width, height, Zlib(""));
-}
+inline std::string PngClaiming(std::uint32_t width, std::uint32_t height) { return PngFile(width, height, Zlib("")); }
 
 // A 24-bit BMP header claiming a size, with a few bytes of pixels.
 inline std::string BmpHeader(std::int32_t width, std::int32_t height) {

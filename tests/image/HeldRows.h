@@ -26,7 +26,8 @@ public:
             return;
         }
         if (taken_[static_cast<std::size_t>(y)]++ != 0) ++repeatedRows_;
-        std::memcpy(&bytes_[static_cast<std::size_t>(y) * layout_.Width * 4], rgba, static_cast<std::size_t>(layout_.Width) * 4);
+        std::memcpy(&bytes_[static_cast<std::size_t>(y) * layout_.Width * 4], rgba,
+                    static_cast<std::size_t>(layout_.Width) * 4);
     }
     bool Complete() const override {
         if (begins_ != 1 || strayRows_ != 0 || repeatedRows_ != 0) return false;

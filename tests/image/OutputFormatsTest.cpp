@@ -30,7 +30,8 @@ Dots SomeDots(DotSize size = {}) {
 // The PNG of the dots, each `zoom` x `zoom` pixels.
 std::string Png(const Dots& dots, int zoom, std::string& error) {
     return support::EncodePng(
-        support::DrawDotGrid(dots.Width(), dots.Height(), zoom, [&](int x, int y) { return DotAt(dots, x, y) != 0; }), error);
+        support::DrawDotGrid(dots.Width(), dots.Height(), zoom, [&](int x, int y) { return DotAt(dots, x, y) != 0; }),
+        error);
 }
 
 QImage Read(const std::string& bytes, const char* format) {
@@ -87,8 +88,10 @@ Dots DrawnBy(ByteLayout layout, const std::vector<std::uint8_t>& bytes, DotSize 
         std::uint8_t b = 0;
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i) {
-                if ((i & 7) != 0) b = static_cast<std::uint8_t>(b << 1);
-                else b = bytes[static_cast<std::size_t>(j * byteWidth + i / 8)];
+                if ((i & 7) != 0)
+                    b = static_cast<std::uint8_t>(b << 1);
+                else
+                    b = bytes[static_cast<std::size_t>(j * byteWidth + i / 8)];
                 if ((b & 0x80) != 0) DotAt(dots, i, j) = 1;
             }
     } else if (layout == ByteLayout::RowsLsb) {

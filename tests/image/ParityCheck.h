@@ -33,7 +33,8 @@ inline void ExpectRecordedParityPages(PictureDecoder& decoder, const std::string
     fs::create_directories(dir);
     const char* record = std::getenv("QELT_WRITE_PARITY_PAGES");
     const bool recording = record != nullptr && *record != '\0';
-    const std::map<std::string, std::string> recorded = recording ? std::map<std::string, std::string>{} : ReadParityPages(pagesPath);
+    const std::map<std::string, std::string> recorded =
+        recording ? std::map<std::string, std::string>{} : ReadParityPages(pagesPath);
     if (!recording) {
         ASSERT_FALSE(recorded.empty()) << "no page images in " << pagesPath;
     }
@@ -44,7 +45,8 @@ inline void ExpectRecordedParityPages(PictureDecoder& decoder, const std::string
         SCOPED_TRACE(picture.Name);
         const fs::path path = dir / picture.Name;
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(picture.Bytes.data()), static_cast<std::streamsize>(picture.Bytes.size()));
+            .write(reinterpret_cast<const char*>(picture.Bytes.data()),
+                   static_cast<std::streamsize>(picture.Bytes.size()));
         Preview preview;
         std::string error;
         ASSERT_TRUE(OpenPictureIntoPreview(decoder, path.string(), preview, error)) << error;

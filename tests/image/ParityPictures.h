@@ -118,18 +118,24 @@ inline std::uint8_t Paeth(int a, int b, int c) {
 
 // A PNG of 8-bit samples whose rows use each of the five filters in turn.
 inline Bytes Png(int width, int height, std::uint8_t colourType, int channels, const std::vector<Bytes>& rows,
-          const Bytes& palette = {}, const Bytes& transparency = {}) {
+                 const Bytes& palette = {}, const Bytes& transparency = {}) {
     Bytes raw;
     const auto stride = static_cast<std::size_t>(width * channels);
     for (std::size_t y = 0; y < rows.size(); ++y) {
         const std::uint8_t filter = static_cast<std::uint8_t>(y % 5);
         raw.push_back(filter);
         for (std::size_t i = 0; i < stride; ++i) {
-            const int left = i >= static_cast<std::size_t>(channels) ? rows[y][i - static_cast<std::size_t>(channels)] : 0;
+            const int left =
+                i >= static_cast<std::size_t>(channels) ? rows[y][i - static_cast<std::size_t>(channels)] : 0;
             const int up = y > 0 ? rows[y - 1][i] : 0;
-            const int corner = (y > 0 && i >= static_cast<std::size_t>(channels)) ? rows[y - 1][i - static_cast<std::size_t>(channels)] : 0;
-            const int predicted = filter == 1 ? left : filter == 2 ? up : filter == 3 ? (left + up) / 2
-                                : filter == 4 ? Paeth(left, up, corner) : 0;
+            const int corner = (y > 0 && i >= static_cast<std::size_t>(channels))
+                                   ? rows[y - 1][i - static_cast<std::size_t>(channels)]
+                                   : 0;
+            const int predicted = filter == 1   ? left
+                                  : filter == 2 ? up
+                                  : filter == 3 ? (left + up) / 2
+                                  : filter == 4 ? Paeth(left, up, corner)
+                                                : 0;
             raw.push_back(static_cast<std::uint8_t>(rows[y][i] - predicted));
         }
     }
@@ -171,20 +177,21 @@ inline std::vector<ParityPicture> ParityPictures() {
     pictures.push_back({"bmp-8-palette-64x32.bmp", BmpIndexed(64, 32, 8, s)});
     pictures.push_back({"bmp-4-palette-33x17.bmp", BmpIndexed(33, 17, 4, s)});
     pictures.push_back({"bmp-1-palette-50x21.bmp", BmpIndexed(50, 21, 1, s)});
-    pictures.push_back({"png-rgb-1280x64.png", Png(1280, 64, 2, 3, Rows(1280, 64, 3, [&](std::uint8_t* p) { NearThreshold(s, p); }))});
+    pictures.push_back(
+        {"png-rgb-1280x64.png", Png(1280, 64, 2, 3, Rows(1280, 64, 3, [&](std::uint8_t* p) { NearThreshold(s, p); }))});
     pictures.push_back({"png-rgba-100x50.png", Png(100, 50, 6, 4, Rows(100, 50, 4, [&](std::uint8_t* p) {
-                            NearThreshold(s, p);
-                            if (s.Next() % 3 == 0) p[2] = 0, p[1] = 0;
-                            p[3] = alpha();
-                        }))});
+                                                       NearThreshold(s, p);
+                                                       if (s.Next() % 3 == 0) p[2] = 0, p[1] = 0;
+                                                       p[3] = alpha();
+                                                   }))});
     pictures.push_back({"png-grey-37x23.png", Png(37, 23, 0, 1, Rows(37, 23, 1, [&](std::uint8_t* p) {
-                            const std::uint8_t levels[] = {0, 1, 128, 255};
-                            *p = levels[s.Next() % 4];
-                        }))});
+                                                      const std::uint8_t levels[] = {0, 1, 128, 255};
+                                                      *p = levels[s.Next() % 4];
+                                                  }))});
     pictures.push_back({"png-grey-alpha-20x30.png", Png(20, 30, 4, 2, Rows(20, 30, 2, [&](std::uint8_t* p) {
-                            p[0] = s.Next() % 2 ? 0 : 255;
-                            p[1] = alpha();
-                        }))});
+                                                            p[0] = s.Next() % 2 ? 0 : 255;
+                                                            p[1] = alpha();
+                                                        }))});
     Bytes palette;
     Bytes transparency;
     for (int i = 0; i < 16; ++i) {
@@ -193,9 +200,10 @@ inline std::vector<ParityPicture> ParityPictures() {
         palette.insert(palette.end(), rgb, rgb + 3);
         transparency.push_back(alpha());
     }
-    pictures.push_back({"png-palette-transparent-40x40.png",
-                        Png(40, 40, 3, 1, Rows(40, 40, 1, [&](std::uint8_t* p) { *p = static_cast<std::uint8_t>(s.Next() % 16); }),
-                            palette, transparency)});
+    pictures.push_back(
+        {"png-palette-transparent-40x40.png",
+         Png(40, 40, 3, 1, Rows(40, 40, 1, [&](std::uint8_t* p) { *p = static_cast<std::uint8_t>(s.Next() % 16); }),
+             palette, transparency)});
     return pictures;
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 using testing::RgbaPicture;
 
-Colour Grey(int level) { return Rgb(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level)); }
+Colour Grey(int level) {
+    return Rgb(static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level), static_cast<std::uint8_t>(level));
+}
 
 Preparation WithTone(Dither method, std::optional<double> threshold = std::nullopt) {
     Preparation p;
@@ -46,7 +48,8 @@ TEST(Preparation, BayerOnMidGreyIsTheCheckerboardOfItsUpperHalf) {
     DisplayBuffer buffer{};
     PackDots(dots, buffer);
     // Index 32 and up light the dots where x + y is odd: bits 1, 3, 5, 7 in even columns.
-    for (int n = 1; n <= ImageBytes; ++n) ASSERT_EQ(buffer[static_cast<std::size_t>(n)], (n - 1) % 2 == 0 ? 0xAA : 0x55) << n;
+    for (int n = 1; n <= ImageBytes; ++n)
+        ASSERT_EQ(buffer[static_cast<std::size_t>(n)], (n - 1) % 2 == 0 ? 0xAA : 0x55) << n;
 
     EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(0)), WithTone(Dither::Bayer), false)), DotCount);
     EXPECT_EQ(Lit(PreparePicture(RgbaPicture(128, 64, Grey(255)), WithTone(Dither::Bayer), false)), 0);
@@ -61,7 +64,8 @@ TEST(Preparation, ThresholdOnAGreyRampLightsTheColumnsBelowIt) {
     for (const auto& [threshold, boundary] : cases) {
         const Dots dots = PreparePicture(ramp, WithTone(Dither::None, threshold), false);
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 128; ++x) ASSERT_EQ(DotAt(dots, x, y), x < boundary ? 1 : 0) << threshold << " at " << x;
+            for (int x = 0; x < 128; ++x)
+                ASSERT_EQ(DotAt(dots, x, y), x < boundary ? 1 : 0) << threshold << " at " << x;
         const Dots inverse = PreparePicture(ramp, WithTone(Dither::None, threshold), true);
         EXPECT_EQ(Lit(inverse), DotCount - 64 * boundary) << threshold;
     }
@@ -89,13 +93,14 @@ TEST(Preparation, ContainLetterboxesWithTheBackground) {
         int width, height;
         int left, right, top, bottom;  // where the black picture lands
     } cases[] = {
-        {256, 64, 0, 128, 16, 48},   // twice as wide as the display: bars above and below
-        {64, 128, 48, 80, 0, 64},    // taller than wide: bars left and right
-        {128, 64, 0, 128, 0, 64},    // the display's own shape: no bars
+        {256, 64, 0, 128, 16, 48},  // twice as wide as the display: bars above and below
+        {64, 128, 48, 80, 0, 64},   // taller than wide: bars left and right
+        {128, 64, 0, 128, 0, 64},   // the display's own shape: no bars
     };
     for (const Case& c : cases) {
         for (const bool blackBars : {false, true}) {
-            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (blackBars ? " black" : " white"));
+            SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                         (blackBars ? " black" : " white"));
             Preparation p = WithTone(Dither::None, 128);
             p.Shape.Placement = Fit::Contain;
             p.Shape.BlackBackground = blackBars;
@@ -218,8 +223,8 @@ TEST(Preparation, TransparentPixelsShowTheBackgroundAndToneOptionsShiftTheLevels
     const struct {
         double brightness, contrast, gamma;
         bool lit;
-    } cases[] = {{0, 0, 1, true}, {20, 0, 1, false}, {-20, 0, 1, true}, {0, -100, 1, true}, {0, 50, 1, true},
-                 {0, 0, 2, false}, {0, 0, 0.5, true}};
+    } cases[] = {{0, 0, 1, true},  {20, 0, 1, false}, {-20, 0, 1, true}, {0, -100, 1, true},
+                 {0, 50, 1, true}, {0, 0, 2, false},  {0, 0, 0.5, true}};
     for (const auto& c : cases) {
         Preparation t = WithTone(Dither::None, 128);
         t.Levels.Brightness = c.brightness;

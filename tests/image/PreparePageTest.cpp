@@ -93,8 +93,8 @@ TEST(PreparePage, FramesAndFailures) {
         int Frames;
     };
     const Case cases[] = {
-        {&animated, 0, true, false, 2},  {&animated, 1, true, false, 2}, {&animated, 2, false, true, 2},
-        {&broken, 0, false, false, 1},   {&broken, 3, false, false, 1},
+        {&animated, 0, true, false, 2}, {&animated, 1, true, false, 2}, {&animated, 2, false, true, 2},
+        {&broken, 0, false, false, 1},  {&broken, 3, false, false, 1},
     };
     for (const Case& c : cases) {
         for (const bool tone : {false, true}) {
@@ -113,7 +113,8 @@ TEST(PreparePage, FramesAndFailures) {
         PageChoices choices;
         choices.Frame = frame;
         const DisplayBuffer buffer = PreparePage(animated, "f.gif", choices).Buffer;
-        for (int n = 1; n <= ImageBytes; ++n) ASSERT_EQ(buffer[static_cast<std::size_t>(n)], frame == 0 ? 0xFF : 0) << n;
+        for (int n = 1; n <= ImageBytes; ++n)
+            ASSERT_EQ(buffer[static_cast<std::size_t>(n)], frame == 0 ? 0xFF : 0) << n;
     }
 }
 

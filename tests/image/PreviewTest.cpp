@@ -81,7 +81,8 @@ TEST(PreviewMapping, SqueezeAndStretchSampleTheMatchingSourceArea) {
             const int column = static_cast<int>((s & 0xFF) | ((s >> 8) & 0xFF) << 8);
             ASSERT_EQ(column / 10, x) << "squeezed dot (" << x << ", " << y << ")";
             ASSERT_EQ(static_cast<int>(s >> 16), y);
-            ASSERT_EQ(stretched.ColourAt(x, y), Channels(x / 2, y / 2, 1)) << "stretched dot (" << x << ", " << y << ")";
+            ASSERT_EQ(stretched.ColourAt(x, y), Channels(x / 2, y / 2, 1))
+                << "stretched dot (" << x << ", " << y << ")";
         }
     }
 }
@@ -172,7 +173,8 @@ TEST(PreviewColourAt, PointsOffTheRasterReadTheBackground) {
     Preview preview(Rgb(5, 6, 7));
     qelt::testing::DrawStretched(preview, RgbaPicture(1, 1, Rgb(0, 0, 0)), 0, 0, W, H);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const auto& [x, y] : {std::pair{-1.0, 0.0}, {0.0, -1.0}, {128.0, 0.0}, {0.0, 64.0}, {nan, 0.0}, {1e300, 1e300}})
+    for (const auto& [x, y] :
+         {std::pair{-1.0, 0.0}, {0.0, -1.0}, {128.0, 0.0}, {0.0, 64.0}, {nan, 0.0}, {1e300, 1e300}})
         EXPECT_EQ(preview.ColourAt(x, y), Rgb(5, 6, 7)) << x << ", " << y;
     EXPECT_EQ(preview.ColourAt(127.5, 63.5), Rgb(0, 0, 0));  // still the last pixel
 }

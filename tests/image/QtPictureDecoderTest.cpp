@@ -33,9 +33,8 @@ std::string Encode(const QImage& image, const char* format) {
 class DecoderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qelt-decoder-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("qelt-decoder-" + std::to_string(std::random_device{}()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -82,20 +81,20 @@ struct Format {
     const char* name;
     const char* suffix;
 };
-const Format Formats[] = {{"BMP", "bmp"}, {"PNG", "png"}, {"JPEG", "jpg"}, {"GIF", "gif"},
+const Format Formats[] = {{"BMP", "bmp"}, {"PNG", "png"},  {"JPEG", "jpg"}, {"GIF", "gif"},
                           {"ICO", "ico"}, {"TIFF", "tif"}, {"WEBP", "webp"}};
 
 TEST_F(DecoderTest, EachFormatRoundTrips) {
     for (const Format& f : Formats) {
         SCOPED_TRACE(f.name);
-        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Save(Quadrants(), std::string("quads.") + f.suffix, f.name));
+        const testing::WholeDecode result =
+            testing::DecodeWhole(decoder_, Save(Quadrants(), std::string("quads.") + f.suffix, f.name));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), 32);
         ASSERT_EQ(result.Picture->Height(), 32);
         for (const auto& [x, y, dark] : {std::tuple{4, 4, true}, {27, 4, false}, {4, 27, false}, {27, 27, true}}) {
             const std::uint8_t* p = result.Picture->Row(y) + 4 * x;
-            for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(p[channel], dark ? 0 : 255, 12) << x << ", " << y;
+            for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(p[channel], dark ? 0 : 255, 12) << x << ", " << y;
             EXPECT_EQ(p[3], 255);
         }
     }
@@ -108,7 +107,8 @@ TEST_F(DecoderTest, TransparencySurvivesAsStraightAlpha) {
     image.setPixel(2, 1, qRgba(255, 0, 0, 128));
     for (const char* format : {"PNG", "ICO"}) {
         SCOPED_TRACE(format);
-        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Save(image, std::string("alpha.") + format, format));
+        const testing::WholeDecode result =
+            testing::DecodeWhole(decoder_, Save(image, std::string("alpha.") + format, format));
         ASSERT_TRUE(result.Picture) << result.Error;
         const std::uint8_t* top = result.Picture->Row(0);
         EXPECT_EQ(top[3], 0);
@@ -158,7 +158,8 @@ TEST_F(DecoderTest, TruncatedFilesAreRefused) {
         const std::string full = Encode(Noise(f.name == std::string("ICO") ? 128 : 200), f.name);
         for (std::size_t keep : {full.size() / 2, full.size() - 8}) {
             SCOPED_TRACE(::testing::Message() << f.name << " cut to " << keep << " of " << full.size() << " bytes");
-            const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(std::string("cut.") + f.suffix, full.substr(0, keep)));
+            const testing::WholeDecode result =
+                testing::DecodeWhole(decoder_, Write(std::string("cut.") + f.suffix, full.substr(0, keep)));
             EXPECT_FALSE(result.Picture);
             EXPECT_FALSE(result.Error.empty());
         }

@@ -46,12 +46,15 @@ QByteArray Encode(const QImage& image, const char* format, bool progressive = fa
 
 // The JPEG with an EXIF block holding one tag, the orientation, right after its start marker.
 QByteArray WithOrientation(QByteArray jpeg, int orientation) {
+    // One field of the TIFF header a row.
+    // clang-format off
     const unsigned char tiff[] = {
         'I', 'I', 42, 0, 8, 0, 0, 0,                                  // little-endian, first IFD at 8
         1, 0,                                                         // one entry
         0x12, 0x01, 3, 0, 1, 0, 0, 0,                                 // Orientation, SHORT, one value
         static_cast<unsigned char>(orientation), 0, 0, 0, 0, 0, 0, 0,  // the value; no next IFD
     };
+    // clang-format on
     QByteArray segment("\xFF\xE1\0\0Exif\0\0", 10);
     segment.append(reinterpret_cast<const char*>(tiff), sizeof tiff);
     segment[2] = static_cast<char>((segment.size() - 2) >> 8);
@@ -136,9 +139,8 @@ std::string Show(const Dots& dots) {
 class ScaledJpeg : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qelt-scaled-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("qelt-scaled-" + std::to_string(std::random_device{}()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -226,9 +228,9 @@ TEST_F(ScaledJpeg, LargeBlockPicturesGiveTheDotsOfTheirFullDecodeTheWayTheyAreSh
         int turn;  // degrees clockwise to show it
         int decodedWidth, decodedHeight;
     } cases[] = {
-        {1, 0, 700, 350},     // 1/4
-        {3, 180, 700, 350},   // upside down: the same size
-        {6, 90, 700, 1400},   // shown 1400 x 2800: 1/4 would leave it 350 wide
+        {1, 0, 700, 350},    // 1/4
+        {3, 180, 700, 350},  // upside down: the same size
+        {6, 90, 700, 1400},  // shown 1400 x 2800: 1/4 would leave it 350 wide
         {8, 270, 700, 1400},
     };
     for (const auto& c : cases) {
@@ -259,9 +261,9 @@ TEST_F(ScaledJpeg, SizesThatDoNotDivideLoseALineRatherThanBlur) {
         int width, height;
         int decodedWidth, decodedHeight;
     } cases[] = {
-        {1349, 669, 674, 334},    // 1/2
-        {2806, 1403, 701, 350},   // 1/4
-        {5606, 2800, 700, 350},   // 1/8, only the width leaves a remainder
+        {1349, 669, 674, 334},   // 1/2
+        {2806, 1403, 701, 350},  // 1/4
+        {5606, 2800, 700, 350},  // 1/8, only the width leaves a remainder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
@@ -316,8 +318,7 @@ TEST_F(ScaledJpeg, TruncatedLargeJpegIsRefused) {
 
 TEST_F(ScaledJpeg, ConvertGivesTheBytesOfTheWindowsOpen) {
     // Turned, and a size 1/2 does not divide: every step of the reduced decode is on the way.
-    const std::string path =
-        Write("turned.jpg", WithOrientation(Encode(Blocks(2806, 1403), "JPEG"), 6));
+    const std::string path = Write("turned.jpg", WithOrientation(Encode(Blocks(2806, 1403), "JPEG"), 6));
     std::ostringstream out;
     std::ostringstream err;
     ASSERT_EQ(cli::RunConvert({path, "--format", "bin"}, out, err), cli::ExitOk) << err.str();

@@ -19,7 +19,9 @@ RgbaPicture Distinct(int width, int height) {
     RgbaPicture picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.Set(x, y, Rgb(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5), static_cast<std::uint8_t>(x ^ y)),
+            picture.Set(x, y,
+                        Rgb(static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5),
+                            static_cast<std::uint8_t>(x ^ y)),
                         static_cast<std::uint8_t>(x % 3 == 0 ? 128 : 255));
     return picture;
 }

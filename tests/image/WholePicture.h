@@ -49,8 +49,10 @@ inline WholeDecode DecodeWhole(PictureDecoder& decoder, const std::string& path,
     WholeDecode result;
     result.Error = outcome.Error;
     result.Frames = outcome.Frames;
-    if (outcome.Ok && held.Complete()) result.Picture = std::make_unique<ShownPicture>(held);
-    else if (outcome.Ok) result.Error = "rows missing from a decode that reported success";
+    if (outcome.Ok && held.Complete())
+        result.Picture = std::make_unique<ShownPicture>(held);
+    else if (outcome.Ok)
+        result.Error = "rows missing from a decode that reported success";
     return result;
 }
 

@@ -82,7 +82,8 @@ TEST(ProgramResourcesTest, EachProgramHasTheProjectsVersion) {
 TEST(ProgramResourcesTest, EachProgramHasTheIconInFiveSizes) {
     for (const std::string& program : Programs()) {
         SCOPED_TRACE(program);
-        HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        HMODULE module =
+            LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr);
         HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
         ASSERT_NE(found, nullptr) << "no icon group 1";

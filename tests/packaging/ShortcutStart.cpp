@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     CloseHandle(process.hProcess);
     if (!ended) return Fail("the window did not close within 30 s");
     if (code != 0) return Fail("the window ended with " + std::to_string(code));
-    if (GetFileAttributesA(settings.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return Fail("the window saved no " + settings);
+    if (GetFileAttributesA(settings.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail("the window saved no " + settings);
     std::printf("%s started in %s, closed, saved %s\n", shortcut.Target.c_str(), shortcut.StartFolder.c_str(),
                 settings.c_str());
     return 0;

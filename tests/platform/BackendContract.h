@@ -104,8 +104,11 @@ TYPED_TEST_P(BackendContract, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits
     };
     // The header size of this process's layout is taken, the other width's is refused.
     const std::uint32_t header = Is64BitProcess ? 8 : 5, other = Is64BitProcess ? 5 : 8;
-    for (const ReadCase& c : {ReadCase{header, needed, 0}, {header, needed + 20, 0}, {other, needed, EINVAL},
-                              {header, needed - 1, ENOBUFS}, {header, 3, EINVAL}}) {
+    for (const ReadCase& c : {ReadCase{header, needed, 0},
+                              {header, needed + 20, 0},
+                              {other, needed, EINVAL},
+                              {header, needed - 1, ENOBUFS},
+                              {header, 3, EINVAL}}) {
         SCOPED_TRACE(std::to_string(c.CbSize) + "/" + std::to_string(c.Size));
         std::vector<std::uint8_t> detail(needed + 21, 0xEE);
         std::memcpy(detail.data(), &c.CbSize, 4);
@@ -225,6 +228,9 @@ TYPED_TEST_P(BackendContract, FormatMessageGivesTheSystemTextWithItsLineEnd) {
     EXPECT_EQ(this->Error(), std::uint32_t(EINVAL));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData, DetailCallTellsItsSizeThenFillsOnlyARecordThatFits, HandlesItDidNotGiveFailWithoutTouchingTheRecords, ControllerShowsItsIdentityAndCapabilities, WritesReachTheControllerWhole, FormatMessageGivesTheSystemTextWithItsLineEnd);
+REGISTER_TYPED_TEST_SUITE_P(BackendContract, EnumerationWalksTheMembersInOrderThenFailsWithNoData,
+                            DetailCallTellsItsSizeThenFillsOnlyARecordThatFits,
+                            HandlesItDidNotGiveFailWithoutTouchingTheRecords, ControllerShowsItsIdentityAndCapabilities,
+                            WritesReachTheControllerWhole, FormatMessageGivesTheSystemTextWithItsLineEnd);
 
 }  // namespace qelt::testing

@@ -36,7 +36,8 @@ struct VirtualBackend {
     HidPlatform& Hid() { return hid; }
     Bytes Written() {
         Bytes all;
-        for (const auto& report : hid.Controller().ReportsReceived()) all.insert(all.end(), report.begin(), report.end());
+        for (const auto& report : hid.Controller().ReportsReceived())
+            all.insert(all.end(), report.begin(), report.end());
         return all;
     }
 };

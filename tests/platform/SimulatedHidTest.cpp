@@ -9,7 +9,8 @@
 namespace qelt::platform {
 namespace {
 
-SimulatedInterface Device(std::string path, std::uint16_t vendor = protocol::TargetVendorId, std::uint16_t product = protocol::TargetProductId) {
+SimulatedInterface Device(std::string path, std::uint16_t vendor = protocol::TargetVendorId,
+                          std::uint16_t product = protocol::TargetProductId) {
     SimulatedInterface device;
     device.Path = std::move(path);
     device.VendorID = vendor;
@@ -21,8 +22,8 @@ SimulatedInterface Device(std::string path, std::uint16_t vendor = protocol::Tar
 class SimulatedHidTest : public ::testing::Test {
 protected:
     Handle Open(const std::string& path, std::uint32_t flags = 0) {
-        return hid.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, flags, 0);
+        return hid.CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, flags, 0);
     }
     Handle ClassSet() { return hid.SetupDiGetClassDevsA(HidInterfaceClassGuid, nullptr, 0, 0x12); }
     DeviceInterfaceData Member(Handle set, std::uint32_t index) {
@@ -178,10 +179,11 @@ TEST_F(SimulatedHidTest, OpenDeniedOnlyForARefusedInterfaceWithThoseIds) {
         std::uint16_t Vendor, Product;
         bool Denied;
     };
-    for (const DeniedCase& c : {DeniedCase{"refused", EACCES, protocol::TargetVendorId, protocol::TargetProductId, true},
-                                {"not permitted", EPERM, protocol::TargetVendorId, protocol::TargetProductId, true},
-                                {"busy", EBUSY, protocol::TargetVendorId, protocol::TargetProductId, false},
-                                {"other ids", EACCES, protocol::TargetVendorId, 0x0001, false}}) {
+    for (const DeniedCase& c :
+         {DeniedCase{"refused", EACCES, protocol::TargetVendorId, protocol::TargetProductId, true},
+          {"not permitted", EPERM, protocol::TargetVendorId, protocol::TargetProductId, true},
+          {"busy", EBUSY, protocol::TargetVendorId, protocol::TargetProductId, false},
+          {"other ids", EACCES, protocol::TargetVendorId, 0x0001, false}}) {
         SCOPED_TRACE(c.Name);
         hid.Interfaces()[1].OpenError = c.OpenError;
         EXPECT_EQ(Open("/dev/hidraw1"), InvalidHandleValue);

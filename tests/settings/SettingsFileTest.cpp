@@ -54,12 +54,11 @@ TEST_P(SettingsReadTest, ReadsWhatTheFileDefines) {
     EXPECT_EQ(module_.SettingsDir, std::filesystem::current_path().string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& test) {
-                             std::string name;
-                             for (char ch : std::string(test.param.name)) name += std::isalnum(ch) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, SettingsReadTest, ::testing::ValuesIn(kReadCases), [](const auto& test) {
+    std::string name;
+    for (char ch : std::string(test.param.name)) name += std::isalnum(ch) ? ch : '_';
+    return name;
+});
 
 TEST_F(SettingsFixture, NoFileKeepsTheDesignPositionAndSaveCreatesIt) {
     module_.LoadSettings(window_);

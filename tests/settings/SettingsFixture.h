@@ -41,8 +41,7 @@ class SettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-settings-" + std::to_string(std::random_device{}()));
+        dir_ = std::filesystem::temp_directory_path() / ("qelt-settings-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
     }

@@ -16,8 +16,8 @@ namespace qelt::testing {
 constexpr int ChildSkipped = 77;
 
 struct ChildEnd {
-    int code = -1;    // exit code, -1 when killed
-    int signal = 0;   // the signal that ended it
+    int code = -1;   // exit code, -1 when killed
+    int signal = 0;  // the signal that ended it
 };
 
 // Runs `body` in a fork and waits; the child exits with what `body` returns. The child shares

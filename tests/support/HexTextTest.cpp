@@ -9,8 +9,8 @@ namespace qelt::support {
 namespace {
 
 TEST(HexText, BytesAreTwoUpperCaseDigits) {
-    const std::pair<std::uint8_t, const char*> cases[] = {
-        {0, "00"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {0x80, "80"}, {0xAB, "AB"}, {255, "FF"}};
+    const std::pair<std::uint8_t, const char*> cases[] = {{0, "00"},    {10, "0A"},   {15, "0F"}, {16, "10"},
+                                                          {0x80, "80"}, {0xAB, "AB"}, {255, "FF"}};
     for (const auto& [value, text] : cases) {
         EXPECT_EQ(HexByte(value), text) << int(value);
         std::string appended = "x";

@@ -18,12 +18,25 @@ TEST(WholeNumber, OnlyDigitsWithinTheRange) {
         std::optional<int> Read;
     };
     const Case cases[] = {
-        {"0", 0, 63, 0},        {"63", 0, 63, 63},         {"064", 0, 63, std::nullopt}, {"007", 0, 63, 7},
-        {"-1", 0, 63, std::nullopt}, {"-0", 0, 63, std::nullopt}, {"-4", -10, 10, -4},  {"-11", -10, 10, std::nullopt},
-        {"+1", 0, 63, std::nullopt}, {" 1", 0, 63, std::nullopt}, {"1 ", 0, 63, std::nullopt},
-        {"1.5", 0, 63, std::nullopt}, {"0x3", 0, 63, std::nullopt}, {"1e2", 0, 999, std::nullopt},
-        {"", 0, 63, std::nullopt},   {"-", -1, 1, std::nullopt},  {"abc", 0, 63, std::nullopt},
-        {"2147483647", 0, INT_MAX, INT_MAX}, {"2147483648", 0, INT_MAX, std::nullopt},
+        {"0", 0, 63, 0},
+        {"63", 0, 63, 63},
+        {"064", 0, 63, std::nullopt},
+        {"007", 0, 63, 7},
+        {"-1", 0, 63, std::nullopt},
+        {"-0", 0, 63, std::nullopt},
+        {"-4", -10, 10, -4},
+        {"-11", -10, 10, std::nullopt},
+        {"+1", 0, 63, std::nullopt},
+        {" 1", 0, 63, std::nullopt},
+        {"1 ", 0, 63, std::nullopt},
+        {"1.5", 0, 63, std::nullopt},
+        {"0x3", 0, 63, std::nullopt},
+        {"1e2", 0, 999, std::nullopt},
+        {"", 0, 63, std::nullopt},
+        {"-", -1, 1, std::nullopt},
+        {"abc", 0, 63, std::nullopt},
+        {"2147483647", 0, INT_MAX, INT_MAX},
+        {"2147483648", 0, INT_MAX, std::nullopt},
         {"99999999999999999999", 0, INT_MAX, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadWholeNumber(c.Text, c.Low, c.High), c.Read) << '"' << c.Text << '"';

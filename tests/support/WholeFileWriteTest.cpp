@@ -49,7 +49,8 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    WriteResult Write(const fs::path& path, std::string_view bytes, const posix::Flush& flush = posix::FlushToDisk) const {
+    WriteResult Write(const fs::path& path, std::string_view bytes,
+                      const posix::Flush& flush = posix::FlushToDisk) const {
         return posix::WriteWholeFile(path.string(), bytes, GetParam(), flush);
     }
 
@@ -147,7 +148,8 @@ TEST_P(WholeFileWrite, FailedFlushOfTheBytesKeepsTheOldFileAndLeavesNothing) {
     for (const auto& c : cases) {
         const fs::path file = dir_ / c.name;
         if (c.existing) Put(file, "old");
-        const WriteResult result = Write(file, "new", [&](int descriptor) { return IsFolder(descriptor) == c.folderFails ? EIO : 0; });
+        const WriteResult result =
+            Write(file, "new", [&](int descriptor) { return IsFolder(descriptor) == c.folderFails ? EIO : 0; });
         EXPECT_EQ(result.Code, c.code) << c.name;
         EXPECT_EQ(result.Reason, c.code ? "Input/output error" : "") << c.name;
         EXPECT_EQ(Seen(file), c.after) << c.name;
@@ -244,7 +246,8 @@ TEST_P(WholeFileWrite, OwnDescriptorsAreWrittenWhereTheyStand) {
     const ino_t inode = StatOf(log).st_ino;
     const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(appending, 0);
-    for (const std::string& name : {"/dev/fd/" + std::to_string(appending), "/proc/self/fd/" + std::to_string(appending)}) {
+    for (const std::string& name :
+         {"/dev/fd/" + std::to_string(appending), "/proc/self/fd/" + std::to_string(appending)}) {
         const WriteResult result = Write(name, "more\n");
         EXPECT_TRUE(result) << name << ": " << result.Reason;
     }
@@ -265,7 +268,8 @@ TEST_P(WholeFileWrite, DevicesInPrivateMountsAreWrittenNeverReplaced) {
         if (::mknod("/dev/full", S_IFCHR | 0666, makedev(1, 7)) != 0) return ChildSkipped;
         const WriteResult null = posix::WriteWholeFile("/dev/null", "gone", GetParam());
         const WriteResult full = posix::WriteWholeFile("/dev/full", "no room", GetParam());
-        struct stat nullStatus {}, fullStatus {};
+        struct stat nullStatus {
+        }, fullStatus{};
         ::lstat("/dev/null", &nullStatus);
         ::lstat("/dev/full", &fullStatus);
         int entries = 0;

@@ -19,7 +19,8 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        for (const auto& entry : fs::directory_iterator(dir_)) SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -42,7 +43,8 @@ protected:
 
 TEST_F(WindowsWholeFileWrite, CreatesOrReplacesWithNothingLeftBeside) {
     const std::string path = Path("Qelt.INI");
-    for (const std::string& content : {std::string("\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n"), std::string("second, shorter")}) {
+    for (const std::string& content :
+         {std::string("\" 7965\"\r\n\" 19410\"\r\n\"\"\r\n"), std::string("second, shorter")}) {
         const WriteResult written = WriteWholeFile(path, content);
         ASSERT_TRUE(written) << written.Reason;
         EXPECT_EQ(Read(path), content);
@@ -93,7 +95,8 @@ TEST_F(WindowsWholeFileWrite, BytesReachTheDiskBeforeTheyTakeTheName) {
         EXPECT_EQ(Read(path), "new bytes");
     }
     // The product's flush is FlushFileBuffers, which a handle opened only for reading cannot take.
-    const HANDLE reading = CreateFileA(Path("old.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE reading =
+        CreateFileA(Path("old.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reading, INVALID_HANDLE_VALUE);
     EXPECT_EQ(windows::FlushToDisk(reading), DWORD{ERROR_ACCESS_DENIED});
     CloseHandle(reading);
@@ -103,7 +106,8 @@ TEST_F(WindowsWholeFileWrite, FailedFlushKeepsTheOldFileAndLeavesNothing) {
     for (const bool existing : {true, false}) {
         const std::string path = Path("Qelt.INI");
         if (existing) std::ofstream(path, std::ios::binary) << "old";
-        const WriteResult written = windows::WriteWholeFile(path, "new", [](HANDLE) { return DWORD{ERROR_WRITE_FAULT}; });
+        const WriteResult written =
+            windows::WriteWholeFile(path, "new", [](HANDLE) { return DWORD{ERROR_WRITE_FAULT}; });
         EXPECT_EQ(written.Code, ERROR_WRITE_FAULT);
         EXPECT_FALSE(written.Reason.empty());
         EXPECT_EQ(Seen(path), existing ? "old" : "(none)");

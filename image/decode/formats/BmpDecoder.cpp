@@ -62,7 +62,8 @@ bool ReadChannels(FileBytes& in, const BmpInfo& info, BmpChannels& channels, std
 
 // The colours of pixels of 8 bits or fewer. Where the pixels start inside the palette the file
 // says, the palette is cut there.
-bool ReadPalette(FileBytes& in, const BmpInfo& info, std::uint32_t dataOffset, BmpPalette& palette, std::string& error) {
+bool ReadPalette(FileBytes& in, const BmpInfo& info, std::uint32_t dataOffset, BmpPalette& palette,
+                 std::string& error) {
     if (info.Bits > 8) return true;
     const std::uint32_t count = info.ColoursUsed != 0 ? info.ColoursUsed : 1u << info.Bits;
     if (count > 256) {
@@ -80,7 +81,9 @@ bool ReadPalette(FileBytes& in, const BmpInfo& info, std::uint32_t dataOffset, B
 }
 
 bool IsRunLength(const BmpInfo& info) { return info.Compression == BmpRle8 || info.Compression == BmpRle4; }
-std::uint64_t StrideOf(const BmpInfo& info) { return (static_cast<std::uint64_t>(info.Width) * info.Bits + 31) / 32 * 4; }
+std::uint64_t StrideOf(const BmpInfo& info) {
+    return (static_cast<std::uint64_t>(info.Width) * info.Bits + 31) / 32 * 4;
+}
 
 // The reader moved to the pixels, and the file checked to hold as many as the header claims before
 // any row is allocated.
@@ -94,12 +97,14 @@ bool FindPixels(FileBytes& in, const BmpInfo& info, std::uint32_t dataOffset, st
     const int rows = static_cast<int>(std::llabs(info.Height));
     const std::uint64_t stride = StrideOf(info);
     if (!IsRunLength(info) && in.Left() / stride < static_cast<std::uint64_t>(rows)) {
-        error = TruncatedText("the BMP holds " + std::to_string(in.Left() / stride) + " of its " + std::to_string(rows) + " rows");
+        error = TruncatedText("the BMP holds " + std::to_string(in.Left() / stride) + " of its " +
+                              std::to_string(rows) + " rows");
         return false;
     }
     // Two bytes set at most 255 pixels, so run-length data shorter than that cannot fill the
     // picture: refused as a claim too large for its file.
-    if (IsRunLength(info) && in.Left() / 2 < (static_cast<std::uint64_t>(width) + 254) / 255 * static_cast<std::uint64_t>(rows)) {
+    if (IsRunLength(info) &&
+        in.Left() / 2 < (static_cast<std::uint64_t>(width) + 254) / 255 * static_cast<std::uint64_t>(rows)) {
         error = TruncatedText("its run-length data is too short to fill " + PictureSizeText(width, rows) +
                               ", which would leave pixels undefined");
         return false;

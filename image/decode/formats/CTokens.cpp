@@ -58,7 +58,8 @@ CToken CTokens::Next() {
             }
         }
         for (int digit; (digit = HexDigit(c)) >= 0 && digit < base; c = Get())
-            token.Value = std::min<std::uint64_t>(token.Value * static_cast<unsigned>(base) + static_cast<unsigned>(digit), std::uint64_t{1} << 32);
+            token.Value = std::min<std::uint64_t>(
+                token.Value * static_cast<unsigned>(base) + static_cast<unsigned>(digit), std::uint64_t{1} << 32);
         if (IsNameStart(c) || IsDigit(c)) {
             // A suffix (u, L) is allowed; anything else joined to the number is not.
             while (c == 'u' || c == 'U' || c == 'l' || c == 'L') c = Get();

@@ -40,7 +40,7 @@ private:
     std::uint64_t start_ = 0;  // the file offset of buffer_[0]
     std::size_t have_ = 0;
     std::size_t at_ = 0;
-    bool placed_ = false;      // whether the stream stands at start_ + have_
+    bool placed_ = false;  // whether the stream stands at start_ + have_
     std::array<std::uint8_t, 8192> buffer_{};
 };
 

@@ -29,7 +29,8 @@ std::FILE* OpenBytes(std::vector<std::uint8_t>& bytes) {
 }
 
 DecodeOutcome DecodePng(FileBytes& in, const IconEntry& entry, FormatDecoder* png, Orientation turn, RowSink& sink) {
-    if (png == nullptr) return DecodeOutcome::Refused("the icon's picture is a PNG, which this build cannot read inside icons");
+    if (png == nullptr)
+        return DecodeOutcome::Refused("the icon's picture is a PNG, which this build cannot read inside icons");
     if (entry.Offset > in.Size() || entry.Bytes > in.Size() - entry.Offset)
         return DecodeOutcome::Refused(TruncatedText("the icon's PNG picture ends early"));
     MemoryShare memory;
@@ -39,7 +40,8 @@ DecodeOutcome DecodePng(FileBytes& in, const IconEntry& entry, FormatDecoder* pn
     if (!in.Seek(entry.Offset) || !in.Read(bytes.data(), bytes.size()))
         return DecodeOutcome::Refused(TruncatedText("the icon's PNG picture ends early"));
     std::FILE* file = OpenBytes(bytes);
-    if (file == nullptr) return DecodeOutcome::Refused("the icon's PNG picture cannot be read: the system refused a memory file");
+    if (file == nullptr)
+        return DecodeOutcome::Refused("the icon's PNG picture cannot be read: the system refused a memory file");
     DecodeOutcome outcome = png->Decode({file, bytes.size()}, 0, turn, sink);
     std::fclose(file);
     outcome.Frames = 1;

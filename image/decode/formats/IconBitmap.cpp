@@ -22,17 +22,22 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
         return DecodeOutcome::Refused(error.empty() ? TruncatedText("the icon's bitmap starts past its end") : error);
     const int bits = entry.Bits;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return DecodeOutcome::Refused("an icon bitmap of " + std::to_string(bits) + " bits a pixel cannot be read; save it as a PNG");
+        return DecodeOutcome::Refused("an icon bitmap of " + std::to_string(bits) +
+                                      " bits a pixel cannot be read; save it as a PNG");
     if (info.Compression != BmpRgb)
-        return DecodeOutcome::Refused("a compressed icon bitmap cannot be read; save the icon with uncompressed or PNG pictures");
-    if (entry.Width * entry.Height > MaxPicturePixels) return DecodeOutcome::Refused(TooManyPixelsText(entry.Width, entry.Height));
+        return DecodeOutcome::Refused(
+            "a compressed icon bitmap cannot be read; save the icon with uncompressed or PNG pictures");
+    if (entry.Width * entry.Height > MaxPicturePixels)
+        return DecodeOutcome::Refused(TooManyPixelsText(entry.Width, entry.Height));
     const int width = static_cast<int>(entry.Width);
     const int height = static_cast<int>(entry.Height);
 
     BmpPalette palette;
     if (bits <= 8) {
         const std::uint32_t count = info.ColoursUsed != 0 ? info.ColoursUsed : 1u << bits;
-        if (count > 256) return DecodeOutcome::Refused(TruncatedText("the icon claims a palette of " + std::to_string(count) + " colours"));
+        if (count > 256)
+            return DecodeOutcome::Refused(
+                TruncatedText("the icon claims a palette of " + std::to_string(count) + " colours"));
         if (!ReadBmpPalette(in, static_cast<int>(count), info.PaletteEntryBytes(), bits, palette))
             return DecodeOutcome::Refused(TruncatedText("the icon's palette ends early"));
         // Qt's icon reader leaves indices past the palette transparent.
@@ -62,7 +67,8 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
     for (int stored = 0; stored < height; ++stored) {
         const int y = height - 1 - stored;  // icon bitmaps are stored bottom-up
         if (!sink.Wants(y)) continue;
-        if (!in.Seek(colourStart + stride * static_cast<std::uint64_t>(stored)) || !in.Read(packed.data(), packed.size()))
+        if (!in.Seek(colourStart + stride * static_cast<std::uint64_t>(stored)) ||
+            !in.Read(packed.data(), packed.size()))
             return DecodeOutcome::Refused(TruncatedText("the icon's bitmap ends early"));
         if (bits <= 8) {
             IndexedRow(packed.data(), bits, width, palette, rgba.data());
@@ -79,7 +85,8 @@ DecodeOutcome DecodeIconBitmap(FileBytes& in, const IconEntry& entry, Orientatio
             channels.Row(packed.data(), bits, width, rgba.data());
         }
         if (masked) {
-            if (!in.Seek(maskStart + maskStride * static_cast<std::uint64_t>(stored)) || !in.Read(mask.data(), mask.size()))
+            if (!in.Seek(maskStart + maskStride * static_cast<std::uint64_t>(stored)) ||
+                !in.Read(mask.data(), mask.size()))
                 return DecodeOutcome::Refused(TruncatedText("the icon's mask ends early"));
             for (int x = 0; x < width; ++x)
                 if (mask[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8)))

@@ -77,7 +77,8 @@ bool PickIconEntry(FileBytes& in, IconEntry& best, std::string& error) {
         }
         if (!Measure(in, entry)) continue;
         const std::int64_t pixels = entry.Width * entry.Height;
-        if (!found || pixels > best.Width * best.Height || (pixels == best.Width * best.Height && entry.Bits > best.Bits)) {
+        if (!found || pixels > best.Width * best.Height ||
+            (pixels == best.Width * best.Height && entry.Bits > best.Bits)) {
             best = entry;
             found = true;
         }

@@ -11,11 +11,11 @@ namespace qelt::image::formats {
 struct IconEntry {
     bool Png = false;
     std::uint64_t Offset = 0;
-    std::uint64_t Bytes = 0;   // as the directory gives it
+    std::uint64_t Bytes = 0;  // as the directory gives it
     std::int64_t Width = 0;
     std::int64_t Height = 0;
-    int Bits = 0;              // bits a pixel
-    int DirectoryBits = 0;     // what an ICO's directory says, for a bitmap header that leaves it out
+    int Bits = 0;           // bits a pixel
+    int DirectoryBits = 0;  // what an ICO's directory says, for a bitmap header that leaves it out
 };
 
 // Reads the directory and picks the largest entry: most pixels, then most bits a pixel, then the

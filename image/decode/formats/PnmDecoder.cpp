@@ -37,7 +37,8 @@ public:
         atEnd = c < 0;
         if (!IsDigit(c)) return false;
         std::uint64_t v = 0;
-        for (; IsDigit(c); c = in_.Next()) v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
+        for (; IsDigit(c); c = in_.Next())
+            v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFu);
         value = static_cast<std::uint32_t>(v);
         ended_ = c < 0;
         if (c == '#') SkipComment();
@@ -73,7 +74,9 @@ struct PnmHeader {
 
     std::uint64_t SampleBytes() const { return MaxValue > 255 ? 2 : 1; }
     // A stored row of a raw raster.
-    std::uint64_t RowBytes() const { return Bitmap ? (Width + 7) / 8 : std::uint64_t{Width} * Channels * SampleBytes(); }
+    std::uint64_t RowBytes() const {
+        return Bitmap ? (Width + 7) / 8 : std::uint64_t{Width} * Channels * SampleBytes();
+    }
 };
 
 // The magic number, the size and the maximum value, read and checked.
@@ -92,8 +95,10 @@ bool ReadHeader(FileBytes& in, PnmText& text, PnmHeader& header, std::string& er
     bool atEnd = false;
     // The pixels follow the header, so none of its numbers may end the file.
     const auto headerNumber = [&](std::uint32_t& value) { return text.Number(value, atEnd) && !text.Ended(); };
-    if (!headerNumber(header.Width) || !headerNumber(header.Height) || (!header.Bitmap && !headerNumber(header.MaxValue)))
-        error = TruncatedText(atEnd || text.Ended() ? "the PNM header ends early" : "the PNM header holds something else where a number belongs");
+    if (!headerNumber(header.Width) || !headerNumber(header.Height) ||
+        (!header.Bitmap && !headerNumber(header.MaxValue)))
+        error = TruncatedText(atEnd || text.Ended() ? "the PNM header ends early"
+                                                    : "the PNM header holds something else where a number belongs");
     else if (header.Width == 0 || header.Height == 0)
         error = "the picture claims a size of " + PictureSizeText(header.Width, header.Height);
     else if (std::uint64_t{header.Width} * header.Height > std::uint64_t{MaxPicturePixels})
@@ -107,7 +112,8 @@ bool ReadHeader(FileBytes& in, PnmText& text, PnmHeader& header, std::string& er
 bool RasterFits(const FileBytes& in, const PnmHeader& header, std::string& error) {
     const std::uint64_t rowBytes = header.RowBytes();
     if (!header.Plain && in.Left() / rowBytes < header.Height) {
-        error = TruncatedText("the PNM holds " + std::to_string(in.Left() / rowBytes) + " of its " + std::to_string(header.Height) + " rows");
+        error = TruncatedText("the PNM holds " + std::to_string(in.Left() / rowBytes) + " of its " +
+                              std::to_string(header.Height) + " rows");
         return false;
     }
     // A plain raster takes a character a PBM pixel and two a sample (a digit and a separator, but
@@ -132,7 +138,8 @@ bool PixelRow(const PnmHeader& header, PnmText& text, const std::uint8_t* raw, s
             if (header.Plain) {
                 const int c = text.Significant();
                 if (c != '0' && c != '1') {
-                    error = TruncatedText(c < 0 ? "the PNM's pixels end early" : "a plain PBM pixel is neither 0 nor 1");
+                    error =
+                        TruncatedText(c < 0 ? "the PNM's pixels end early" : "a plain PBM pixel is neither 0 nor 1");
                     return false;
                 }
                 black = c == '1';
@@ -153,17 +160,22 @@ bool PixelRow(const PnmHeader& header, PnmText& text, const std::uint8_t* raw, s
                     return false;
                 }
             } else {
-                const std::size_t at = static_cast<std::size_t>((std::uint64_t{static_cast<unsigned>(x)} * header.Channels + static_cast<unsigned>(c)) * sampleBytes);
+                const std::size_t at = static_cast<std::size_t>(
+                    (std::uint64_t{static_cast<unsigned>(x)} * header.Channels + static_cast<unsigned>(c)) *
+                    sampleBytes);
                 v = sampleBytes == 2 ? std::uint32_t{raw[at]} << 8 | raw[at + 1] : raw[at];
             }
             if (v > header.MaxValue) {
-                error = TruncatedText("a PNM sample of " + std::to_string(v) + " is above its maximum value " + std::to_string(header.MaxValue));
+                error = TruncatedText("a PNM sample of " + std::to_string(v) + " is above its maximum value " +
+                                      std::to_string(header.MaxValue));
                 return false;
             }
             samples[c] = header.Channels == 3 ? PnmSample(v, header.MaxValue) : PnmGreySample(v, header.MaxValue);
         }
-        if (header.Channels == 3) Put(to, samples[0], samples[1], samples[2]);
-        else Put(to, samples[0], samples[0], samples[0]);
+        if (header.Channels == 3)
+            Put(to, samples[0], samples[1], samples[2]);
+        else
+            Put(to, samples[0], samples[0], samples[0]);
     }
     return true;
 }
@@ -205,7 +217,8 @@ DecodeOutcome PnmDecoder::DecodePicture(const PictureFile& file, Orientation tur
                 if (!in.Skip(rowBytes)) return DecodeOutcome::Refused(TruncatedText("the PNM's rows end early"));
                 continue;
             }
-            if (!in.Read(row.data(), row.size())) return DecodeOutcome::Refused(TruncatedText("the PNM's rows end early"));
+            if (!in.Read(row.data(), row.size()))
+                return DecodeOutcome::Refused(TruncatedText("the PNM's rows end early"));
         }
         if (!PixelRow(header, text, row.data(), rgba.data(), error)) return DecodeOutcome::Refused(error);
         if (sink.Wants(y)) sink.Take(y, rgba.data());

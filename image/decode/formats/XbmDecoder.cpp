@@ -61,7 +61,8 @@ bool ReadDeclaration(CTokens& tokens, std::uint64_t& width, std::uint64_t& heigh
     else if (!declared)
         error = "not an XBM picture: its bits are not an array of char";
     else if (width == 0 || height == 0)
-        error = "the picture claims a size of " + PictureSizeText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
+        error = "the picture claims a size of " +
+                PictureSizeText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
     else if (width > std::uint64_t{MaxPicturePixels} || height > std::uint64_t{MaxPicturePixels} ||
              static_cast<std::int64_t>(width * height) > MaxPicturePixels)
         error = TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
@@ -144,7 +145,8 @@ DecodeOutcome XbmDecoder::DecodePicture(const PictureFile& file, Orientation tur
     // Each byte takes two characters at least (a digit and a comma or the brace): a file shorter
     // than that is refused before the row is allocated.
     if (in.Left() < 2 * needed)
-        return DecodeOutcome::Refused(TruncatedText("the XBM holds fewer than its " + std::to_string(needed) + " bytes"));
+        return DecodeOutcome::Refused(
+            TruncatedText("the XBM holds fewer than its " + std::to_string(needed) + " bytes"));
     MemoryShare memory;
     if (!memory.Take(rowBytes + 4 * static_cast<std::uint64_t>(w), error)) return DecodeOutcome::Refused(error);
     std::vector<std::uint8_t> bits(rowBytes);
@@ -154,7 +156,8 @@ DecodeOutcome XbmDecoder::DecodePicture(const PictureFile& file, Orientation tur
     std::uint64_t got = 0;
     if (!ReadBits(tokens, needed, bits, rgba, sink, got, error)) return DecodeOutcome::Refused(error);
     if (got < needed)
-        return DecodeOutcome::Refused(TruncatedText("the XBM holds " + std::to_string(got) + " of its " + std::to_string(needed) + " bytes"));
+        return DecodeOutcome::Refused(
+            TruncatedText("the XBM holds " + std::to_string(got) + " of its " + std::to_string(needed) + " bytes"));
     const CToken end = tokens.Next();
     if (!IsMark(end, ";")) return DecodeOutcome::Refused(Broken(end, "after its bits"));
     return DecodeOutcome::Decoded();

@@ -8,7 +8,8 @@ namespace qelt::image::gif {
 bool GifCanvas::Allocate(int width, const std::vector<bool>& keep, MemoryShare& share, std::string& error) {
     width_ = width;
     const auto held = static_cast<std::uint64_t>(std::count(keep.begin(), keep.end(), true));
-    if (!share.Take(keep.size() * sizeof(int) + held * static_cast<std::uint64_t>(width) * sizeof(Pixel), error)) return false;
+    if (!share.Take(keep.size() * sizeof(int) + held * static_cast<std::uint64_t>(width) * sizeof(Pixel), error))
+        return false;
     slot_.assign(keep.size(), -1);
     int next = 0;
     for (std::size_t y = 0; y < keep.size(); ++y)

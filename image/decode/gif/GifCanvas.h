@@ -25,7 +25,9 @@ public:
     // `keep[y]` says which of the screen's rows to hold; their memory comes from `share`.
     bool Allocate(int width, const std::vector<bool>& keep, MemoryShare& share, std::string& error);
     int Width() const { return width_; }
-    bool Holds(int y) const { return y >= 0 && y < static_cast<int>(slot_.size()) && slot_[static_cast<std::size_t>(y)] >= 0; }
+    bool Holds(int y) const {
+        return y >= 0 && y < static_cast<int>(slot_.size()) && slot_[static_cast<std::size_t>(y)] >= 0;
+    }
     // Whether any row from `top` to `bottom` is held.
     bool HoldsAnyOf(int top, int bottom) const;
     Pixel* Row(int y) { return &pixels_[static_cast<std::size_t>(slot_[static_cast<std::size_t>(y)]) * width_]; }

@@ -15,7 +15,8 @@ public:
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
     // Every frame laid in one walk over the file, each handed over as it is laid; a screen too
     // large to keep whole goes frame by frame, in bands.
-    DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done) override;
+    DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                               const FrameDone& done) override;
 };
 
 }  // namespace qelt::image

@@ -29,7 +29,7 @@ struct ErrorHook {
     int Code;
     bool TooManyScans;
     bool TooManyPasses;
-    int CountedScan;                 // the last scan whose blocks are in ScannedBlocks
+    int CountedScan;  // the last scan whose blocks are in ScannedBlocks
     std::uint64_t ScannedBlocks;
     std::uint64_t PictureBlocks;
 };
@@ -58,7 +58,8 @@ void OnProgress(j_common_ptr info) {
     auto* errors = reinterpret_cast<ErrorHook*>(info->err);
     if (decompress->input_scan_number == errors->CountedScan) return;
     errors->CountedScan = decompress->input_scan_number;
-    for (int i = 0; i < decompress->comps_in_scan; ++i) errors->ScannedBlocks += BlocksOf(*decompress->cur_comp_info[i]);
+    for (int i = 0; i < decompress->comps_in_scan; ++i)
+        errors->ScannedBlocks += BlocksOf(*decompress->cur_comp_info[i]);
     errors->TooManyScans = decompress->input_scan_number > MaxJpegScans;
     errors->TooManyPasses = errors->ScannedBlocks > MaxJpegPasses * errors->PictureBlocks;
     if (errors->TooManyScans || errors->TooManyPasses) std::longjmp(errors->Back, 1);
@@ -124,8 +125,9 @@ bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPla
         s.Refusal = TooManyPixelsText(info.image_width, info.image_height);
         return false;
     }
-    const JpegPlan plan =
-        forced != nullptr ? *forced : PlanJpegDecode(static_cast<int>(info.image_width), static_cast<int>(info.image_height), turn);
+    const JpegPlan plan = forced != nullptr ? *forced
+                                            : PlanJpegDecode(static_cast<int>(info.image_width),
+                                                             static_cast<int>(info.image_height), turn);
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(plan.Divisor);
     if (plan.FastIdct) {
@@ -216,28 +218,29 @@ std::string ReasonOf(const Session& s) {
     const std::int64_t width = s.Info.image_width;
     const std::int64_t height = s.Info.image_height;
     switch (s.Errors.Code) {
-    case JERR_OUT_OF_MEMORY:
-    case JERR_NO_BACKING_STORE:
-        return OverBudgetText(s.Share.Bytes());
-    case JERR_EMPTY_IMAGE:
-        return "the picture claims a size of " + PictureSizeText(width, height);
-    case JERR_IMAGE_TOO_BIG:
-        if (width * height > MaxPicturePixels) return TooManyPixelsText(width, height);
-        return "the picture is " + PictureSizeText(width, height) + ", wider or higher than the " +
-               std::to_string(JPEG_MAX_DIMENSION) + " pixels a JPEG can have";
-    case JERR_BAD_PRECISION:
-    case JERR_SOF_UNSUPPORTED:
-    case JERR_CONVERSION_NOTIMPL:
-    case JERR_NOT_COMPILED:
-        return std::string("the JPEG is of a kind that cannot be read (") + s.Errors.Message +
-               "); saved again as an 8-bit baseline or progressive JPEG, or as PNG, it opens";
-    default:
-        return TruncatedText(s.Errors.Message);
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:
+            return OverBudgetText(s.Share.Bytes());
+        case JERR_EMPTY_IMAGE:
+            return "the picture claims a size of " + PictureSizeText(width, height);
+        case JERR_IMAGE_TOO_BIG:
+            if (width * height > MaxPicturePixels) return TooManyPixelsText(width, height);
+            return "the picture is " + PictureSizeText(width, height) + ", wider or higher than the " +
+                   std::to_string(JPEG_MAX_DIMENSION) + " pixels a JPEG can have";
+        case JERR_BAD_PRECISION:
+        case JERR_SOF_UNSUPPORTED:
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_NOT_COMPILED:
+            return std::string("the JPEG is of a kind that cannot be read (") + s.Errors.Message +
+                   "); saved again as an 8-bit baseline or progressive JPEG, or as PNG, it opens";
+        default:
+            return TruncatedText(s.Errors.Message);
     }
 }
 
 DecodeOutcome DecodeJpeg(const PictureFile& file, Orientation turn, const JpegPlan* plan, RowSink& sink) {
-    if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0) return DecodeOutcome::Refused("the file cannot be read");
+    if (file.Stream == nullptr || std::fseek(file.Stream, 0, SEEK_SET) != 0)
+        return DecodeOutcome::Refused("the file cannot be read");
     Session session;
     const bool read = Run(session, file, turn, plan, sink);
     const std::string reason = read ? std::string() : ReasonOf(session);

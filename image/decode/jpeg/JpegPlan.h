@@ -23,8 +23,8 @@ constexpr int MaxJpegPasses = 32;
 constexpr std::uint64_t CoefficientBytesPerFileByte = 256;
 
 struct JpegPlan {
-    int Divisor = 1;         // decoded at 1/Divisor of the stored size (1, 2, 4, 8)
-    bool FastIdct = false;   // libjpeg's fast integer IDCT and plain upsampling
+    int Divisor = 1;        // decoded at 1/Divisor of the stored size (1, 2, 4, 8)
+    bool FastIdct = false;  // libjpeg's fast integer IDCT and plain upsampling
 };
 
 // The reduction the preview allows for a JPEG stored at width x height and shown as `turn` says.

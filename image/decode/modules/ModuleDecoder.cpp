@@ -39,8 +39,8 @@ void ModuleDecoder::Load() {
         }
         const auto make = reinterpret_cast<MakeModuleDecoder>(::dlsym(module, ModuleEntryName));
         if (make == nullptr) {
-            failure_ = std::string("the ") + name_ + " reader " + path + " is not one of this qelt's; reinstall qelt to open " +
-                       name_ + " pictures";
+            failure_ = std::string("the ") + name_ + " reader " + path +
+                       " is not one of this qelt's; reinstall qelt to open " + name_ + " pictures";
             return;
         }
         decoder_.reset(make());

@@ -5,7 +5,8 @@
 
 namespace qelt::image {
 
-bool InterlacedRows::Hold(const RowSink& sink, int height, std::size_t rowBytes, MemoryShare& share, std::string& error) {
+bool InterlacedRows::Hold(const RowSink& sink, int height, std::size_t rowBytes, MemoryShare& share,
+                          std::string& error) {
     rowBytes_ = rowBytes;
     std::uint64_t wanted = 0;
     for (int y = 0; y < height; ++y)

@@ -46,7 +46,8 @@ std::string SizeProblem(std::FILE* file) {
     if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
     const std::uint32_t width = BigEndian32(head + 16), height = BigEndian32(head + 20);
     if (width == 0 || height == 0) return "the picture claims a size of " + PictureSizeText(width, height);
-    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels)) return TooManyPixelsText(width, height);
+    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
+        return TooManyPixelsText(width, height);
     if (width > MaxSide || height > MaxSide)
         return "the picture is " + PictureSizeText(width, height) + ", more than the " + std::to_string(MaxSide) +
                " pixels a side that a PNG may have to be opened";
@@ -217,7 +218,8 @@ bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
 
 DecodeOutcome PngDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     std::rewind(file.Stream);
-    if (std::string problem = SizeProblem(file.Stream); !problem.empty()) return DecodeOutcome::Refused(std::move(problem));
+    if (std::string problem = SizeProblem(file.Stream); !problem.empty())
+        return DecodeOutcome::Refused(std::move(problem));
     return PngRead(file.Stream, sink).Run(turn);
 }
 

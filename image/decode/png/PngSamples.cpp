@@ -23,7 +23,8 @@ void Put(std::uint8_t* out, std::uint8_t r, std::uint8_t g, std::uint8_t b, std:
 
 }  // namespace
 
-PngSamples::PngSamples(PngColour colour, int bitDepth, bool key, std::uint16_t keyGrey, std::array<std::uint16_t, 3> keyRgb)
+PngSamples::PngSamples(PngColour colour, int bitDepth, bool key, std::uint16_t keyGrey,
+                       std::array<std::uint16_t, 3> keyRgb)
     : colour_(colour), bitDepth_(bitDepth), key_(key), keyGrey_(keyGrey), keyRgb_(keyRgb) {
     if (colour != PngColour::Grey || bitDepth > 8) return;
     const int levels = 1 << bitDepth;
@@ -54,7 +55,8 @@ PngSamples::PngSamples(int bitDepth, const std::uint8_t* rgb, int entries, const
     // Indices past the palette: Qt sets them to 0, except in 1-bit pictures, whose second colour
     // it makes opaque white when the palette has only one.
     if (entries <= 0) return;
-    const std::array<std::uint8_t, 4> past = bitDepth == 1 ? std::array<std::uint8_t, 4>{255, 255, 255, 255} : table_[0];
+    const std::array<std::uint8_t, 4> past =
+        bitDepth == 1 ? std::array<std::uint8_t, 4>{255, 255, 255, 255} : table_[0];
     for (int i = entries; i < 256; ++i) table_[static_cast<std::size_t>(i)] = past;
 }
 
@@ -80,61 +82,63 @@ void PngSamples::Widen(const std::uint8_t* stored, int count, std::uint8_t* rgba
     }
     const bool wide = bitDepth_ == 16;
     switch (colour_) {
-    case PngColour::Grey:  // 16 bits: 8 and fewer are indexed
-        for (int x = 0; x < count; ++x, rgba += step, stored += 2) {
-            const std::uint16_t v = Sample16(stored);
-            const std::uint8_t c = Round16(v);
-            Put(rgba, c, c, c, key_ && v == keyGrey_ ? 0 : 255);
-        }
-        break;
-    case PngColour::GreyAlpha:
-        for (int x = 0; x < count; ++x, rgba += step) {
-            if (wide) {
-                const std::uint8_t c = Round16(Sample16(stored));
-                Put(rgba, c, c, c, Round16(Sample16(stored + 2)));
-                stored += 4;
-            } else {
-                Put(rgba, stored[0], stored[0], stored[0], stored[1]);
-                stored += 2;
+        case PngColour::Grey:  // 16 bits: 8 and fewer are indexed
+            for (int x = 0; x < count; ++x, rgba += step, stored += 2) {
+                const std::uint16_t v = Sample16(stored);
+                const std::uint8_t c = Round16(v);
+                Put(rgba, c, c, c, key_ && v == keyGrey_ ? 0 : 255);
             }
-        }
-        break;
-    case PngColour::Rgb:
-        if (!wide && !key_) {
-            for (int x = 0; x < count; ++x, rgba += step, stored += 3) Put(rgba, stored[0], stored[1], stored[2], 255);
             break;
-        }
-        for (int x = 0; x < count; ++x, rgba += step) {
-            if (wide) {
-                const std::uint16_t r = Sample16(stored), g = Sample16(stored + 2), b = Sample16(stored + 4);
-                const bool clear = key_ && r == keyRgb_[0] && g == keyRgb_[1] && b == keyRgb_[2];
-                Put(rgba, Round16(r), Round16(g), Round16(b), clear ? 0 : 255);
-                stored += 6;
-            } else {
-                const bool clear = key_ && stored[0] == keyRgb_[0] && stored[1] == keyRgb_[1] && stored[2] == keyRgb_[2];
-                Put(rgba, stored[0], stored[1], stored[2], clear ? 0 : 255);
-                stored += 3;
+        case PngColour::GreyAlpha:
+            for (int x = 0; x < count; ++x, rgba += step) {
+                if (wide) {
+                    const std::uint8_t c = Round16(Sample16(stored));
+                    Put(rgba, c, c, c, Round16(Sample16(stored + 2)));
+                    stored += 4;
+                } else {
+                    Put(rgba, stored[0], stored[0], stored[0], stored[1]);
+                    stored += 2;
+                }
             }
-        }
-        break;
-    case PngColour::Rgba:
-        if (!wide && step == 4) {
-            std::memcpy(rgba, stored, static_cast<std::size_t>(count) * 4);
             break;
-        }
-        for (int x = 0; x < count; ++x, rgba += step) {
-            if (wide) {
-                Put(rgba, Round16(Sample16(stored)), Round16(Sample16(stored + 2)), Round16(Sample16(stored + 4)),
-                    Round16(Sample16(stored + 6)));
-                stored += 8;
-            } else {
-                std::memcpy(rgba, stored, 4);
-                stored += 4;
+        case PngColour::Rgb:
+            if (!wide && !key_) {
+                for (int x = 0; x < count; ++x, rgba += step, stored += 3)
+                    Put(rgba, stored[0], stored[1], stored[2], 255);
+                break;
             }
-        }
-        break;
-    case PngColour::Palette:
-        break;
+            for (int x = 0; x < count; ++x, rgba += step) {
+                if (wide) {
+                    const std::uint16_t r = Sample16(stored), g = Sample16(stored + 2), b = Sample16(stored + 4);
+                    const bool clear = key_ && r == keyRgb_[0] && g == keyRgb_[1] && b == keyRgb_[2];
+                    Put(rgba, Round16(r), Round16(g), Round16(b), clear ? 0 : 255);
+                    stored += 6;
+                } else {
+                    const bool clear =
+                        key_ && stored[0] == keyRgb_[0] && stored[1] == keyRgb_[1] && stored[2] == keyRgb_[2];
+                    Put(rgba, stored[0], stored[1], stored[2], clear ? 0 : 255);
+                    stored += 3;
+                }
+            }
+            break;
+        case PngColour::Rgba:
+            if (!wide && step == 4) {
+                std::memcpy(rgba, stored, static_cast<std::size_t>(count) * 4);
+                break;
+            }
+            for (int x = 0; x < count; ++x, rgba += step) {
+                if (wide) {
+                    Put(rgba, Round16(Sample16(stored)), Round16(Sample16(stored + 2)), Round16(Sample16(stored + 4)),
+                        Round16(Sample16(stored + 6)));
+                    stored += 8;
+                } else {
+                    std::memcpy(rgba, stored, 4);
+                    stored += 4;
+                }
+            }
+            break;
+        case PngColour::Palette:
+            break;
     }
 }
 

@@ -42,7 +42,8 @@ bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, Al
     RgbaReader reader;
     char message[1024] = "";
     if (!reader.Begin(tiff, message)) {
-        error = file.Error().empty() ? "a TIFF that cannot be shown (" + std::string(message) + ")" : TruncatedText(file.Error());
+        error = file.Error().empty() ? "a TIFF that cannot be shown (" + std::string(message) + ")"
+                                     : TruncatedText(file.Error());
         return false;
     }
     TIFFRGBAImage& image = reader.Image();
@@ -75,21 +76,26 @@ bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, Al
         // The strips or tiles of this band lie within the file (all planes: their indexes are spread).
         if (!tiled) {
             const std::uint32_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), 0);
-            const std::uint32_t perPlane = TIFFNumberOfStrips(tiff) / std::max<std::uint32_t>(1, image.isContig ? 1 : image.samplesperpixel);
+            const std::uint32_t perPlane =
+                TIFFNumberOfStrips(tiff) / std::max<std::uint32_t>(1, image.isContig ? 1 : image.samplesperpixel);
             for (std::uint32_t s = strip; s < strips; s += std::max<std::uint32_t>(perPlane, 1))
                 if (!StrileInFile(file, s, error)) return false;
         } else {
             std::uint32_t tileWidth = 0;
             TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
             for (std::uint64_t x = 0; x < width; x += std::max<std::uint32_t>(tileWidth, 1))
-                if (!StrileInFile(file, TIFFComputeTile(tiff, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(first), 0, 0), error))
+                if (!StrileInFile(
+                        file,
+                        TIFFComputeTile(tiff, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(first), 0, 0),
+                        error))
                     return false;
         }
         image.row_offset = first;
         image.col_offset = 0;
         const std::uint32_t count = static_cast<std::uint32_t>(end - first);
         if (!TIFFRGBAImageGet(&image, raster.data(), width, count) || !file.Error().empty()) {
-            error = TruncatedText(file.Error().empty() ? "rows from " + std::to_string(first) + " could not be read" : file.Error());
+            error = TruncatedText(file.Error().empty() ? "rows from " + std::to_string(first) + " could not be read"
+                                                       : file.Error());
             return false;
         }
         for (int y = first; y < end; ++y) {

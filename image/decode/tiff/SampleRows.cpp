@@ -36,18 +36,21 @@ void Interleave(const std::uint8_t* plane, int p, int samples, int bits, std::ui
 }
 
 bool ReadStripsContig(TiffFile& file, const SampleShape& shape, const std::function<bool(int)>& wants,
-                      const std::function<void(int, const std::uint8_t*)>& take, MemoryShare& share, std::string& error) {
+                      const std::function<void(int, const std::uint8_t*)>& take, MemoryShare& share,
+                      std::string& error) {
     TIFF* tiff = file.Handle();
     std::vector<std::uint8_t> row;
     const tmsize_t scanline = TIFFScanlineSize(tiff);
-    if (scanline <= 0 || static_cast<std::uint64_t>(scanline) < SampleRowBytes(shape)) return Refuse(file, error, "bad row size");
+    if (scanline <= 0 || static_cast<std::uint64_t>(scanline) < SampleRowBytes(shape))
+        return Refuse(file, error, "bad row size");
     if (!Allocate(row, static_cast<std::uint64_t>(scanline), share, error)) return false;
     std::uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = std::clamp<std::uint32_t>(perStrip, 1, shape.Height);
     const int height = static_cast<int>(shape.Height);
     for (int first = 0; first < height;) {
-        const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + perStrip, shape.Height));
+        const int end =
+            static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + perStrip, shape.Height));
         const int last = LastWanted(first, end, wants);
         if (last >= 0) {
             if (!StrileInFile(file, TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), 0), error)) return false;
@@ -64,7 +67,8 @@ bool ReadStripsContig(TiffFile& file, const SampleShape& shape, const std::funct
 }
 
 bool ReadStripsSeparate(TiffFile& file, const SampleShape& shape, const std::function<bool(int)>& wants,
-                        const std::function<void(int, const std::uint8_t*)>& take, MemoryShare& share, std::string& error) {
+                        const std::function<void(int, const std::uint8_t*)>& take, MemoryShare& share,
+                        std::string& error) {
     TIFF* tiff = file.Handle();
     std::uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &perStrip);
@@ -78,14 +82,18 @@ bool ReadStripsSeparate(TiffFile& file, const SampleShape& shape, const std::fun
         return false;
     const int height = static_cast<int>(shape.Height);
     for (int first = 0; first < height;) {
-        const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + perStrip, shape.Height));
+        const int end =
+            static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + perStrip, shape.Height));
         if (LastWanted(first, end, wants) >= 0) {
             const tmsize_t need = static_cast<tmsize_t>(planeRow * static_cast<std::uint64_t>(end - first));
             for (int p = 0; p < shape.Samples; ++p) {
-                const std::uint32_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), static_cast<std::uint16_t>(p));
+                const std::uint32_t strip =
+                    TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), static_cast<std::uint16_t>(p));
                 if (!StrileInFile(file, strip, error)) return false;
-                std::uint8_t* plane = strips.data() + static_cast<std::size_t>(stripBytes) * static_cast<std::size_t>(p);
-                if (TIFFReadEncodedStrip(tiff, strip, plane, static_cast<tmsize_t>(stripBytes)) < need || !file.Error().empty())
+                std::uint8_t* plane =
+                    strips.data() + static_cast<std::size_t>(stripBytes) * static_cast<std::size_t>(p);
+                if (TIFFReadEncodedStrip(tiff, strip, plane, static_cast<tmsize_t>(stripBytes)) < need ||
+                    !file.Error().empty())
                     return Refuse(file, error, "strip " + std::to_string(strip) + " is short");
             }
             for (int y = first; y < end; ++y) {
@@ -110,7 +118,8 @@ bool ReadTiles(TiffFile& file, const SampleShape& shape, const std::function<boo
     TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
     // Tiles beyond 16384 pixels each way are no real picture's, and their sizes could overflow below.
     if (tileWidth == 0 || tileHeight == 0 || tileWidth > 16384 || tileHeight > 16384)
-        return Refuse(file, error, "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels");
+        return Refuse(file, error,
+                      "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels");
     const std::uint64_t across = (shape.Width + static_cast<std::uint64_t>(tileWidth) - 1) / tileWidth;
     const int planes = shape.Separate ? shape.Samples : 1;
     const int planeSamples = shape.Separate ? 1 : shape.Samples;
@@ -128,15 +137,19 @@ bool ReadTiles(TiffFile& file, const SampleShape& shape, const std::function<boo
         return false;
     const int height = static_cast<int>(shape.Height);
     for (int first = 0; first < height;) {
-        const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + tileHeight, shape.Height));
+        const int end =
+            static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + tileHeight, shape.Height));
         if (LastWanted(first, end, wants) >= 0) {
             for (int p = 0; p < planes; ++p)
                 for (std::uint64_t tx = 0; tx < across; ++tx) {
-                    const std::uint32_t tile = TIFFComputeTile(tiff, static_cast<std::uint32_t>(tx * tileWidth),
-                                                               static_cast<std::uint32_t>(first), 0, static_cast<std::uint16_t>(p));
+                    const std::uint32_t tile =
+                        TIFFComputeTile(tiff, static_cast<std::uint32_t>(tx * tileWidth),
+                                        static_cast<std::uint32_t>(first), 0, static_cast<std::uint16_t>(p));
                     if (!StrileInFile(file, tile, error)) return false;
-                    std::uint8_t* at = band.data() + static_cast<std::size_t>(tileBytes * (static_cast<std::uint64_t>(p) * across + tx));
-                    if (TIFFReadEncodedTile(tiff, tile, at, static_cast<tmsize_t>(tileBytes)) < static_cast<tmsize_t>(tileBytes) ||
+                    std::uint8_t* at = band.data() + static_cast<std::size_t>(
+                                                         tileBytes * (static_cast<std::uint64_t>(p) * across + tx));
+                    if (TIFFReadEncodedTile(tiff, tile, at, static_cast<tmsize_t>(tileBytes)) <
+                            static_cast<tmsize_t>(tileBytes) ||
                         !file.Error().empty())
                         return Refuse(file, error, "tile " + std::to_string(tile) + " is short");
                 }
@@ -146,9 +159,12 @@ bool ReadTiles(TiffFile& file, const SampleShape& shape, const std::function<boo
                 for (int p = 0; p < planes; ++p) {
                     // Tile widths are multiples of 16 pixels, so every tile's row starts on a byte.
                     for (std::uint64_t tx = 0; tx < across; ++tx)
-                        std::memcpy(planeRow.data() + tx * tileRow,
-                                    band.data() + static_cast<std::size_t>(tileBytes * (static_cast<std::uint64_t>(p) * across + tx)) + inTile,
-                                    static_cast<std::size_t>(tileRow));
+                        std::memcpy(
+                            planeRow.data() + tx * tileRow,
+                            band.data() +
+                                static_cast<std::size_t>(tileBytes * (static_cast<std::uint64_t>(p) * across + tx)) +
+                                inTile,
+                            static_cast<std::size_t>(tileRow));
                     if (shape.Separate)
                         Interleave(planeRow.data(), p, shape.Samples, shape.Bits, shape.Width, row.data());
                     else
@@ -165,7 +181,10 @@ bool ReadTiles(TiffFile& file, const SampleShape& shape, const std::function<boo
 }  // namespace
 
 std::uint64_t SampleRowBytes(const SampleShape& shape) {
-    return (static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Samples) * static_cast<std::uint64_t>(shape.Bits) + 7) / 8;
+    return (static_cast<std::uint64_t>(shape.Width) * static_cast<std::uint64_t>(shape.Samples) *
+                static_cast<std::uint64_t>(shape.Bits) +
+            7) /
+           8;
 }
 
 bool SampleRowsReadable(const SampleShape& shape) {
@@ -179,8 +198,8 @@ bool StrileInFile(TiffFile& file, std::uint32_t index, std::string& error) {
     const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, index, &failed);
     const std::uint64_t bytes = failed ? 0 : TIFFGetStrileByteCountWithErr(tiff, index, &failed);
     if (failed || bytes > file.Size() || offset > file.Size() - bytes) {
-        error = TruncatedText("the data of " + std::string(TIFFIsTiled(tiff) ? "tile " : "strip ") + std::to_string(index) +
-                              " runs past the end of the file");
+        error = TruncatedText("the data of " + std::string(TIFFIsTiled(tiff) ? "tile " : "strip ") +
+                              std::to_string(index) + " runs past the end of the file");
         return false;
     }
     return true;

@@ -42,7 +42,8 @@ void Unpremultiply8(std::uint8_t* rgba) {
         rgba[c] = static_cast<std::uint8_t>(packed > 32767 ? 0 : std::min(packed, 255));
     }
 #else
-    for (int c = 0; c < 3; ++c) rgba[c] = static_cast<std::uint8_t>(std::min(255u, (rgba[c] * 255u + alpha / 2) / alpha));
+    for (int c = 0; c < 3; ++c)
+        rgba[c] = static_cast<std::uint8_t>(std::min(255u, (rgba[c] * 255u + alpha / 2) / alpha));
 #endif
 }
 
@@ -61,7 +62,8 @@ void Unpremultiply16(std::uint16_t* rgba) {
         rgba[c] = static_cast<std::uint16_t>(std::clamp(_mm_cvtss_si32(_mm_mul_ss(scaled, inverse)), 0, 65535));
     }
 #else
-    for (int c = 0; c < 3; ++c) rgba[c] = static_cast<std::uint16_t>(std::min(65535u, (rgba[c] * 65535u + alpha / 2) / alpha));
+    for (int c = 0; c < 3; ++c)
+        rgba[c] = static_cast<std::uint16_t>(std::min(65535u, (rgba[c] * 65535u + alpha / 2) / alpha));
 #endif
 }
 
@@ -105,34 +107,38 @@ void Rgb16(const RowColours& colours, const std::uint8_t* bytes, std::uint32_t w
 
 void ColourRow(const RowColours& colours, const std::uint8_t* samples, std::uint32_t width, std::uint8_t* rgba) {
     switch (colours.Kind) {
-    case SampleColours::BlackOnWhite1:
-    case SampleColours::WhiteOnBlack1: {
-        const unsigned one = colours.Kind == SampleColours::WhiteOnBlack1 ? 255 : 0;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned v = ((samples[x / 8] >> (7 - x % 8)) & 1) != 0 ? one : 255 - one;
-            Put(rgba + 4 * x, v, v, v, 255);
+        case SampleColours::BlackOnWhite1:
+        case SampleColours::WhiteOnBlack1: {
+            const unsigned one = colours.Kind == SampleColours::WhiteOnBlack1 ? 255 : 0;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const unsigned v = ((samples[x / 8] >> (7 - x % 8)) & 1) != 0 ? one : 255 - one;
+                Put(rgba + 4 * x, v, v, v, 255);
+            }
+            return;
         }
-        return;
-    }
-    case SampleColours::Grey8:
-        for (std::uint32_t x = 0; x < width; ++x) Put(rgba + 4 * x, samples[x], samples[x], samples[x], 255);
-        return;
-    case SampleColours::Grey16:
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, samples + 2 * x, 2);
-            const std::uint8_t g = Narrow16(v);
-            Put(rgba + 4 * x, g, g, g, 255);
-        }
-        return;
-    case SampleColours::Indexed8:
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t c = colours.Palette[samples[x]];
-            Put(rgba + 4 * x, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 255);
-        }
-        return;
-    case SampleColours::Rgb8: Rgb8(colours, samples, width, rgba); return;
-    case SampleColours::Rgb16: Rgb16(colours, samples, width, rgba); return;
+        case SampleColours::Grey8:
+            for (std::uint32_t x = 0; x < width; ++x) Put(rgba + 4 * x, samples[x], samples[x], samples[x], 255);
+            return;
+        case SampleColours::Grey16:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, samples + 2 * x, 2);
+                const std::uint8_t g = Narrow16(v);
+                Put(rgba + 4 * x, g, g, g, 255);
+            }
+            return;
+        case SampleColours::Indexed8:
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t c = colours.Palette[samples[x]];
+                Put(rgba + 4 * x, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 255);
+            }
+            return;
+        case SampleColours::Rgb8:
+            Rgb8(colours, samples, width, rgba);
+            return;
+        case SampleColours::Rgb16:
+            Rgb16(colours, samples, width, rgba);
+            return;
     }
 }
 

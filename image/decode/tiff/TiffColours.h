@@ -8,21 +8,21 @@ namespace qelt::image::tiff {
 
 // How a row's samples turn into colours.
 enum class SampleColours {
-    BlackOnWhite1,   // 1 bit, 0 is white
-    WhiteOnBlack1,   // 1 bit, 0 is black
+    BlackOnWhite1,  // 1 bit, 0 is white
+    WhiteOnBlack1,  // 1 bit, 0 is black
     Grey8,
     Grey16,
-    Indexed8,        // 8 bits through Palette
-    Rgb8,            // 3 or more samples of 8 bits; Alpha says what the fourth is
-    Rgb16,           // the same with 16 bits
+    Indexed8,  // 8 bits through Palette
+    Rgb8,      // 3 or more samples of 8 bits; Alpha says what the fourth is
+    Rgb16,     // the same with 16 bits
 };
 
 // What a fourth sample means.
 enum class AlphaKind {
-    None,            // no alpha: opaque
-    Straight,        // not premultiplied, and kept as stored
-    Premultiplied,   // stored premultiplied
-    Unassociated,    // stored straight, but premultiplied and back again as libtiff's reader and Qt do
+    None,           // no alpha: opaque
+    Straight,       // not premultiplied, and kept as stored
+    Premultiplied,  // stored premultiplied
+    Unassociated,   // stored straight, but premultiplied and back again as libtiff's reader and Qt do
 };
 
 struct RowColours {
@@ -44,6 +44,8 @@ void Unpremultiply8(std::uint8_t* rgba);
 // The same at 16 bits, as Qt makes 16-bit pixels straight before it narrows them.
 void Unpremultiply16(std::uint16_t* rgba);
 // A 16-bit value as 8 bits, rounded to the nearest.
-constexpr std::uint8_t Narrow16(std::uint32_t v) { return static_cast<std::uint8_t>((v + 128 - ((v + 128) >> 8)) >> 8); }
+constexpr std::uint8_t Narrow16(std::uint32_t v) {
+    return static_cast<std::uint8_t>((v + 128 - ((v + 128) >> 8)) >> 8);
+}
 
 }  // namespace qelt::image::tiff

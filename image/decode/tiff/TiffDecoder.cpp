@@ -47,7 +47,8 @@ Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     const bool hasPhotometric = TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0;
-    const bool grey = hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    const bool grey =
+        hasPhotometric && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     const bool floating = format == SAMPLEFORMAT_IEEEFP;
     const bool jpeg = compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
 
@@ -72,13 +73,15 @@ Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
                 route.OwnRows = false;
             } else {
                 for (std::size_t i = 0; i < 256; ++i)
-                    route.Colours.Palette[i] = static_cast<std::uint32_t>(red[i] >> 8) | static_cast<std::uint32_t>(green[i] >> 8) << 8 |
+                    route.Colours.Palette[i] = static_cast<std::uint32_t>(red[i] >> 8) |
+                                               static_cast<std::uint32_t>(green[i] >> 8) << 8 |
                                                static_cast<std::uint32_t>(blue[i] >> 8) << 16;
             }
         } else {
             for (std::uint32_t i = 0; i < 256; ++i) route.Colours.Palette[i] = (255 - i) * 0x010101u;
         }
-    } else if (hasPhotometric && photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16) && samples >= 3 && !floating) {
+    } else if (hasPhotometric && photometric == PHOTOMETRIC_RGB && (bits == 8 || bits == 16) && samples >= 3 &&
+               !floating) {
         own(bits == 8 ? SampleColours::Rgb8 : SampleColours::Rgb16);
         route.Colours.Alpha = samples >= 4 ? DeclaredAlpha(tiff, false) : AlphaKind::None;
     }
@@ -106,7 +109,8 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     const int counted = std::max(frames, 1);
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, counted);
     if (frame > 0 && !TIFFSetDirectory(handle, static_cast<tdir_t>(frame))) {
-        const std::string why = tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error();
+        const std::string why =
+            tiff.Error().empty() ? "page " + std::to_string(frame) + " could not be read" : tiff.Error();
         return DecodeOutcome::Refused(TruncatedText(why), counted);
     }
     if (!tiff.Error().empty()) return DecodeOutcome::Refused(TruncatedText(tiff.Error()), counted);
@@ -114,7 +118,8 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
     std::uint32_t width = 0, height = 0;
     TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &height);
-    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
+    if (width == 0 || height == 0 ||
+        static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height), counted);
 
     if (std::string refusal = PageWorkRefusal(handle, width, height); !refusal.empty())
@@ -137,7 +142,8 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
         if (!read) return DecodeOutcome::Refused(error, counted);
     } else {
         sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
-        if (!ReadRgbaBands(tiff, width, height, route.ReaderAlpha, sink, share, error)) return DecodeOutcome::Refused(error, counted);
+        if (!ReadRgbaBands(tiff, width, height, route.ReaderAlpha, sink, share, error))
+            return DecodeOutcome::Refused(error, counted);
     }
     if (!tiff.Error().empty()) return DecodeOutcome::Refused(TruncatedText(tiff.Error()), counted);
     if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), counted);

@@ -23,8 +23,8 @@ TiffFile::TiffFile(const PictureFile& file, std::uint64_t maxSingleAlloc) : file
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, this);
     // "m": no memory mapping, every read goes through the stream and its size.
-    tiff_ = TIFFClientOpenExt("picture", "rm", this, &TiffFile::Read, &TiffFile::Write, &TiffFile::Seek, &TiffFile::Close,
-                              &TiffFile::FileSize, &TiffFile::Map, &TiffFile::Unmap, options);
+    tiff_ = TIFFClientOpenExt("picture", "rm", this, &TiffFile::Read, &TiffFile::Write, &TiffFile::Seek,
+                              &TiffFile::Close, &TiffFile::FileSize, &TiffFile::Map, &TiffFile::Unmap, options);
     TIFFOpenOptionsFree(options);
     if (tiff_ == nullptr && error_.empty()) error_ = "no TIFF directory";
 }

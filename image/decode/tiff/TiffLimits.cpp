@@ -34,10 +34,13 @@ int CountTiffPages(const PictureFile& file) {
     int pages = 0;
     std::uint8_t field[8];
     while (directory != 0 && pages <= MaxTiffPages && seen.insert(directory).second) {
-        if (directory >= file.Size || !ReadAt(file.Stream, directory, field, static_cast<std::size_t>(countBytes))) break;
+        if (directory >= file.Size || !ReadAt(file.Stream, directory, field, static_cast<std::size_t>(countBytes)))
+            break;
         const std::uint64_t entries = value(field, countBytes);
-        const std::uint64_t link = directory + static_cast<std::uint64_t>(countBytes) + entries * static_cast<std::uint64_t>(entryBytes);
-        if (entries > file.Size || link >= file.Size || !ReadAt(file.Stream, link, field, static_cast<std::size_t>(linkBytes))) {
+        const std::uint64_t link =
+            directory + static_cast<std::uint64_t>(countBytes) + entries * static_cast<std::uint64_t>(entryBytes);
+        if (entries > file.Size || link >= file.Size ||
+            !ReadAt(file.Stream, link, field, static_cast<std::size_t>(linkBytes))) {
             ++pages;  // its entries were there to read; the chain ends with it
             break;
         }

@@ -12,6 +12,7 @@
 namespace qelt::image::webp {
 
 // Frame `frame` into `sink`; the outcome's Frames counted once the animation is parsed.
-DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink, MemoryShare& share);
+DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink,
+                                   MemoryShare& share);
 
 }  // namespace qelt::image::webp

@@ -21,8 +21,8 @@ struct DecodedSize {
 constexpr DecodedSize ReducedWebpSize(int width, int height, bool transposed) {
     const std::int64_t shownWidth = transposed ? height : width;
     const std::int64_t shownHeight = transposed ? width : height;
-    const std::int64_t divisor =
-        std::max<std::int64_t>(1, std::min(shownWidth / (2 * PreviewPixelWidth), shownHeight / (2 * PreviewPixelHeight)));
+    const std::int64_t divisor = std::max<std::int64_t>(
+        1, std::min(shownWidth / (2 * PreviewPixelWidth), shownHeight / (2 * PreviewPixelHeight)));
     return {static_cast<int>(width / divisor), static_cast<int>(height / divisor)};
 }
 

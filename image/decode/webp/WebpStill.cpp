@@ -38,11 +38,15 @@ std::uint64_t DecoderBytes(const WebPBitstreamFeatures& features) {
 
 std::string StatusText(VP8StatusCode status) {
     switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "a feature libwebp does not support";
-    case VP8_STATUS_SUSPENDED:
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "the data ends before the picture does";
-    default: return "the WebP data is broken";
+        case VP8_STATUS_OUT_OF_MEMORY:
+            return "out of memory";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "a feature libwebp does not support";
+        case VP8_STATUS_SUSPENDED:
+        case VP8_STATUS_NOT_ENOUGH_DATA:
+            return "the data ends before the picture does";
+        default:
+            return "the WebP data is broken";
     }
 }
 
@@ -92,7 +96,8 @@ bool DecodeWhole(const PictureFile& file, const DecodedSize& size, WebPDecoderCo
 // Lossy data through the incremental decoder, a piece of the file at a time, rows handed over as
 // they come out.
 bool DecodeInPieces(const PictureFile& file, const std::vector<std::uint8_t>& head, const DecodedSize& size,
-                    WebPDecoderConfig& config, const std::vector<std::uint8_t>& pixels, RowSink& sink, std::string& error) {
+                    WebPDecoderConfig& config, const std::vector<std::uint8_t>& pixels, RowSink& sink,
+                    std::string& error) {
     Incremental decoder(config);
     if (decoder.Get() == nullptr) {
         error = "libwebp could not start decoding";
@@ -130,7 +135,8 @@ bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head,
                  Orientation turn, RowSink& sink, MemoryShare& share, std::string& error) {
     const bool lossless = features.format == 2;
     const DecodedSize size = ReducedWebpSize(features.width, features.height, turn.Transposed);
-    const std::uint64_t outputBytes = std::uint64_t{4} * static_cast<std::uint64_t>(size.Width) * static_cast<std::uint64_t>(size.Height);
+    const std::uint64_t outputBytes =
+        std::uint64_t{4} * static_cast<std::uint64_t>(size.Width) * static_cast<std::uint64_t>(size.Height);
     if (!share.Take(outputBytes + DecoderBytes(features) + (lossless ? 0 : Piece), error)) return false;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(outputBytes));
     WebPDecoderConfig config;

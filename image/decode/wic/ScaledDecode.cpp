@@ -18,7 +18,11 @@ public:
     enum class Layout { Bgra, Bgrx, Bgr, Gray };
     ScaledSource(ComPtr<IWICBitmapFrameDecode> frame, ComPtr<SourceTransform> transform, UINT width, UINT height,
                  WICPixelFormatGUID format, Layout layout)
-        : frame_(std::move(frame)), transform_(std::move(transform)), width_(width), height_(height), format_(format),
+        : frame_(std::move(frame)),
+          transform_(std::move(transform)),
+          width_(width),
+          height_(height),
+          format_(format),
           layout_(layout) {}
     UINT Width() const override { return width_; }
     UINT Height() const override { return height_; }
@@ -80,13 +84,17 @@ std::unique_ptr<PixelSource> ScaledDecodeOf(const ComPtr<IWICBitmapFrameDecode>&
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
     if (FAILED(transform->GetClosestPixelFormat(&format))) return nullptr;
     ScaledSource::Layout layout;
-    if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) layout = ScaledSource::Layout::Bgra;
-    else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) layout = ScaledSource::Layout::Bgrx;
-    else if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) layout = ScaledSource::Layout::Bgr;
-    else if (IsEqualGUID(format, GUID_WICPixelFormat8bppGray)) layout = ScaledSource::Layout::Gray;
-    else return nullptr;  // CMYK and the like: the converter's full decode handles them
+    if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA))
+        layout = ScaledSource::Layout::Bgra;
+    else if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGR))
+        layout = ScaledSource::Layout::Bgrx;
+    else if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR))
+        layout = ScaledSource::Layout::Bgr;
+    else if (IsEqualGUID(format, GUID_WICPixelFormat8bppGray))
+        layout = ScaledSource::Layout::Gray;
+    else
+        return nullptr;  // CMYK and the like: the converter's full decode handles them
     return std::make_unique<ScaledSource>(frame, std::move(transform), scaledWidth, scaledHeight, format, layout);
 }
-
 
 }  // namespace qelt::image::wic

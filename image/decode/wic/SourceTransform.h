@@ -12,9 +12,9 @@ constexpr IID IID_SourceTransform = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x
 struct SourceTransform : public IUnknown {
     // Copies `rect` (in the scaled picture's coordinates) of the picture scaled to width x height,
     // which must be a size GetClosestSize gave.
-    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height, WICPixelFormatGUID* format,
-                                                 WICBitmapTransformOptions transform, UINT stride, UINT bufferSize,
-                                                 BYTE* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
+                                                 UINT stride, UINT bufferSize, BYTE* buffer) = 0;
     // Turns the requested size into the nearest the decoder can give.
     virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
     // Turns the requested pixel format into the nearest the decoder can give.

@@ -35,16 +35,11 @@ struct ControlCase {
 
 // Positions and sizes in twips: 120,120,855,375 -> 8,8,57,25 and so on.
 const ControlCase Controls[] = {
-    {"btOpen", {8, 8, 57, 25}, "Open", true},
-    {"btData", {80, 8, 57, 25}, "Data", false},
-    {"btLCD", {144, 8, 57, 25}, "LCD", false},
-    {"btShow", {272, 8, 81, 25}, "Show Eprom", true},
-    {"chInv", {8, 40, 65, 17}, "Inverse", true},
-    {"Combo1", {80, 40, 57, 21}, nullptr, true},
-    {"btEprom", {144, 40, 57, 25}, "Eprom", false},
-    {"Picture1", {8, 72, 341, 171}, nullptr, true},
-    {"Text1", {8, 256, 345, 121}, nullptr, true},
-    {"lstResults", {8, 384, 345, 69}, nullptr, true},
+    {"btOpen", {8, 8, 57, 25}, "Open", true},       {"btData", {80, 8, 57, 25}, "Data", false},
+    {"btLCD", {144, 8, 57, 25}, "LCD", false},      {"btShow", {272, 8, 81, 25}, "Show Eprom", true},
+    {"chInv", {8, 40, 65, 17}, "Inverse", true},    {"Combo1", {80, 40, 57, 21}, nullptr, true},
+    {"btEprom", {144, 40, 57, 25}, "Eprom", false}, {"Picture1", {8, 72, 341, 171}, nullptr, true},
+    {"Text1", {8, 256, 345, 121}, nullptr, true},   {"lstResults", {8, 384, 345, 69}, nullptr, true},
 };
 
 TEST_F(WindowTest, ControlsStandWhereTheLayoutPutsThemWithTheirStartStates) {
@@ -236,7 +231,8 @@ TEST_F(WindowTest, AFileDroppedAnywhereOnTheWindowOpensAndTheDialogStartsThere) 
     app::MainWindow& w = Open();
     const QString pattern = SavePicture(PatternPicture(), "pattern.png");
     // On the window itself, and on the text box, which takes dropped text but not a file.
-    for (QWidget* target : {static_cast<QWidget*>(&w), w.Text1->viewport(), static_cast<QWidget*>(w.Combo1->lineEdit())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(&w), w.Text1->viewport(), static_cast<QWidget*>(w.Combo1->lineEdit())}) {
         SCOPED_TRACE(target->objectName().toStdString());
         Form().Image.PictureFileName.clear();
         w.Text1->clear();

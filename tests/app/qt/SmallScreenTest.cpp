@@ -16,9 +16,13 @@ struct SmallScreenCase {
 // The frame is 365 x 465 here (a 2-pixel border all round), so it fits at 915, 335 at the latest.
 const SmallScreenCase Cases[] = {
     {"design position: moved inside", nullptr, {915, 335}, "\" 5025\"\r\n\" 13725\"\r\n\"\"\r\n"},
-    {"saved off every screen: moved inside", "\" 60000\"\r\n\" 45000\"\r\n\"x\"\r\n", {915, 335},
+    {"saved off every screen: moved inside",
+     "\" 60000\"\r\n\" 45000\"\r\n\"x\"\r\n",
+     {915, 335},
      "\" 5025\"\r\n\" 13725\"\r\n\"x\"\r\n"},
-    {"fully visible: left exactly as saved", "\" 1500\"\r\n\" 3000\"\r\n\"x\"\r\n", {200, 100},
+    {"fully visible: left exactly as saved",
+     "\" 1500\"\r\n\" 3000\"\r\n\"x\"\r\n",
+     {200, 100},
      "\" 1500\"\r\n\" 3000\"\r\n\"x\"\r\n"},
 };
 

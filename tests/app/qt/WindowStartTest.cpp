@@ -72,7 +72,8 @@ bool Catches(pid_t pid, int sig) {
 }
 
 // Starts qelt with `args` in `folder` on the offscreen platform, stderr into `err`.
-pid_t StartWindow(const std::filesystem::path& folder, const std::filesystem::path& err, std::vector<std::string> args) {
+pid_t StartWindow(const std::filesystem::path& folder, const std::filesystem::path& err,
+                  std::vector<std::string> args) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -164,11 +164,11 @@ TEST_F(NativeWindowTest, ControlsStandWhereTheTwipsPutThemWithTheirStartStates) 
         const char* windowClass;
         const char* text;
     } expected[] = {
-        {Control::btOpen, "Button", "Open"},      {Control::btData, "Button", "Data"},
-        {Control::btLCD, "Button", "LCD"},        {Control::btShow, "Button", "Show Eprom"},
-        {Control::chInv, "Button", "Inverse"},    {Control::Combo1, "ComboBox", " 0"},
-        {Control::btEprom, "Button", "Eprom"},    {Control::Picture1, "QeltPictureBox", ""},
-        {Control::Text1, "Edit", ""},             {Control::lstResults, "ListBox", ""},
+        {Control::btOpen, "Button", "Open"},   {Control::btData, "Button", "Data"},
+        {Control::btLCD, "Button", "LCD"},     {Control::btShow, "Button", "Show Eprom"},
+        {Control::chInv, "Button", "Inverse"}, {Control::Combo1, "ComboBox", " 0"},
+        {Control::btEprom, "Button", "Eprom"}, {Control::Picture1, "QeltPictureBox", ""},
+        {Control::Text1, "Edit", ""},          {Control::lstResults, "ListBox", ""},
     };
     for (const auto& e : expected) {
         const ControlPlace& place = PlaceOf(e.control);
@@ -207,7 +207,8 @@ TEST_F(NativeWindowTest, ADensityChangePlacesTheControlsInTwipsAtTheNewDpi) {
     for (const int dpi : {144, 96, start}) {
         RECT frame{};
         GetWindowRect(w.View.Window(), &frame);
-        RECT suggested{frame.left + 40, frame.top + 30, frame.left + 40 + MulDiv(frame.right - frame.left, dpi, w.View.Dpi()),
+        RECT suggested{frame.left + 40, frame.top + 30,
+                       frame.left + 40 + MulDiv(frame.right - frame.left, dpi, w.View.Dpi()),
                        frame.top + 30 + MulDiv(frame.bottom - frame.top, dpi, w.View.Dpi())};
         SendMessageA(w.View.Window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         Pump();
@@ -408,7 +409,8 @@ TEST_F(NativeWindowTest, ThePreviewsMenuOpensOnARightClickAndFromTheKeyboardAndA
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     *header = {sizeof(BITMAPINFOHEADER), 128, -64, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     auto* pixels = reinterpret_cast<std::uint8_t*>(header + 1);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) pixels[i] = rgba[i + 2], pixels[i + 1] = rgba[i + 1], pixels[i + 2] = rgba[i];
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        pixels[i] = rgba[i + 2], pixels[i + 1] = rgba[i + 1], pixels[i + 2] = rgba[i];
     GlobalUnlock(block);
     ASSERT_TRUE(OpenClipboard(w.View.Window()));
     EmptyClipboard();
@@ -430,25 +432,30 @@ TEST_F(NativeWindowTest, ThePreviewsMenuOpensOnARightClickAndFromTheKeyboardAndA
     });
     // A right click on the preview: the menu where the pointer is.
     answer = 11;  // Threshold (automatic)
-    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::Picture1)), MAKELPARAM(1400, 700));
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::Picture1)),
+                 MAKELPARAM(1400, 700));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(at.x, 1400);
     EXPECT_EQ(at.y, 700);
-    EXPECT_EQ(shown, (std::vector<std::wstring>{
-                         L"Show &dots", L"",
-                         L"&Tone> &Colour rule* Threshold (a&utomatic) &Threshold\u2026 &Floyd\u2013Steinberg &Atkinson &Bayer",
-                         L"&Fit> &Stretch* C&ontain &Cover", L"&Rotate> 0\u00b0* 90\u00b0 180\u00b0 270\u00b0",
-                         L"&Background> &White* Blac&k", L"Fra&me 1 of 1> &Next frame &Previous frame"}));
+    EXPECT_EQ(
+        shown,
+        (std::vector<std::wstring>{
+            L"Show &dots", L"",
+            L"&Tone> &Colour rule* Threshold (a&utomatic) &Threshold\u2026 &Floyd\u2013Steinberg &Atkinson &Bayer",
+            L"&Fit> &Stretch* C&ontain &Cover", L"&Rotate> 0\u00b0* 90\u00b0 180\u00b0 270\u00b0",
+            L"&Background> &White* Blac&k", L"Fra&me 1 of 1> &Next frame &Previous frame"}));
     std::string left;
     for (int page = 0; page < 8; ++page)
         for (int x = 0; x < 128; ++x) left += x < 64 ? "FF" : "00";
     EXPECT_EQ(TextOf(Control(Control::Text1)), left);
 
     // A right click elsewhere opens nothing; the keyboard's menu opens at the preview's corner.
-    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)), MAKELPARAM(10, 10));
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)),
+                 MAKELPARAM(10, 10));
     EXPECT_EQ(opened, 1);
     answer = 10;  // Colour rule
-    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)), MAKELPARAM(-1, -1));
+    SendMessageA(w.View.Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Control(Control::btShow)),
+                 MAKELPARAM(-1, -1));
     EXPECT_EQ(opened, 2);
     POINT corner{0, 0};
     ClientToScreen(Control(Control::Picture1), &corner);
@@ -464,7 +471,8 @@ TEST_F(NativeWindowTest, ShowEpromBeforeAnyPictureLogsTheSearchInTheList) {
     HWND list = Control(Control::lstResults);
     const auto lines = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
     ASSERT_GT(lines, 0);
-    std::string last(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(lines - 1), 0)), '\0');
+    std::string last(static_cast<std::size_t>(SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(lines - 1), 0)),
+                     '\0');
     SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(lines - 1), reinterpret_cast<LPARAM>(last.data()));
     EXPECT_NE(last.find("Device not found."), std::string::npos) << last;
 }
@@ -474,7 +482,9 @@ TEST_F(NativeWindowTest, CancelOrAFileThatIsNoPictureChangesNothingVisible) {
     const struct {
         const char* what;
         std::optional<std::string> answer;
-    } cases[] = {{"cancelled", std::nullopt}, {"not a picture", (dir_ / "notes.txt").string()}, {"missing", (dir_ / "gone.bmp").string()}};
+    } cases[] = {{"cancelled", std::nullopt},
+                 {"not a picture", (dir_ / "notes.txt").string()},
+                 {"missing", (dir_ / "gone.bmp").string()}};
     std::ofstream(dir_ / "notes.txt") << "just text\n";
     SetWindowTextA(Control(Control::Text1), "typed by the user");
     for (const auto& c : cases) {

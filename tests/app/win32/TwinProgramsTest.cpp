@@ -74,7 +74,8 @@ RunResult RunWaiting(const std::string& commandLine, const fs::path& directory) 
 // The bytes the hex digits stand for.
 std::string Bytes(const std::string& hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
@@ -200,7 +201,8 @@ std::string ControlText(HWND control) {
     if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
     std::string text(length + 1, '\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000, &copied);
+    SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                        &copied);
     text.resize(copied);
     return text;
 }
@@ -217,7 +219,8 @@ TEST_F(TwinProgramsTest, APictureNamedOnTheCommandLineOpensInTheWindow) {
         PROCESS_INFORMATION process{};
         std::string line = command;
         const std::string where = dir_.string();
-        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, where.c_str(), &startup, &process));
+        ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, where.c_str(), &startup,
+                                   &process));
         HWND window = nullptr;
         std::string text;
         for (int wait = 0; wait < 300 && text != page; ++wait) {

@@ -21,12 +21,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A vendor-page controller: report ID 0, 32-byte input and output reports (L = 33).
 inline Bytes ControllerDescriptor() {
-    return {0x06, 0x00, 0xFF,  // Usage Page (FF00)
-            0x09, 0x01,        // Usage (1)
-            0xA1, 0x01,        // Collection (Application)
+    return {0x06, 0x00, 0xFF,                                      // Usage Page (FF00)
+            0x09, 0x01,                                            // Usage (1)
+            0xA1, 0x01,                                            // Collection (Application)
             0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x20,  // 0..255, 8 bits, 32 fields
-            0x09, 0x01, 0x81, 0x02,  // Input (Data, Variable)
-            0x09, 0x01, 0x91, 0x02,  // Output (Data, Variable)
+            0x09, 0x01, 0x81, 0x02,                                // Input (Data, Variable)
+            0x09, 0x01, 0x91, 0x02,                                // Output (Data, Variable)
             0xC0};
 }
 
@@ -43,7 +43,7 @@ struct FakeInterface {
     std::optional<std::string> HidId = "0003:00002007:0000484F";  // nullopt: uevent without HID_ID
     std::string Name = "Qelt LCD Controller";
     std::optional<Bytes> Descriptor = ControllerDescriptor();  // nullopt: no report_descriptor file
-    std::optional<std::string> BcdDevice = "0100\n";             // nullopt: not on USB
+    std::optional<std::string> BcdDevice = "0100\n";           // nullopt: not on USB
     enum class Node { Fifo, Missing, Directory } NodeKind = Node::Fifo;
 };
 
@@ -106,7 +106,8 @@ public:
         if (f.Descriptor) Write(hidDir / "report_descriptor", std::string(f.Descriptor->begin(), f.Descriptor->end()));
         Write(hidrawDir / "uevent", "MAJOR=240\nMINOR=" + n + "\nDEVNAME=" + Name(f.Number) + "\n");
         fs::create_directory_symlink("../..", hidrawDir / "device");
-        fs::create_directory_symlink(fs::relative(hidrawDir, Sys() / "class/hidraw"), Sys() / "class/hidraw" / Name(f.Number));
+        fs::create_directory_symlink(fs::relative(hidrawDir, Sys() / "class/hidraw"),
+                                     Sys() / "class/hidraw" / Name(f.Number));
 
         const std::string node = NodePath(f.Number);
         if (f.NodeKind == FakeInterface::Node::Fifo) {
@@ -134,8 +135,7 @@ public:
         EXPECT_GE(fd, 0) << node;
         fcntl(fd, F_SETPIPE_SZ, 4096);
         const char byte = 'x';
-        while (write(fd, &byte, 1) == 1) {
-        }
+        while (write(fd, &byte, 1) == 1) {}
         return fd;
     }
 

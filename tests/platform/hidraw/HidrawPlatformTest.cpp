@@ -150,7 +150,8 @@ TEST_F(HidrawPlatformTest, NodeThatVanishedOrIsNoDeviceFailsToOpen) {
     const std::string path = tree.Add(folder);
     EXPECT_EQ(Open(path), InvalidHandleValue);
     EXPECT_EQ(Hid().GetLastError(), std::uint32_t(EISDIR));
-    EXPECT_FALSE(Hid().OpenDeniedFor(path.c_str(), protocol::TargetVendorId, protocol::TargetProductId)) << "refused, but not for want of rights";
+    EXPECT_FALSE(Hid().OpenDeniedFor(path.c_str(), protocol::TargetVendorId, protocol::TargetProductId))
+        << "refused, but not for want of rights";
 }
 
 // Root opens anything, so the checks run in a child that has given up root; the exit code says
@@ -319,15 +320,15 @@ TEST_F(HidrawPlatformTest, WritesToANodeThatTakesNothingGiveUpInTime) {
     const int filler = FakeHidTree::FillFifo(node);
     auto writes = [&]() -> int {
         alarm(10);
-        std::unique_ptr<HidPlatform> hid = CreateHidrawPlatform({std::chrono::milliseconds(50), std::chrono::seconds(1)});
+        std::unique_ptr<HidPlatform> hid =
+            CreateHidrawPlatform({std::chrono::milliseconds(50), std::chrono::seconds(1)});
         const Handle h = hid->CreateFileA(node.c_str(), ReadWrite, ShareBoth, nullptr, OPEN_EXISTING, 0, 0);
         const Bytes report(33, 0x5A);
         std::uint32_t written = 99;
         auto write = [&] { return hid->WriteFile(h, report.data(), 33, &written, nullptr); };
         if (write() != 0 || hid->GetLastError() != ETIMEDOUT || written != 0) return 1;
         char drained[4096];
-        while (read(filler, drained, sizeof drained) > 0) {
-        }
+        while (read(filler, drained, sizeof drained) > 0) {}
         if (write() != 0 || hid->GetLastError() != ETIMEDOUT) return 2;  // room now, but within the quiet time
         if (read(filler, drained, sizeof drained) != -1) return 3;       // so nothing was written
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));

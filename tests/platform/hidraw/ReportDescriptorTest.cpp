@@ -98,10 +98,10 @@ Bytes Repeat(const Bytes& part, std::size_t times) {
 
 const Bytes Open = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01};  // vendor page, usage 1, Collection
 const Bytes Close = {0xC0};
-const Bytes Byte8 = {0x75, 0x08};                   // Report Size 8
-const Bytes Count1 = {0x95, 0x01};                  // Report Count 1
-const Bytes InputVar = {0x09, 0x01, 0x81, 0x02};    // Usage 1, Input (Data, Variable)
-const Bytes OutputVar = {0x09, 0x01, 0x91, 0x02};   // Usage 1, Output (Data, Variable)
+const Bytes Byte8 = {0x75, 0x08};                  // Report Size 8
+const Bytes Count1 = {0x95, 0x01};                 // Report Count 1
+const Bytes InputVar = {0x09, 0x01, 0x81, 0x02};   // Usage 1, Input (Data, Variable)
+const Bytes OutputVar = {0x09, 0x01, 0x91, 0x02};  // Usage 1, Output (Data, Variable)
 Bytes Wrap(const Bytes& inner) { return Join({Open, inner, Close}); }
 
 struct Expected {
@@ -136,8 +136,7 @@ std::vector<HostileCase> HostileCases() {
         {"LengthsAddUpPast16Bits", Wrap(Join({{0x75, 0xFF, 0x95, 0xFF}, Repeat(OutputVar, 9)})), std::nullopt},
         {"ArrayOf65535Indices", Wrap({0x75, 0x08, 0x95, 0x01, 0x19, 0x01, 0x2A, 0xFF, 0xFF, 0x81, 0x00}),
          Expected{2, 0, 1, 0, 1, 65535}},
-        {"ArrayOf65536Indices", Wrap({0x75, 0x08, 0x95, 0x01, 0x19, 0x00, 0x2A, 0xFF, 0xFF, 0x81, 0x00}),
-         std::nullopt},
+        {"ArrayOf65536Indices", Wrap({0x75, 0x08, 0x95, 0x01, 0x19, 0x00, 0x2A, 0xFF, 0xFF, 0x81, 0x00}), std::nullopt},
         {"UsageRangeUpsideDown", Wrap({0x75, 0x08, 0x95, 0x01, 0x19, 0x05, 0x29, 0x01, 0x81, 0x00}), std::nullopt},
         {"EndCollectionWithoutCollection", Join({Wrap(oneByteInput), Close}), std::nullopt},
         {"CollectionLeftOpen", Join({Open, oneByteInput}), std::nullopt},
@@ -195,7 +194,9 @@ TEST_P(HostileDescriptor, IsParsedToADefinedResultOrRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileDescriptor, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& test) { return std::string(test.param.Name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& test) {
+                             return std::string(test.param.Name);
+                         });
 
 // Every prefix of a real descriptor is cut somewhere: none may read past its end (run under ASan to see).
 TEST(ReportDescriptorPrefixes, EveryPrefixOfAValidDescriptorEndsDefined) {
@@ -219,9 +220,9 @@ TEST(ReportDescriptorUsages, FourByteUsageCarriesItsOwnPage) {
 
 TEST(ReportDescriptorUsages, ValueCapRecordsFollowReportIdsAndDataIndices) {
     // Report 1: X and Y of 16 bits (a range), report 2: one 8-bit value with a single usage.
-    const Bytes descriptor = Wrap({0x85, 0x01, 0x05, 0x01, 0x19, 0x30, 0x29, 0x31, 0x75, 0x10, 0x95, 0x02,
-                                   0x16, 0x00, 0x80, 0x26, 0xFF, 0x7F, 0x81, 0x02, 0x85, 0x02, 0x09, 0x38,
-                                   0x75, 0x08, 0x95, 0x01, 0x15, 0x81, 0x25, 0x7F, 0x81, 0x06});
+    const Bytes descriptor =
+        Wrap({0x85, 0x01, 0x05, 0x01, 0x19, 0x30, 0x29, 0x31, 0x75, 0x10, 0x95, 0x02, 0x16, 0x00, 0x80, 0x26, 0xFF,
+              0x7F, 0x81, 0x02, 0x85, 0x02, 0x09, 0x38, 0x75, 0x08, 0x95, 0x01, 0x15, 0x81, 0x25, 0x7F, 0x81, 0x06});
     const auto parsed = ParseReportDescriptor(descriptor);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->Caps.InputReportByteLength, 5) << "ID byte and two 16-bit fields";

@@ -17,9 +17,15 @@ TEST(HidrawNumber, AcceptsOnlyHidrawFollowedByDigits) {
         const char* name;
         std::optional<unsigned> number;
     } cases[] = {
-        {"hidraw0", 0u},         {"hidraw10", 10u}, {"hidraw123456789", 123456789u},
-        {"hidraw", std::nullopt}, {"hidraw1a", std::nullopt}, {"hidraw-1", std::nullopt},
-        {"xhidraw1", std::nullopt}, {"hidraw1234567890", std::nullopt}, {".", std::nullopt},
+        {"hidraw0", 0u},
+        {"hidraw10", 10u},
+        {"hidraw123456789", 123456789u},
+        {"hidraw", std::nullopt},
+        {"hidraw1a", std::nullopt},
+        {"hidraw-1", std::nullopt},
+        {"xhidraw1", std::nullopt},
+        {"hidraw1234567890", std::nullopt},
+        {".", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(HidrawNumber(c.name), c.number) << c.name;
 }
@@ -32,8 +38,9 @@ TEST(HidrawNameOfNode, TakesTheLastPathPart) {
 }
 
 TEST(UeventValue, FindsWholeKeysOnTheirOwnLines) {
-    const std::string uevent = "DRIVER=hid-generic\nHID_ID=0003:00002007:0000484F\nHID_NAME=Qelt = LCD\r\n"
-                               "HID_IDX=wrong\nEMPTY=\nLAST=no newline";
+    const std::string uevent =
+        "DRIVER=hid-generic\nHID_ID=0003:00002007:0000484F\nHID_NAME=Qelt = LCD\r\n"
+        "HID_IDX=wrong\nEMPTY=\nLAST=no newline";
     EXPECT_EQ(UeventValue(uevent, "HID_ID"), "0003:00002007:0000484F");
     EXPECT_EQ(UeventValue(uevent, "HID_NAME"), "Qelt = LCD") << "value up to the line end, CR dropped";
     EXPECT_EQ(UeventValue(uevent, "EMPTY"), "");
@@ -73,7 +80,7 @@ TEST(ParseBcdDevice, ReadsUpToFourHexDigits) {
         const char* text;
         std::optional<std::uint16_t> version;
     } cases[] = {
-        {"0100\n", 0x0100}, {"1a2b\n", 0x1A2B}, {"ffff", 0xFFFF}, {"7", 0x7},
+        {"0100\n", 0x0100}, {"1a2b\n", 0x1A2B},   {"ffff", 0xFFFF},          {"7", 0x7},
         {"", std::nullopt}, {"\n", std::nullopt}, {"12345\n", std::nullopt}, {"01x0\n", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseBcdDevice(c.text), c.version) << c.text;

@@ -26,8 +26,8 @@ using platform::Is64BitProcess;
 // What the system itself says for `code`, without its line end: the text every entry must show.
 std::string SystemText(DWORD code) {
     char text[129] = {};
-    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                               128, nullptr);
+    DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 128,
+                               nullptr);
     while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n')) --n;
     return std::string(text, n);
 }
@@ -68,18 +68,17 @@ TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidt
     const std::vector<std::size_t> vendors = Find("  Vendor ID: 845E");
     ASSERT_EQ(candidates.size(), 1u) << "no HID interface was listed";
     EXPECT_GE(vendors.size(), 2u);
-    for (const char* line : {Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28",
-                             Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8"
-                                            : "  MyDeviceInterfaceDetailData.cbSize: 5",
-                             "  Structure size: 12", "  HIDD_ATTRIBUTES structure filled without error."}) {
+    for (const char* line :
+         {Is64BitProcess ? "  cbSize = 32" : "  cbSize = 28",
+          Is64BitProcess ? "  MyDeviceInterfaceDetailData.cbSize: 8" : "  MyDeviceInterfaceDetailData.cbSize: 5",
+          "  Structure size: 12", "  HIDD_ATTRIBUTES structure filled without error."}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Find(line).size(), vendors.size());
     }
     // Every candidate opened, and was closed again after its attributes.
     for (const std::size_t at : vendors) {
         ASSERT_LT(at + 6, LogLines().size());
-        EXPECT_EQ(Slice(at + 3, at + 6),
-                  (Lines{"", "CloseHandle", "  Result = " + SystemText(ERROR_SUCCESS)}));
+        EXPECT_EQ(Slice(at + 3, at + 6), (Lines{"", "CloseHandle", "  Result = " + SystemText(ERROR_SUCCESS)}));
     }
     EXPECT_EQ(Find("  Returned handle: FFFFFFFFh").size(), 0u);
     // A detail read that gave the path is a success, not the size query's "too small" left standing.
@@ -99,10 +98,9 @@ TEST_F(WindowsHidPlatformTest, DiscoveryLogsEachInterfaceAsAMismatchWithThisWidt
 }
 
 TEST_F(WindowsHidPlatformTest, FailedOpenLogsTheSystemsTextForItsCode) {
-    const platform::Handle handle =
-        hid->CreateFileA("\\\\?\\hid#vid_2007&pid_484f#absent#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                         GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
+    const platform::Handle handle = hid->CreateFileA(
+        "\\\\?\\hid#vid_2007&pid_484f#absent#{4d1e55b2-f16f-11cf-88cb-001111000030}", GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, 0);
     EXPECT_EQ(handle, platform::InvalidHandleValue);
     const std::uint32_t code = hid->GetLastError();
     EXPECT_TRUE(code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) << code;
@@ -198,9 +196,8 @@ TEST_F(WindowsHidPlatformTest, CapabilitiesAndReadChannelOfARealInterface) {
     device::DeviceState& s = StateOf(link);
     s.HandleSecurity = platform::SecurityAttributes{sizeof(platform::SecurityAttributes), nullptr, 1};
     s.DevicePath = path;
-    s.HIDHandle = hid->CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &s.HandleSecurity,
-                                   OPEN_EXISTING, 0, 0);
+    s.HIDHandle = hid->CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   &s.HandleSecurity, OPEN_EXISTING, 0, 0);
     ASSERT_NE(s.HIDHandle, platform::InvalidHandleValue);
     link.ReadDeviceCapabilities();
     link.PrepareReadOverlap();

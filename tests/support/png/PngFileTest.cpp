@@ -74,7 +74,8 @@ TEST_F(PngFileTest, RecordedPagesDecodeBackAsTheirDotGrids) {
         for (const int zoom : zooms) {
             SCOPED_TRACE(name + " at zoom " + std::to_string(zoom));
             const support::GreyPicture grid = Grid(hex, zoom);
-            const image::testing::WholeDecode decoded = image::testing::DecodeWhole(*decoder, Written(grid, "page.png"));
+            const image::testing::WholeDecode decoded =
+                image::testing::DecodeWhole(*decoder, Written(grid, "page.png"));
             ASSERT_TRUE(decoded.Picture) << decoded.Error;
             EXPECT_EQ(FirstDifference(*decoded.Picture, grid), "");
         }

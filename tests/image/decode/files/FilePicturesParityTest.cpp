@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct Sample {
     std::string Name;  // also the file name: its suffix is the format's
     std::string Bytes;
-    int Tolerance = 0;  // dots of the page image that may differ; 0 for the lossless formats
+    int Tolerance = 0;       // dots of the page image that may differ; 0 for the lossless formats
     bool SamePixels = true;  // lossless: every pixel as Qt gives it, not only the page image
 };
 
@@ -105,7 +105,8 @@ std::vector<Sample> Samples() {
     // (Where a reduction does not divide the size, Qt dropped a middle row and column of libjpeg's
     // output; the JPEG decoder's own tests hold that case to its tolerance.)
     samples.push_back({"small.jpg", Encode(Pattern(173, 61, false), "jpeg", 90)});
-    samples.push_back({"grey.jpg", Encode(Pattern(300, 200, false).convertToFormat(QImage::Format_Grayscale8), "jpeg", 90)});
+    samples.push_back(
+        {"grey.jpg", Encode(Pattern(300, 200, false).convertToFormat(QImage::Format_Grayscale8), "jpeg", 90)});
     samples.push_back({"half.jpg", Encode(Pattern(1500, 800, false), "jpeg", 85)});
     samples.push_back({"quarter.jpg", Encode(Pattern(2900, 1400, false), "jpeg", 85)});
     samples.push_back({"eighth.jpg", Encode(Pattern(5600, 2800, false), "jpeg", 80)});
@@ -204,7 +205,9 @@ TEST_F(FilePicturesParity, LosslessFormatsGiveQtsPixels) {
         if (!actual.Picture) continue;
         EXPECT_EQ(actual.Picture->Width(), expected.Picture->Width()) << sample.Name;
         EXPECT_EQ(actual.Picture->Height(), expected.Picture->Height()) << sample.Name;
-        if (actual.Picture->Width() != expected.Picture->Width() || actual.Picture->Height() != expected.Picture->Height()) continue;
+        if (actual.Picture->Width() != expected.Picture->Width() ||
+            actual.Picture->Height() != expected.Picture->Height())
+            continue;
         int differing = 0;
         for (int y = 0; y < expected.Picture->Height(); ++y) {
             const auto* a = actual.Picture->Row(y);
@@ -238,7 +241,8 @@ TEST_F(FilePicturesParity, CutCopiesOfEveryFormatAreRefused) {
 std::string WithOrientation(const std::string& jpeg, int value) {
     const std::string tiff = std::string("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + char(value) +
                              std::string("\0\0\0\0\0\0\0", 7);
-    const std::string app1 = std::string("\xFF\xE1\0", 3) + char(2 + 6 + tiff.size()) + std::string("Exif\0\0", 6) + tiff;
+    const std::string app1 =
+        std::string("\xFF\xE1\0", 3) + char(2 + 6 + tiff.size()) + std::string("Exif\0\0", 6) + tiff;
     return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
 }
 

@@ -28,6 +28,8 @@ Bytes Masks16(std::uint16_t a, std::uint16_t b) {
 }
 
 // Pictures that Qt reads, every kind once; sizes odd so that row padding and leftover bits show.
+// One layout a case, on as few lines as it reads best.
+// clang-format off
 std::vector<Case> QtReadableBmps() {
     parity::Sequence s;
     std::vector<Case> cases;
@@ -111,6 +113,7 @@ std::vector<Case> QtReadableBmps() {
                                    .Pixels = {4, 1, 0, 2, 9, 0, 1, 3, 0, 1}});
     return cases;
 }
+// clang-format on
 
 TEST(BmpDecoderTest, GivesQtsPixelsForEveryKind) {
     BmpDecoder decoder;
@@ -139,13 +142,26 @@ TEST(BmpDecoderTest, ReadsWhatQtMisreadsAsItsPlainEqual) {
         BmpLayout Kind;
         BmpLayout Equal;
     } cases[] = {
-        {"os2-16", {.Width = 7, .Height = 3, .HeaderSize = 16, .Pixels = rows24}, {.Width = 7, .Height = 3, .Pixels = rows24}},
-        {"os2-20", {.Width = 7, .Height = -3, .HeaderSize = 20, .Pixels = rows24}, {.Width = 7, .Height = -3, .Pixels = rows24}},
-        {"v2-52-fields", {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 52, .Masks = masks, .Pixels = rows32},
-         {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .Masks = masks, .MasksAfterHeader = true, .Pixels = rows32}},
-        {"v3-56-alpha", {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 56, .Masks = masks, .Pixels = rows32},
+        {"os2-16",
+         {.Width = 7, .Height = 3, .HeaderSize = 16, .Pixels = rows24},
+         {.Width = 7, .Height = 3, .Pixels = rows24}},
+        {"os2-20",
+         {.Width = 7, .Height = -3, .HeaderSize = 20, .Pixels = rows24},
+         {.Width = 7, .Height = -3, .Pixels = rows24}},
+        {"v2-52-fields",
+         {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 52, .Masks = masks, .Pixels = rows32},
+         {.Width = 5,
+          .Height = 4,
+          .Bits = 32,
+          .Compression = 3,
+          .Masks = masks,
+          .MasksAfterHeader = true,
+          .Pixels = rows32}},
+        {"v3-56-alpha",
+         {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 56, .Masks = masks, .Pixels = rows32},
          {.Width = 5, .Height = 4, .Bits = 32, .Compression = 3, .HeaderSize = 108, .Masks = masks, .Pixels = rows32}},
-        {"palette cut by the offset", {.Width = 6, .Height = 2, .Bits = 8, .Palette = palette, .Pixels = rows8},
+        {"palette cut by the offset",
+         {.Width = 6, .Height = 2, .Bits = 8, .Palette = palette, .Pixels = rows8},
          {.Width = 6, .Height = 2, .Bits = 8, .Palette = palette, .ColoursUsed = 16, .Pixels = rows8}},
     };
     BmpDecoder decoder;
@@ -161,9 +177,11 @@ TEST(BmpDecoderTest, ReadsWhatQtMisreadsAsItsPlainEqual) {
 TEST(BmpDecoderTest, KeepsTheTopBitsOfWideMasks) {
     Bytes pixel;
     Le(pixel, 0x3FFu << 20 | 0x200u << 10 | 0x0FFu, 4);
-    const Decoded d = Decode(*std::make_unique<BmpDecoder>(),
-                             BmpFile({.Bits = 32, .Compression = 3, .Masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
-                                      .MasksAfterHeader = true, .Pixels = pixel}));
+    const Decoded d = Decode(*std::make_unique<BmpDecoder>(), BmpFile({.Bits = 32,
+                                                                       .Compression = 3,
+                                                                       .Masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
+                                                                       .MasksAfterHeader = true,
+                                                                       .Pixels = pixel}));
     ASSERT_TRUE(d.Outcome.Ok) << d.Outcome.Error;
     const std::uint8_t* p = d.Rows->Pixel(0, 0);
     EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{255, 128, 63, 255}));
@@ -190,14 +208,19 @@ TEST(BmpDecoderTest, RefusesRunLengthDataThatLeavesPixelsUnset) {
     BmpDecoder decoder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const Bytes file = BmpFile({.Width = c.Width, .Height = c.Height, .Bits = c.Bits, .Compression = c.Bits == 8 ? 1u : 2u,
-                                    .Palette = RandomPalette(s, 1 << c.Bits), .Pixels = c.Data});
+        const Bytes file = BmpFile({.Width = c.Width,
+                                    .Height = c.Height,
+                                    .Bits = c.Bits,
+                                    .Compression = c.Bits == 8 ? 1u : 2u,
+                                    .Palette = RandomPalette(s, 1 << c.Bits),
+                                    .Pixels = c.Data});
         const Decoded d = Decode(decoder, file);
         EXPECT_FALSE(d.Outcome.Ok);
         EXPECT_NE(d.Outcome.Error.find("undefined"), std::string::npos) << d.Outcome.Error;
     }
     // The file of today's tool that gave a different page image on each run.
-    const Bytes endOnly = BmpFile({.Width = 16, .Height = 16, .Bits = 8, .Compression = 1, .Palette = RandomPalette(s, 256), .Pixels = {0, 1}});
+    const Bytes endOnly = BmpFile(
+        {.Width = 16, .Height = 16, .Bits = 8, .Compression = 1, .Palette = RandomPalette(s, 256), .Pixels = {0, 1}});
     EXPECT_EQ(endOnly.size(), 1080u);
     EXPECT_FALSE(Decode(decoder, endOnly).Outcome.Ok);
 }
@@ -207,20 +230,52 @@ TEST(BmpDecoderTest, RefusesEveryCutCopy) {
     parity::Sequence s;
     const Case files[] = {
         {"24 bits", BmpFile({.Width = 5, .Height = 3, .Pixels = RandomRows(s, 5, 3, 24)})},
-        {"8 bits top-down", BmpFile({.Width = 6, .Height = -2, .Bits = 8, .Palette = RandomPalette(s, 4), .ColoursUsed = 4,
+        {"8 bits top-down", BmpFile({.Width = 6,
+                                     .Height = -2,
+                                     .Bits = 8,
+                                     .Palette = RandomPalette(s, 4),
+                                     .ColoursUsed = 4,
                                      .Pixels = RandomRows(s, 6, 2, 8)})},
-        {"v4 bit fields", BmpFile({.Width = 3, .Height = 2, .Bits = 16, .Compression = 3, .HeaderSize = 108,
-                                   .Masks = {0x7C00, 0x03E0, 0x001F, 0x8000}, .Pixels = RandomRows(s, 3, 2, 16)})},
-        {"40 bytes with masks", BmpFile({.Width = 2, .Height = 2, .Bits = 32, .Compression = 3, .Masks = {0xFF, 0xFF00, 0xFF0000, 0},
-                                         .MasksAfterHeader = true, .Pixels = RandomRows(s, 2, 2, 32)})},
-        {"core", BmpFile({.Width = 4, .Height = 2, .Bits = 4, .HeaderSize = 12, .Palette = RandomPalette(s, 16, 3),
+        {"v4 bit fields", BmpFile({.Width = 3,
+                                   .Height = 2,
+                                   .Bits = 16,
+                                   .Compression = 3,
+                                   .HeaderSize = 108,
+                                   .Masks = {0x7C00, 0x03E0, 0x001F, 0x8000},
+                                   .Pixels = RandomRows(s, 3, 2, 16)})},
+        {"40 bytes with masks", BmpFile({.Width = 2,
+                                         .Height = 2,
+                                         .Bits = 32,
+                                         .Compression = 3,
+                                         .Masks = {0xFF, 0xFF00, 0xFF0000, 0},
+                                         .MasksAfterHeader = true,
+                                         .Pixels = RandomRows(s, 2, 2, 32)})},
+        {"core", BmpFile({.Width = 4,
+                          .Height = 2,
+                          .Bits = 4,
+                          .HeaderSize = 12,
+                          .Palette = RandomPalette(s, 16, 3),
                           .Pixels = RandomRows(s, 4, 2, 4)})},
-        {"rle8", BmpFile({.Width = 30, .Height = 4, .Bits = 8, .Compression = 1, .Palette = RandomPalette(s, 16), .ColoursUsed = 16,
+        {"rle8", BmpFile({.Width = 30,
+                          .Height = 4,
+                          .Bits = 8,
+                          .Compression = 1,
+                          .Palette = RandomPalette(s, 16),
+                          .ColoursUsed = 16,
                           .Pixels = RleData(RandomIndexRows(s, 30, 4, 16), 8)})},
-        {"rle4", BmpFile({.Width = 13, .Height = 3, .Bits = 4, .Compression = 2, .Palette = RandomPalette(s, 16),
+        {"rle4", BmpFile({.Width = 13,
+                          .Height = 3,
+                          .Bits = 4,
+                          .Compression = 2,
+                          .Palette = RandomPalette(s, 16),
                           .Pixels = RleData(RandomIndexRows(s, 13, 3, 16), 4)})},
-        {"rle8 ending its last line before the end of bitmap", BmpFile({.Width = 4, .Height = 2, .Bits = 8, .Compression = 1,
-                          .Palette = RandomPalette(s, 4), .ColoursUsed = 4, .Pixels = {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}})},
+        {"rle8 ending its last line before the end of bitmap", BmpFile({.Width = 4,
+                                                                        .Height = 2,
+                                                                        .Bits = 8,
+                                                                        .Compression = 1,
+                                                                        .Palette = RandomPalette(s, 4),
+                                                                        .ColoursUsed = 4,
+                                                                        .Pixels = {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}})},
     };
     BmpDecoder decoder;
     for (const Case& f : files) {
@@ -248,7 +303,9 @@ TEST(BmpDecoderTest, RefusesWhatItCannotShowWithTheReason) {
         {"jpeg inside", {.Compression = 4, .Pixels = {0, 0, 0, 0}}, "JPEG"},
         {"rle8 on 4 bits", {.Bits = 4, .Compression = 1, .Palette = RandomPalette(s, 16), .Pixels = {0, 1}}, "RLE8"},
         {"bit fields on 24 bits", {.Compression = 3, .MasksAfterHeader = true, .Pixels = {0, 0, 0, 0}}, "bit fields"},
-        {"a palette past 256", {.Bits = 8, .Palette = RandomPalette(s, 257), .ColoursUsed = 257, .Pixels = {0, 0, 0, 0}}, "257 colours"},
+        {"a palette past 256",
+         {.Bits = 8, .Palette = RandomPalette(s, 257), .ColoursUsed = 257, .Pixels = {0, 0, 0, 0}},
+         "257 colours"},
         {"a header of no kind", {.HeaderSize = 100, .Pixels = {0, 0, 0, 0}}, "header of 100 bytes"},
         {"one row of two", {.Width = 2, .Height = 2, .Pixels = RandomRows(s, 2, 1, 24)}, "1 of its 2 rows"},
     };
@@ -283,8 +340,12 @@ TEST(BmpDecoderTest, HandsOverOnlyTheRowsTheSinkWants) {
     parity::Sequence s;
     BmpDecoder decoder;
     for (const Bytes& file : {BmpFile({.Width = 9, .Height = 10, .Pixels = RandomRows(s, 9, 10, 24)}),
-                              BmpFile({.Width = 9, .Height = 10, .Bits = 8, .Compression = 1, .Palette = RandomPalette(s, 256),
-                                       .Pixels = RleData(RandomIndexRows(s, 9, 10, 256), 8)})}) {
+                              BmpFile({.Width = 9,
+                              .Height = 10,
+                              .Bits = 8,
+                              .Compression = 1,
+                              .Palette = RandomPalette(s, 256),
+                              .Pixels = RleData(RandomIndexRows(s, 9, 10, 256), 8)})}) {
         const Decoded full = Decode(decoder, file);
         ASSERT_TRUE(full.Outcome.Ok);
         SomeRows some;

@@ -17,13 +17,13 @@ struct BmpLayout {
     int Bits = 24;
     std::uint32_t Compression = 0;
     std::uint32_t HeaderSize = 40;
-    Bytes Palette;                 // as stored: 3 bytes an entry for a 12-byte header, else 4
+    Bytes Palette;  // as stored: 3 bytes an entry for a 12-byte header, else 4
     std::uint32_t ColoursUsed = 0;
     std::array<std::uint32_t, 4> Masks{};  // in the header from 52 bytes on (alpha from 56)
     bool MasksAfterHeader = false;         // the three masks of a 40-byte header's bit fields
     Bytes Pixels;                          // as stored
     std::optional<std::uint32_t> DataOffset;
-    Bytes Gap;                             // bytes between the palette and the pixels
+    Bytes Gap;  // bytes between the palette and the pixels
 };
 
 inline Bytes BmpFile(const BmpLayout& s) {
@@ -107,8 +107,10 @@ inline Bytes RleData(const std::vector<Bytes>& storedRows, int bits) {
             out.push_back(static_cast<std::uint8_t>(n));
             std::size_t bytes = 0;
             for (std::size_t i = 0; i < n; i += bits == 8 ? 1 : 2, ++bytes) {
-                if (bits == 8) out.push_back(row[x + i]);
-                else out.push_back(static_cast<std::uint8_t>(row[x + i] << 4 | (i + 1 < n ? row[x + i + 1] : 0)));
+                if (bits == 8)
+                    out.push_back(row[x + i]);
+                else
+                    out.push_back(static_cast<std::uint8_t>(row[x + i] << 4 | (i + 1 < n ? row[x + i + 1] : 0)));
             }
             if (bytes % 2 == 1) out.push_back(0);
             x += n;
@@ -126,7 +128,8 @@ inline std::vector<Bytes> RandomIndexRows(parity::Sequence& seq, int width, int 
         while (row.size() < static_cast<std::size_t>(width)) {
             const auto value = static_cast<std::uint8_t>(seq.Next() % static_cast<std::uint32_t>(colours));
             const std::size_t repeat = seq.Next() % 3 == 0 ? 1 + seq.Next() % 12 : 1;
-            for (std::size_t i = 0; i < repeat && row.size() < static_cast<std::size_t>(width); ++i) row.push_back(value);
+            for (std::size_t i = 0; i < repeat && row.size() < static_cast<std::size_t>(width); ++i)
+                row.push_back(value);
         }
     }
     return rows;

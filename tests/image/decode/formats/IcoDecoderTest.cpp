@@ -47,7 +47,9 @@ std::string DifferenceFromQt(const HeldRows& rows, const Bytes& file, int index,
                 if (ours[c] == theirs[c]) continue;
                 // The stored value (BGRA, bottom-up) tells whether this is a half.
                 if (c < 3 && !pixelsAsStored.empty()) {
-                    const std::size_t at = 4 * (static_cast<std::size_t>(qt.height() - 1 - y) * static_cast<std::size_t>(qt.width()) + static_cast<std::size_t>(x));
+                    const std::size_t at =
+                        4 * (static_cast<std::size_t>(qt.height() - 1 - y) * static_cast<std::size_t>(qt.width()) +
+                             static_cast<std::size_t>(x));
                     if (RoundsAHalf(pixelsAsStored[at + 2 - static_cast<std::size_t>(c)], pixelsAsStored[at + 3]) &&
                         std::abs(ours[c] - theirs[c]) == 1)
                         continue;
@@ -60,7 +62,9 @@ std::string DifferenceFromQt(const HeldRows& rows, const Bytes& file, int index,
 }
 
 // The colour rows of a 32-bit icon bitmap as stored.
-Bytes StoredColours(const IconPicture& p) { return Bytes(p.Data.begin() + 40, p.Data.begin() + 40 + 4 * p.Width * p.Height); }
+Bytes StoredColours(const IconPicture& p) {
+    return Bytes(p.Data.begin() + 40, p.Data.begin() + 40 + 4 * p.Width * p.Height);
+}
 
 TEST(IcoDecoderTest, GivesQtsPixelsForEveryKindOfPicture) {
     parity::Sequence s;
@@ -85,7 +89,10 @@ TEST(IcoDecoderTest, GivesQtsPixelsForEveryKindOfPicture) {
         const Decoded d = Decode(decoder, file);
         ASSERT_TRUE(d.Outcome.Ok) << d.Outcome.Error;
         EXPECT_TRUE(d.Rows->Complete());
-        EXPECT_EQ(DifferenceFromQt(*d.Rows, file, 0, c.Picture.Bits == 32 && c.Picture.Data[0] == 40 ? StoredColours(c.Picture) : Bytes{}), "");
+        EXPECT_EQ(
+            DifferenceFromQt(*d.Rows, file, 0,
+                             c.Picture.Bits == 32 && c.Picture.Data[0] == 40 ? StoredColours(c.Picture) : Bytes{}),
+            "");
     }
 }
 
@@ -94,7 +101,8 @@ TEST(IcoDecoderTest, LosesWhatQtsPremultipliedAlphaLoses) {
     QImage image(256, 254, QImage::Format_ARGB32);
     for (int a = 1; a < 255; ++a)
         for (int v = 0; v < 256; ++v) image.setPixel(v, a - 1, qRgba(v, v, v, a));
-    const QImage qt = image.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_RGBA8888);
+    const QImage qt =
+        image.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_RGBA8888);
     int halves = 0;
     for (int a = 1; a < 255; ++a)
         for (int v = 0; v < 256; ++v) {
@@ -135,7 +143,9 @@ TEST(IcoDecoderTest, ShowsTheLargestPictureThenTheDeepest) {
         EXPECT_EQ(d.Rows->Width(), picked.Width);
         EXPECT_EQ(d.Rows->Height(), picked.Height);
         EXPECT_EQ(d.Outcome.Frames, 1);
-        EXPECT_EQ(DifferenceFromQt(*d.Rows, file, c.Picked, picked.Bits == 32 && picked.Data[0] == 40 ? StoredColours(picked) : Bytes{}), "");
+        EXPECT_EQ(DifferenceFromQt(*d.Rows, file, c.Picked,
+                                   picked.Bits == 32 && picked.Data[0] == 40 ? StoredColours(picked) : Bytes{}),
+                  "");
     }
     // The sizes are one picture, not frames.
     const Decoded second = Decode(decoder, IconFile({IconBitmap(s, 8, 8, 8), IconBitmap(s, 16, 16, 8)}), 1);
@@ -156,8 +166,8 @@ TEST(IcoDecoderTest, OpensCursorsAndIconsWithAnUnexpectedEntry) {
 
     // An entry with no picture where it points, then one whose directory says nothing.
     Bytes file = IconFile({{32, 32, 32, Bytes(64, 0x55)}, IconBitmap(s, 16, 16, 4)});
-    file[6 + 16] = file[6 + 16 + 1] = file[6 + 16 + 2] = 0;   // no width, height, colours
-    file[6 + 16 + 4] = file[6 + 16 + 6] = 0;                  // no planes, no depth
+    file[6 + 16] = file[6 + 16 + 1] = file[6 + 16 + 2] = 0;  // no width, height, colours
+    file[6 + 16 + 4] = file[6 + 16 + 6] = 0;                 // no planes, no depth
     const Decoded unexpected = Decode(decoder, file);
     ASSERT_TRUE(unexpected.Outcome.Ok) << unexpected.Outcome.Error;
     EXPECT_EQ(unexpected.Rows->Width(), 16);
@@ -167,8 +177,9 @@ TEST(IcoDecoderTest, RefusesEveryCutCopyAndBrokenDirectories) {
     parity::Sequence s;
     PngDecoder png;
     IcoDecoder decoder(&png);
-    for (const Bytes& file : {IconFile({IconBitmap(s, 5, 3, 8, 4), IconBitmap(s, 9, 4, 32)}), IconFile({IconBitmap(s, 7, 2, 1)}, 2),
-                              IconFile({IconPng(s, 6, 5)}), IconFile({IconBitmap(s, 3, 3, 24)})}) {
+    for (const Bytes& file :
+         {IconFile({IconBitmap(s, 5, 3, 8, 4), IconBitmap(s, 9, 4, 32)}), IconFile({IconBitmap(s, 7, 2, 1)}, 2),
+          IconFile({IconPng(s, 6, 5)}), IconFile({IconBitmap(s, 3, 3, 24)})}) {
         ASSERT_TRUE(Decode(decoder, file).Outcome.Ok);
         for (std::size_t cut = 0; cut < file.size(); ++cut) {
             const Decoded d = Decode(decoder, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -48,7 +48,7 @@ inline Bytes IconFile(const std::vector<IconPicture>& pictures, int type = 1) {
     Le(out, static_cast<std::uint32_t>(pictures.size()), 2);
     auto offset = static_cast<std::uint32_t>(6 + 16 * pictures.size());
     for (const IconPicture& p : pictures) {
-        out.push_back(static_cast<std::uint8_t>(p.Width));   // 256 is written as 0
+        out.push_back(static_cast<std::uint8_t>(p.Width));  // 256 is written as 0
         out.push_back(static_cast<std::uint8_t>(p.Height));
         out.push_back(p.Bits <= 8 ? static_cast<std::uint8_t>(1 << p.Bits) : 0);
         out.push_back(0);

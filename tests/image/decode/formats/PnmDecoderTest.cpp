@@ -18,12 +18,14 @@ struct Pnm {
 };
 
 // A PNM of random samples below `maxValue`, with comments in the header; plain rasters wrap lines.
-Pnm MakePnm(parity::Sequence& s, int kind, int width, int height, std::uint32_t maxValue = 255, bool packedDigits = false) {
+Pnm MakePnm(parity::Sequence& s, int kind, int width, int height, std::uint32_t maxValue = 255,
+            bool packedDigits = false) {
     std::string head = "P" + std::to_string(kind) + "\n# made for the test\n" + std::to_string(width) + " #width\n" +
                        std::to_string(height) + "\n";
     const bool bitmap = kind == 1 || kind == 4;
     if (!bitmap) head += "# the maximum\n" + std::to_string(maxValue) + "\n";
-    Pnm pnm{"P" + std::to_string(kind) + " " + std::to_string(width) + "x" + std::to_string(height) + " max " + std::to_string(maxValue),
+    Pnm pnm{"P" + std::to_string(kind) + " " + std::to_string(width) + "x" + std::to_string(height) + " max " +
+                std::to_string(maxValue),
             BytesOf(head)};
     const int channels = kind == 3 || kind == 6 ? 3 : 1;
     Bytes& out = pnm.File;
@@ -52,11 +54,12 @@ Pnm MakePnm(parity::Sequence& s, int kind, int width, int height, std::uint32_t 
 TEST(PnmDecoderTest, GivesQtsPixelsForEveryKind) {
     parity::Sequence s;
     const Pnm cases[] = {
-        MakePnm(s, 1, 13, 5), MakePnm(s, 4, 13, 5), MakePnm(s, 4, 16, 3), MakePnm(s, 4, 1, 2),
-        MakePnm(s, 2, 17, 4), MakePnm(s, 2, 9, 3, 1000), MakePnm(s, 2, 9, 3, 7), MakePnm(s, 2, 5, 2, 65535), MakePnm(s, 2, 6, 2, 1),
-        MakePnm(s, 3, 11, 3), MakePnm(s, 3, 7, 3, 15), MakePnm(s, 3, 7, 3, 300), MakePnm(s, 3, 4, 2, 65535),
-        MakePnm(s, 5, 19, 6), MakePnm(s, 5, 19, 6, 100), MakePnm(s, 5, 8, 3, 4095), MakePnm(s, 5, 8, 3, 65535),
-        MakePnm(s, 6, 10, 4), MakePnm(s, 6, 10, 4, 1023), MakePnm(s, 6, 5, 3, 65535), MakePnm(s, 6, 5, 3, 2),
+        MakePnm(s, 1, 13, 5),       MakePnm(s, 4, 13, 5),      MakePnm(s, 4, 16, 3),       MakePnm(s, 4, 1, 2),
+        MakePnm(s, 2, 17, 4),       MakePnm(s, 2, 9, 3, 1000), MakePnm(s, 2, 9, 3, 7),     MakePnm(s, 2, 5, 2, 65535),
+        MakePnm(s, 2, 6, 2, 1),     MakePnm(s, 3, 11, 3),      MakePnm(s, 3, 7, 3, 15),    MakePnm(s, 3, 7, 3, 300),
+        MakePnm(s, 3, 4, 2, 65535), MakePnm(s, 5, 19, 6),      MakePnm(s, 5, 19, 6, 100),  MakePnm(s, 5, 8, 3, 4095),
+        MakePnm(s, 5, 8, 3, 65535), MakePnm(s, 6, 10, 4),      MakePnm(s, 6, 10, 4, 1023), MakePnm(s, 6, 5, 3, 65535),
+        MakePnm(s, 6, 5, 3, 2),
     };
     PnmDecoder decoder;
     for (const Pnm& c : cases) {
@@ -117,14 +120,16 @@ TEST(PnmDecoderTest, ReadsPlainBitmapsWithoutSpacesAndCommentsEverywhere) {
 TEST(PnmDecoderTest, RefusesEveryCutCopy) {
     parity::Sequence s;
     PnmDecoder decoder;
-    for (const Pnm& pnm : {MakePnm(s, 1, 5, 3), MakePnm(s, 2, 4, 2, 1000), MakePnm(s, 3, 3, 2), MakePnm(s, 4, 9, 3),
-                           MakePnm(s, 5, 4, 3), MakePnm(s, 5, 3, 2, 65535), MakePnm(s, 6, 3, 2), MakePnm(s, 6, 2, 2, 300)}) {
+    for (const Pnm& pnm :
+         {MakePnm(s, 1, 5, 3), MakePnm(s, 2, 4, 2, 1000), MakePnm(s, 3, 3, 2), MakePnm(s, 4, 9, 3), MakePnm(s, 5, 4, 3),
+          MakePnm(s, 5, 3, 2, 65535), MakePnm(s, 6, 3, 2), MakePnm(s, 6, 2, 2, 300)}) {
         SCOPED_TRACE(pnm.Name);
         ASSERT_TRUE(Decode(decoder, pnm.File).Outcome.Ok);
         // A plain file cut inside its last number still reads as a smaller number: the cuts stop before it.
         const std::size_t end = pnm.LastSample != 0 ? pnm.LastSample + 1 : pnm.File.size();
         for (std::size_t cut = 0; cut < end; ++cut) {
-            const Decoded d = Decode(decoder, Bytes(pnm.File.begin(), pnm.File.begin() + static_cast<std::ptrdiff_t>(cut)));
+            const Decoded d =
+                Decode(decoder, Bytes(pnm.File.begin(), pnm.File.begin() + static_cast<std::ptrdiff_t>(cut)));
             EXPECT_FALSE(d.Outcome.Ok) << "cut at " << cut << " of " << pnm.File.size();
             EXPECT_FALSE(d.Outcome.Error.empty());
         }

@@ -43,8 +43,13 @@ TEST(XbmDecoderTest, GivesQtsPixelsForEverySize) {
         int Width, Height;
         XbmStyle Style;
     } cases[] = {
-        {1, 1, {}}, {7, 3, {}}, {8, 2, {.HotSpot = true}}, {9, 4, {.Unsigned = false}}, {16, 16, {}},
-        {33, 7, {}}, {130, 5, {.HotSpot = true, .Unsigned = false}},
+        {1, 1, {}},
+        {7, 3, {}},
+        {8, 2, {.HotSpot = true}},
+        {9, 4, {.Unsigned = false}},
+        {16, 16, {}},
+        {33, 7, {}},
+        {130, 5, {.HotSpot = true, .Unsigned = false}},
     };
     for (const auto& c : cases) {
         const Bytes file = BytesOf(Xbm(s, c.Width, c.Height, c.Style));
@@ -107,7 +112,8 @@ TEST(XbmDecoderTest, RefusesWhatItCannotShowWithTheReason) {
         EXPECT_NE(d.Outcome.Error.find(c.Says), std::string::npos) << d.Outcome.Error;
     }
     const auto claims = [&](const std::string& head) {
-        return decoder.Claims(reinterpret_cast<const std::uint8_t*>(head.data()), std::min<std::size_t>(head.size(), 32));
+        return decoder.Claims(reinterpret_cast<const std::uint8_t*>(head.data()),
+                              std::min<std::size_t>(head.size(), 32));
     };
     EXPECT_FALSE(claims("#include <x>"));
     EXPECT_FALSE(claims("/* XPM */\nstatic char* x[] = {"));

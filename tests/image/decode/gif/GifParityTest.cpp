@@ -62,10 +62,10 @@ std::vector<ParityCase> Cases() {
     add("first frame smaller: transparent", Screen(9, 7, 8, 3, {Controlled(Frame(2, 1, 4, 3, 8), 0, 6)}));
     add("first frame smaller, background past the palette", Screen(9, 7, 4, 9, {Frame(2, 1, 4, 3, 4)}));
     add("first frame smaller, no global palette", Screen(9, 7, 0, 0, {[] {
-                                                                 GifFrame f = Frame(3, 2, 4, 3, 4);
-                                                                 f.Local = Palette(4, 2);
-                                                                 return f;
-                                                             }()}));
+                                                             GifFrame f = Frame(3, 2, 4, 3, 4);
+                                                             f.Local = Palette(4, 2);
+                                                             return f;
+                                                         }()}));
     {
         GifFrame f = Frame(0, 0, 11, 13, 16, 2);
         f.Interlaced = true;
@@ -75,10 +75,10 @@ std::vector<ParityCase> Cases() {
         add("interlaced frame past the bottom", Screen(8, 12, 16, 0, {tall}));
         for (const char* h : {"1", "2", "3", "4", "5"})
             add(h, Screen(4, 6, 4, 0, {[&] {
-                                                  GifFrame s = Frame(0, 0, 4, *h - '0', 4, *h - '0');
-                                                  s.Interlaced = true;
-                                                  return s;
-                                              }()}));
+                              GifFrame s = Frame(0, 0, 4, *h - '0', 4, *h - '0');
+                              s.Interlaced = true;
+                              return s;
+                          }()}));
         for (const char* h : {"3 transparent", "4 transparent", "9 transparent"})
             add(h, Screen(4, 9, 4, 0, {[&] {
                               GifFrame s = Controlled(Frame(0, 0, 4, *h - '0', 4, *h - '0'), 0, 1);
@@ -122,7 +122,9 @@ std::vector<ParityCase> Cases() {
         second.Local = Palette(8, 4);
         GifFrame third = Frame(0, 0, 6, 6, 16, 2);
         third.Local = Palette(16, 7);
-        Gif g = Screen(6, 6, 8, 1, {Controlled(Frame(0, 0, 6, 6, 8), 1, 3), second, Controlled(third, 2, 5), Frame(2, 0, 3, 6, 8, 6)});
+        Gif g =
+            Screen(6, 6, 8, 1,
+                   {Controlled(Frame(0, 0, 6, 6, 8), 1, 3), second, Controlled(third, 2, 5), Frame(2, 0, 3, 6, 8, 6)});
         add("transparency carried on", std::move(g));
     }
     {
@@ -132,7 +134,8 @@ std::vector<ParityCase> Cases() {
         GifFrame first = Frame(1, 2, 5, 3, 8, 1);
         GifFrame second = Controlled(Frame(0, 0, 4, 4, 4, 2), 2, -1);
         second.Local = Palette(4, 5);
-        add("background through a local table", Screen(8, 6, 8, 6, {Controlled(first, 2, -1), second, Frame(3, 3, 2, 2, 8, 3)}));
+        add("background through a local table",
+            Screen(8, 6, 8, 6, {Controlled(first, 2, -1), second, Frame(3, 3, 2, 2, 8, 3)}));
     }
     {
         // Frames that cover the whole screen hide those before them, but for one to be restored.
@@ -151,7 +154,8 @@ std::vector<ParityCase> Cases() {
     {
         GifFrame big = Frame(3, 2, 8, 8, 8, 1);
         GifFrame off = Frame(8, 1, 2, 2, 8, 2);
-        Gif g = Screen(6, 5, 8, 2, {Frame(0, 0, 6, 5, 8), Controlled(big, 2, -1), Controlled(off, 2, -1), Frame(0, 0, 2, 2, 8, 3)});
+        Gif g = Screen(6, 5, 8, 2,
+                       {Frame(0, 0, 6, 5, 8), Controlled(big, 2, -1), Controlled(off, 2, -1), Frame(0, 0, 2, 2, 8, 3)});
         add("disposal of frames past the edges", std::move(g));
     }
     {
@@ -181,9 +185,11 @@ std::string FirstDifference(const HeldRows& held, const QImage& qt) {
             const std::uint8_t* theirs = qt.constScanLine(y) + 4 * x;
             if (std::memcmp(ours, theirs, 4) == 0) continue;
             const auto text = [](const std::uint8_t* p) {
-                return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+                return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," +
+                       std::to_string(p[3]);
             };
-            return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " + text(ours) + ", Qt's " + text(theirs);
+            return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " + text(ours) + ", Qt's " +
+                   text(theirs);
         }
     return {};
 }
@@ -193,8 +199,8 @@ TEST(GifParityTest, EveryFrameHasQtsPixels) {
         const std::string bytes = GifBytes(c.File);
         const int frames = static_cast<int>(c.File.Frames.size());
         for (int k = 0; k < frames; ++k) {
-            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.File.Width) + " x " + std::to_string(c.File.Height) +
-                         ", frame " + std::to_string(k));
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.File.Width) + " x " +
+                         std::to_string(c.File.Height) + ", frame " + std::to_string(k));
             const QImage qt = QtFrame(bytes, k);
             ASSERT_FALSE(qt.isNull());
             HeldRows held;
@@ -242,18 +248,21 @@ TEST(GifParityTest, AllFramesInOneWalkHaveQtsPixels) {
         ASSERT_EQ(sink.Frames().size(), static_cast<std::size_t>(frames));
         for (int k = 0; k < frames; ++k) {
             EXPECT_EQ(done[static_cast<std::size_t>(k)], k);
-            EXPECT_EQ(FirstDifference(sink.Frames()[static_cast<std::size_t>(k)], QtFrame(bytes, k)), "") << "frame " << k;
+            EXPECT_EQ(FirstDifference(sink.Frames()[static_cast<std::size_t>(k)], QtFrame(bytes, k)), "")
+                << "frame " << k;
         }
     }
 }
 
 TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFrame) {
-    Gif g = Screen(10, 8, 8, 4, {Frame(0, 0, 10, 8, 8), Controlled(Frame(2, 1, 5, 4, 8, 1), 2, 3), Frame(1, 5, 3, 3, 8, 3)});
+    Gif g = Screen(10, 8, 8, 4,
+                   {Frame(0, 0, 10, 8, 8), Controlled(Frame(2, 1, 5, 4, 8, 1), 2, 3), Frame(1, 5, 3, 3, 8, 3)});
     const std::string small = GifBytes(g);
     auto file = FileWith(small);
     GifDecoder decoder;
     FrameByFrame sink;
-    const DecodeOutcome stopped = decoder.DecodeFrames({file.get(), small.size()}, {}, sink, [](int frame) { return frame < 1; });
+    const DecodeOutcome stopped =
+        decoder.DecodeFrames({file.get(), small.size()}, {}, sink, [](int frame) { return frame < 1; });
     EXPECT_TRUE(stopped.Ok) << stopped.Error;
     EXPECT_EQ(sink.Frames().size(), 2u);
 
@@ -264,10 +273,12 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     const std::string large = GifBytes(g);
     auto largeFile = FileWith(large);
     FrameByFrame all;
-    const DecodeOutcome outcome = decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int) { return true; });
+    const DecodeOutcome outcome =
+        decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int) { return true; });
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     ASSERT_EQ(all.Frames().size(), 4u);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(FirstDifference(all.Frames()[static_cast<std::size_t>(k)], QtFrame(large, k)), "") << k;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(FirstDifference(all.Frames()[static_cast<std::size_t>(k)], QtFrame(large, k)), "") << k;
 }
 
 }  // namespace

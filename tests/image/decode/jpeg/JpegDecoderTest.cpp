@@ -234,16 +234,19 @@ std::size_t FindMarker(const Bytes& bytes, std::uint8_t code, std::size_t from =
 }
 
 TEST(JpegDecoder, RefusesTheFileCutAnywhere) {
-    for (const JpegShape& shape : {JpegShape{200, 120, JpegKind::Colour, 2, 2}, JpegShape{200, 120, JpegKind::Colour, 2, 2, true},
-                                   JpegShape{200, 120, JpegKind::Colour, 2, 2, false, 1}}) {
+    for (const JpegShape& shape :
+         {JpegShape{200, 120, JpegKind::Colour, 2, 2}, JpegShape{200, 120, JpegKind::Colour, 2, 2, true},
+          JpegShape{200, 120, JpegKind::Colour, 2, 2, false, 1}}) {
         const Bytes whole = WriteJpeg(shape);
         std::vector<std::size_t> cuts = {2, 3, 4, 20, whole.size() - 2, whole.size() - 1};
         for (std::size_t at = 100; at < whole.size(); at += whole.size() / 41) cuts.push_back(at);
         for (const std::size_t at : cuts) {
-            SCOPED_TRACE("progressive " + std::to_string(shape.Progressive) + ", restarts " + std::to_string(shape.RestartRows) + ", cut at " + std::to_string(at) + " of " +
+            SCOPED_TRACE("progressive " + std::to_string(shape.Progressive) + ", restarts " +
+                         std::to_string(shape.RestartRows) + ", cut at " + std::to_string(at) + " of " +
                          std::to_string(whole.size()));
             HeldRows sink;
-            const DecodeOutcome outcome = DecodeBytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)), sink);
+            const DecodeOutcome outcome =
+                DecodeBytes(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at)), sink);
             EXPECT_FALSE(outcome.Ok);
             EXPECT_FALSE(outcome.Error.empty());
         }
@@ -295,7 +298,8 @@ TEST(JpegDecoder, RefusesDamagedDataAndAcceptsWhatLibjpegOnlyWarnsAboutHarmlessl
         }
         ASSERT_TRUE(sink.Complete());
         for (int y = 0; y < reference.Height(); ++y)
-            ASSERT_EQ(std::memcmp(sink.Row(y), reference.Row(y), static_cast<std::size_t>(reference.Width()) * 4), 0) << "row " << y;
+            ASSERT_EQ(std::memcmp(sink.Row(y), reference.Row(y), static_cast<std::size_t>(reference.Width()) * 4), 0)
+                << "row " << y;
     }
 }
 
@@ -323,10 +327,12 @@ TEST(JpegDecoder, BoundsTheScansOfAProgressiveFile) {
         HeldRows reference;
         ASSERT_TRUE(DecodeBytes(plain, reference).Ok);
         std::size_t last = std::string::npos;
-        for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2)) last = at;
+        for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2))
+            last = at;
         ASSERT_NE(last, std::string::npos);
         const std::size_t eoi = plain.size() - 2;
-        const Bytes scan(plain.begin() + static_cast<std::ptrdiff_t>(last), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
+        const Bytes scan(plain.begin() + static_cast<std::ptrdiff_t>(last),
+                         plain.begin() + static_cast<std::ptrdiff_t>(eoi));
         Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
         for (int i = c.FirstScans; i < c.Total; ++i) bytes.insert(bytes.end(), scan.begin(), scan.end());
         bytes.insert(bytes.end(), {0xFF, 0xD9});
@@ -334,7 +340,8 @@ TEST(JpegDecoder, BoundsTheScansOfAProgressiveFile) {
         const DecodeOutcome outcome = DecodeBytes(bytes, sink);
         if (c.Refusal == nullptr) {
             ASSERT_TRUE(outcome.Ok) << outcome.Error;
-            EXPECT_EQ(std::memcmp(sink.Row(100), reference.Row(100), static_cast<std::size_t>(reference.Width()) * 4), 0);
+            EXPECT_EQ(std::memcmp(sink.Row(100), reference.Row(100), static_cast<std::size_t>(reference.Width()) * 4),
+                      0);
         } else {
             EXPECT_FALSE(outcome.Ok);
             EXPECT_NE(outcome.Error.find(c.Refusal), std::string::npos) << outcome.Error;
@@ -369,11 +376,14 @@ Bytes WithPrecision(Bytes bytes, std::uint8_t bits) {
 TEST(JpegDecoder, RefusesRepeatedScansBeforeTheirCoefficientsAreMade) {
     const Bytes plain = WriteJpeg({2000, 1000, JpegKind::Colour, 1, 1, true, 0, true});  // 12 MB of coefficients
     std::size_t last = std::string::npos;
-    for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2)) last = at;
+    for (std::size_t at = FindMarker(plain, 0xDA); at != std::string::npos; at = FindMarker(plain, 0xDA, at + 2))
+        last = at;
     ASSERT_NE(last, std::string::npos);
     const std::size_t eoi = plain.size() - 2;
     Bytes bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
-    for (int i = 0; i < 1000; ++i) bytes.insert(bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(last), plain.begin() + static_cast<std::ptrdiff_t>(eoi));
+    for (int i = 0; i < 1000; ++i)
+        bytes.insert(bytes.end(), plain.begin() + static_cast<std::ptrdiff_t>(last),
+                     plain.begin() + static_cast<std::ptrdiff_t>(eoi));
     bytes.insert(bytes.end(), {0xFF, 0xD9});
     testing::BudgetLeft budget(4 << 20);
     HeldRows sink;
@@ -421,13 +431,16 @@ TEST(JpegDecoder, RefusesFromTheHeaderWhatItCannotDecode) {
         // 117 megapixels of three full components: 700 MB of coefficients until the last scan, in a
         // file far too small for the one bit a block its DC scan alone takes.
         {"progressive 65000 x 1800", Claiming(progressive, 65000, 1800),
-         "the file is truncated or corrupt (a progressive JPEG of 65000 x 1800 pixels needs at least 685546 bytes; the file has "},
+         "the file is truncated or corrupt (a progressive JPEG of 65000 x 1800 pixels needs at least 685546 bytes; the "
+         "file has "},
         {"baseline 10954 x 10954", Claiming(baseline, 10954, 10954),
          "the file is truncated or corrupt (a JPEG of 10954 x 10954 pixels needs at least "},
         {"progressive 10954 x 10954", Claiming(progressive, 10954, 10954),
          "the file is truncated or corrupt (a progressive JPEG of 10954 x 10954 pixels needs at least 703837 bytes"},
-        {"65535 x 65535, beyond libjpeg's own limit", Claiming(baseline, 65535, 65535), TooManyPixelsText(65535, 65535)},
-        {"65535 x 8, beyond libjpeg's own limit only", Claiming(baseline, 65535, 8), "the picture is 65535 x 8 pixels, wider"},
+        {"65535 x 65535, beyond libjpeg's own limit", Claiming(baseline, 65535, 65535),
+         TooManyPixelsText(65535, 65535)},
+        {"65535 x 8, beyond libjpeg's own limit only", Claiming(baseline, 65535, 8),
+         "the picture is 65535 x 8 pixels, wider"},
         {"64 x 0", Claiming(baseline, 64, 0), "the picture claims a size of 64 x 0 pixels"},
         {"12 bits a sample", WithPrecision(baseline, 12), unreadable},
     };

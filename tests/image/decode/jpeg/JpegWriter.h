@@ -19,9 +19,9 @@ struct JpegShape {
     int Width = 64;
     int Height = 64;
     JpegKind Kind = JpegKind::Colour;
-    int LumaH = 2, LumaV = 2;   // the luma's sampling factors against chroma's 1 x 1: 2 x 2 is 4:2:0
+    int LumaH = 2, LumaV = 2;  // the luma's sampling factors against chroma's 1 x 1: 2 x 2 is 4:2:0
     bool Progressive = false;
-    int RestartRows = 0;        // a restart marker every this many MCU rows
+    int RestartRows = 0;  // a restart marker every this many MCU rows
     // Progressive with every scan at full precision, so that a scan repeated is no inconsistency
     // libjpeg warns about: DC of all components, then the AC of each.
     bool PlainProgression = false;
@@ -81,13 +81,15 @@ inline Bytes WriteJpeg(const JpegShape& shape) {
     }
     jpeg_start_compress(&info, TRUE);
     std::mt19937 random(static_cast<std::uint32_t>(shape.Width * 7919 + shape.Height));
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(shape.Width) * static_cast<std::size_t>(info.input_components));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(shape.Width) *
+                                  static_cast<std::size_t>(info.input_components));
     while (info.next_scanline < info.image_height) {
         const int y = static_cast<int>(info.next_scanline);
         for (int x = 0; x < shape.Width; ++x)
             for (int c = 0; c < info.input_components; ++c)
                 row[static_cast<std::size_t>(x * info.input_components + c)] =
-                    shape.Flat ? 128 : SceneSample(x, y, c, shape.Width, shape.Height, static_cast<std::uint32_t>(random()));
+                    shape.Flat ? 128
+                               : SceneSample(x, y, c, shape.Width, shape.Height, static_cast<std::uint32_t>(random()));
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }

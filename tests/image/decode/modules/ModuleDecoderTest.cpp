@@ -32,7 +32,9 @@ TEST(ModuleDecoder, DecodesAsTheLinkedDecoderOnTheProgramsBudget) {
     ASSERT_EQ(fromModule.Width(), fromLinked.Width());
     ASSERT_EQ(fromModule.Height(), fromLinked.Height());
     for (int y = 0; y < fromModule.Height(); ++y)
-        ASSERT_EQ(std::memcmp(fromModule.Row(y), fromLinked.Row(y), static_cast<std::size_t>(fromModule.Width()) * 4), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(fromModule.Row(y), fromLinked.Row(y), static_cast<std::size_t>(fromModule.Width()) * 4),
+                  0)
+            << "row " << y;
     EXPECT_EQ(PictureMemoryInUse(), 0u);
 
     // A module with a budget of its own would not see what the program has given out.

@@ -16,7 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes Signature() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}; }
 
-inline Bytes IhdrData(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced = false) {
+inline Bytes IhdrData(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                      bool interlaced = false) {
     Bytes data;
     PutBigEndian(data, width);
     PutBigEndian(data, height);
@@ -69,7 +70,8 @@ inline Bytes ZeroBytes(std::uint64_t total) {
         adler = adler32_combine(adler, pieceAdler, Piece);
     }
     const std::size_t rest = static_cast<std::size_t>(total % Piece);
-    adler = adler32_combine(adler, adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(rest)), static_cast<z_off_t>(rest));
+    adler = adler32_combine(adler, adler32(adler32(0, nullptr, 0), zeros.data(), static_cast<uInt>(rest)),
+                            static_cast<z_off_t>(rest));
     stream.insert(stream.end(), tail.begin(), tail.end());
     PutBigEndian(stream, static_cast<std::uint32_t>(adler));
     return stream;
@@ -77,7 +79,9 @@ inline Bytes ZeroBytes(std::uint64_t total) {
 
 // The bytes of a picture's stored rows, filter bytes included, over all passes when interlaced.
 inline std::uint64_t StoredSize(std::uint32_t width, std::uint32_t height, int bitsPerPixel, bool interlaced) {
-    auto rows = [&](std::uint64_t w, std::uint64_t h) { return w == 0 ? 0 : h * (1 + (w * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8); };
+    auto rows = [&](std::uint64_t w, std::uint64_t h) {
+        return w == 0 ? 0 : h * (1 + (w * static_cast<std::uint64_t>(bitsPerPixel) + 7) / 8);
+    };
     if (!interlaced) return rows(width, height);
     std::uint64_t total = 0;
     for (int pass = 0; pass < 7; ++pass) total += rows(PNG_PASS_COLS(width, pass), PNG_PASS_ROWS(height, pass));
@@ -91,8 +95,9 @@ inline Bytes PngOf(const Bytes& ihdr, const Bytes& before, const Bytes& stream, 
     PutChunk(out, "IHDR", ihdr);
     out.insert(out.end(), before.begin(), before.end());
     for (std::size_t at = 0; at < stream.size(); at += idatSize)
-        PutChunk(out, "IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
-                                    stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + idatSize))));
+        PutChunk(out, "IDAT",
+                 Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                       stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + idatSize))));
     PutChunk(out, "IEND", {});
     return out;
 }

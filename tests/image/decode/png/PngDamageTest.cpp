@@ -47,8 +47,9 @@ TEST(PngDamageTest, EveryCutBeforeTheImageEndsIsRefused) {
     palette.Alphas = {0, 90, 180};
     PngPicture keyed = Picture(37, 11, PNG_COLOR_TYPE_GRAY, 1, false);
     keyed.Key = png_color_16{};
-    const PngPicture files[] = {Picture(64, 33, PNG_COLOR_TYPE_RGB, 8, false), Picture(31, 17, PNG_COLOR_TYPE_RGB_ALPHA, 16, true),
-                                palette, keyed, Picture(13, 7, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true)};
+    const PngPicture files[] = {Picture(64, 33, PNG_COLOR_TYPE_RGB, 8, false),
+                                Picture(31, 17, PNG_COLOR_TYPE_RGB_ALPHA, 16, true), palette, keyed,
+                                Picture(13, 7, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true)};
     for (const PngPicture& p : files) {
         SCOPED_TRACE("colour type " + std::to_string(p.ColourType) + ", " + std::to_string(p.BitDepth) + " bits");
         const Bytes whole = EncodePng(p);
@@ -58,7 +59,8 @@ TEST(PngDamageTest, EveryCutBeforeTheImageEndsIsRefused) {
         for (std::size_t cut = 0; cut < whole.size(); ++cut) {
             SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
             HeldRows rows;
-            const image::DecodeOutcome outcome = DecodePng(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), rows);
+            const image::DecodeOutcome outcome =
+                DecodePng(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)), rows);
             if (cut < iend) {
                 ASSERT_FALSE(outcome.Ok);
                 ASSERT_TRUE(IsTruncatedText(outcome.Error)) << outcome.Error;
@@ -104,7 +106,8 @@ Bytes Text(std::string_view keyword, std::string_view text) {
 // The bytes from `offset` of the first chunk of `type` in `file` (its data when offset is 8).
 std::size_t ChunkAt(const Bytes& file, std::string_view type) {
     for (std::size_t at = 8; at + 8 <= file.size();) {
-        const std::uint32_t length = static_cast<std::uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3]);
         if (std::memcmp(&file[at + 4], type.data(), 4) == 0) return at;
         at += 12 + length;
     }
@@ -195,8 +198,10 @@ TEST(PngDamageTest, BrokenImageDataOrCriticalChunksAreRefused) {
         {"bad CRC in IDAT", idatCrc},
         {"bad CRC in IHDR", ihdrCrc},
         {"bad CRC in IEND", iendCrc},
-        {"bad CRC in PLTE", PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), WithBadCrc(palette), ZlibStored(Bytes(18, 0)))},
-        {"palette picture without PLTE", PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), {}, ZlibStored(Bytes(18, 0)))},
+        {"bad CRC in PLTE",
+         PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), WithBadCrc(palette), ZlibStored(Bytes(18, 0)))},
+        {"palette picture without PLTE",
+         PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), {}, ZlibStored(Bytes(18, 0)))},
         {"unknown critical chunk", PngOf(PlainIhdr(), Chunk("CRIT", Bytes(4, 0)), stream)},
         {"4-bit truecolour", PngOf(IhdrData(5, 3, 4, PNG_COLOR_TYPE_RGB), {}, stream)},
         {"no IDAT", PngOf(PlainIhdr(), {}, {})},

@@ -49,8 +49,10 @@ Bytes Chunk(std::string_view type, const Bytes& data) {
 Bytes CompressedChunks(std::string_view type, int count) {
     const Bytes bomb = Deflated(Bytes(8 * MB, 0));
     Bytes data = {'b', 'o', 'm', 'b', 0};
-    if (type == "iTXt") data.insert(data.end(), {1, 0, 0, 0});  // compressed, no language or translated keyword
-    else data.push_back(0);                                       // compression method 0
+    if (type == "iTXt")
+        data.insert(data.end(), {1, 0, 0, 0});  // compressed, no language or translated keyword
+    else
+        data.push_back(0);  // compression method 0
     data.insert(data.end(), bomb.begin(), bomb.end());
     Bytes chunks;
     for (int i = 0; i < count; ++i) {
@@ -66,8 +68,8 @@ Bytes EightByEightRows() { return Deflated(Bytes(8 * 25, 0)); }
 struct HostileCase {
     const char* Name;
     Bytes File;
-    std::uint64_t Budget;  // what the decode may take
-    int Every;             // rows wanted
+    std::uint64_t Budget;      // what the decode may take
+    int Every;                 // rows wanted
     std::uint8_t Alpha = 255;  // of the first pixel
 };
 
@@ -84,15 +86,22 @@ TEST(PngLimitsTest, HostileFilesDecodeRowByRowInAFewMegabytes) {
         {"iTXt and iCCP bombs", PngOf(EightByEight(), iccpAndItxt, EightByEightRows()), 1 * MB, 1},
         {"zTXt bombs after the image data", bombsAfter, 1 * MB, 1},
         // 1.2 MB holding 480 MB of rows, the most an RGBA picture at the pixel limit has.
-        {"RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 32, false))),
+        {"RGBA, 10954 x 10954",
+         PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(10954, 10954, 32, false))),
          2 * MB, 1, 0},
-        {"1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))), 1 * MB, 1},
-        {"1-bit, 1 x 1000000", PngOf(IhdrData(1, 1'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(1, 1'000'000, 1, false))), 1 * MB, 1000},
+        {"1-bit, 10954 x 10954",
+         PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(10954, 10954, 1, false))),
+         1 * MB, 1},
+        {"1-bit, 1 x 1000000",
+         PngOf(IhdrData(1, 1'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, ZeroBytes(StoredSize(1, 1'000'000, 1, false))),
+         1 * MB, 1000},
         // Interlaced: only the rows wanted are held, here a preview's worth.
-        {"interlaced 1-bit, 10954 x 10954", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
+        {"interlaced 1-bit, 10954 x 10954",
+         PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
          1 * MB, 86},
         // Held as stored, 1370 bytes a row, not as 43816 bytes of RGBA.
-        {"interlaced 1-bit, 10954 x 10954, every row", PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
+        {"interlaced 1-bit, 10954 x 10954, every row",
+         PngOf(IhdrData(10954, 10954, 1, PNG_COLOR_TYPE_GRAY, true), {}, ZeroBytes(StoredSize(10954, 10954, 1, true))),
          16 * MB, 1},
     };
     for (const HostileCase& c : cases) {
@@ -122,10 +131,14 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
         Bytes File;
         std::string Error;
     } cases[] = {
-        {"0 x 5", PngOf(IhdrData(0, 5, 8, PNG_COLOR_TYPE_RGB), {}, someRows), "the picture claims a size of 0 x 5 pixels"},
-        {"5 x 0", PngOf(IhdrData(5, 0, 8, PNG_COLOR_TYPE_RGB), {}, someRows), "the picture claims a size of 5 x 0 pixels"},
-        {"20000 x 20000", PngOf(IhdrData(20000, 20000, 1, PNG_COLOR_TYPE_GRAY), {}, someRows), image::TooManyPixelsText(20000, 20000)},
-        {"largest width", PngOf(IhdrData(0x7FFFFFFF, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows), image::TooManyPixelsText(0x7FFFFFFF, 1)},
+        {"0 x 5", PngOf(IhdrData(0, 5, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
+         "the picture claims a size of 0 x 5 pixels"},
+        {"5 x 0", PngOf(IhdrData(5, 0, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
+         "the picture claims a size of 5 x 0 pixels"},
+        {"20000 x 20000", PngOf(IhdrData(20000, 20000, 1, PNG_COLOR_TYPE_GRAY), {}, someRows),
+         image::TooManyPixelsText(20000, 20000)},
+        {"largest width", PngOf(IhdrData(0x7FFFFFFF, 1, 8, PNG_COLOR_TYPE_RGB), {}, someRows),
+         image::TooManyPixelsText(0x7FFFFFFF, 1)},
         // libpng's time goes with the rows, however narrow: a side is held to libpng's own limit.
         {"1 x 120000000", PngOf(IhdrData(1, 120'000'000, 1, PNG_COLOR_TYPE_GRAY), {}, someRows),
          "the picture is 1 x 120000000 pixels, more than the 1000000 pixels a side that a PNG may have to be opened"},
@@ -135,7 +148,8 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
         {"16-bit RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, someRows),
          "the picture's rows hold 916 MB of samples, more than the 512 MB"},
         // Every row of a large interlaced picture wanted: too many to hold until the last pass.
-        {"interlaced RGBA, 10954 x 10954", PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA, true), {}, someRows), "the picture needs"},
+        {"interlaced RGBA, 10954 x 10954",
+         PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA, true), {}, someRows), "the picture needs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -152,7 +166,8 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
 TEST(PngLimitsTest, LibpngsRowsAreTakenFromTheBudgetBesideTheDecoders) {
     constexpr std::uint32_t width = 10954;
     constexpr std::uint64_t storedRow = width * 8, rows = 3 * storedRow + width * 4;
-    const Bytes file = PngOf(IhdrData(width, 4, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(width, 4, 64, false)));
+    const Bytes file =
+        PngOf(IhdrData(width, 4, 16, PNG_COLOR_TYPE_RGB_ALPHA), {}, ZeroBytes(StoredSize(width, 4, 64, false)));
     {
         BudgetLeft budget(rows - 1);
         EveryRow sink;

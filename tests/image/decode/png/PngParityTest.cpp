@@ -137,8 +137,9 @@ std::vector<ParityCase> ParityCases() {
 
 // The decoder's rows of `bytes` are Qt's pixels, byte for byte.
 void ExpectQtPixels(const std::vector<std::uint8_t>& bytes) {
-    const QImage qt = QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())))
-                          .convertToFormat(QImage::Format_RGBA8888);
+    const QImage qt =
+        QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())))
+            .convertToFormat(QImage::Format_RGBA8888);
     ASSERT_FALSE(qt.isNull());
     image::testing::HeldRows rows;
     const image::DecodeOutcome outcome = DecodePng(bytes, rows);
@@ -153,8 +154,9 @@ void ExpectQtPixels(const std::vector<std::uint8_t>& bytes) {
         while (std::memcmp(rows.Pixel(x, y), expected + 4 * x, 4) == 0) ++x;
         const std::uint8_t* ours = rows.Pixel(x, y);
         const std::uint8_t* theirs = expected + 4 * x;
-        ADD_FAILURE() << "pixel (" << x << ", " << y << "): RGBA " << +ours[0] << ' ' << +ours[1] << ' ' << +ours[2] << ' '
-                      << +ours[3] << ", Qt " << +theirs[0] << ' ' << +theirs[1] << ' ' << +theirs[2] << ' ' << +theirs[3];
+        ADD_FAILURE() << "pixel (" << x << ", " << y << "): RGBA " << +ours[0] << ' ' << +ours[1] << ' ' << +ours[2]
+                      << ' ' << +ours[3] << ", Qt " << +theirs[0] << ' ' << +theirs[1] << ' ' << +theirs[2] << ' '
+                      << +theirs[3];
         return;
     }
 }
@@ -172,7 +174,8 @@ TEST(PngParityTest, PixelsAreQtsForTransparencyLibpngWarnsAbout) {
     Bytes rows;
     for (int y = 0; y < 3; ++y) {
         rows.push_back(0);
-        for (int i = 0; i < 15; ++i) rows.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? 44 : y * 50 + i));  // 300 is 44 + 256
+        for (int i = 0; i < 15; ++i)
+            rows.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? 44 : y * 50 + i));  // 300 is 44 + 256
     }
     Bytes greyRows;
     for (int y = 0; y < 3; ++y) {
@@ -192,9 +195,12 @@ TEST(PngParityTest, PixelsAreQtsForTransparencyLibpngWarnsAbout) {
         const char* Name;
         Bytes File;
     } cases[] = {
-        {"grey key 300", PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_GRAY), chunk("tRNS", {0x01, 0x2C}), ZlibStored(greyRows))},
-        {"rgb key 300, 44, 44", PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_RGB), chunk("tRNS", {0x01, 0x2C, 0, 44, 0, 44}), ZlibStored(rows))},
-        {"palette alphas past the palette", PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), palette, ZlibStored(indices))},
+        {"grey key 300",
+         PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_GRAY), chunk("tRNS", {0x01, 0x2C}), ZlibStored(greyRows))},
+        {"rgb key 300, 44, 44",
+         PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_RGB), chunk("tRNS", {0x01, 0x2C, 0, 44, 0, 44}), ZlibStored(rows))},
+        {"palette alphas past the palette",
+         PngOf(IhdrData(5, 3, 8, PNG_COLOR_TYPE_PALETTE), palette, ZlibStored(indices))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

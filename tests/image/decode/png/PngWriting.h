@@ -28,10 +28,14 @@ struct PngPicture {
 
 inline int ChannelsOf(int colourType) {
     switch (colourType) {
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -46,7 +50,8 @@ inline std::vector<std::vector<std::uint8_t>> StoredRows(const PngPicture& p) {
     const int channels = ChannelsOf(p.ColourType);
     const std::uint32_t levels = 1u << p.BitDepth;
     const std::size_t rowBytes = (static_cast<std::size_t>(p.Width) * channels * p.BitDepth + 7) / 8;
-    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(p.Height), std::vector<std::uint8_t>(rowBytes, 0));
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(p.Height),
+                                                std::vector<std::uint8_t>(rowBytes, 0));
     for (auto& row : rows) {
         std::size_t bit = 0;
         for (int x = 0; x < p.Width; ++x) {
@@ -85,13 +90,15 @@ inline std::vector<std::uint8_t> EncodePng(const PngPicture& p) {
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(p.Width), static_cast<png_uint_32>(p.Height), p.BitDepth, p.ColourType,
-                 p.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(p.Width), static_cast<png_uint_32>(p.Height), p.BitDepth,
+                 p.ColourType, p.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
     std::vector<png_color> palette;
     if (p.ColourType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < p.PaletteEntries; ++i)
-            palette.push_back({static_cast<png_byte>(i * 37 + 11), static_cast<png_byte>(i * 91 + 3), static_cast<png_byte>(255 - i * 13)});
+            palette.push_back({static_cast<png_byte>(i * 37 + 11), static_cast<png_byte>(i * 91 + 3),
+                               static_cast<png_byte>(255 - i * 13)});
         png_set_PLTE(png, info, palette.data(), p.PaletteEntries);
         // Some pictures hold indices past their palette on purpose.
         png_set_check_for_invalid_index(png, 0);
@@ -104,7 +111,8 @@ inline std::vector<std::uint8_t> EncodePng(const PngPicture& p) {
         png_set_gAMA(png, info, 0.8);
         png_set_cHRM(png, info, 0.3127, 0.329, 0.64, 0.33, 0.3, 0.6, 0.15, 0.06);
         png_color_8 bits{};
-        bits.red = bits.green = bits.blue = bits.gray = bits.alpha = static_cast<png_byte>(p.BitDepth > 8 ? 10 : p.BitDepth);
+        bits.red = bits.green = bits.blue = bits.gray = bits.alpha =
+            static_cast<png_byte>(p.BitDepth > 8 ? 10 : p.BitDepth);
         if (p.ColourType == PNG_COLOR_TYPE_PALETTE) bits.red = bits.green = bits.blue = 8;
         png_set_sBIT(png, info, &bits);
         png_color_16 background{};

@@ -19,10 +19,11 @@ TEST(TiffFrames, ClaimsBothByteOrdersAndBigTiff) {
     const struct {
         std::string Head;
         bool Claimed;
-    } cases[] = {{{"II*\0", 4}, true}, {{"MM\0*", 4}, true}, {{"II+\0", 4}, true}, {{"MM\0+", 4}, true},
-                 {{"II\0*", 4}, false}, {"RIFF", false}, {"II*", false}};
+    } cases[] = {{{"II*\0", 4}, true},  {{"MM\0*", 4}, true}, {{"II+\0", 4}, true}, {{"MM\0+", 4}, true},
+                 {{"II\0*", 4}, false}, {"RIFF", false},      {"II*", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(decoder.Claims(reinterpret_cast<const std::uint8_t*>(c.Head.data()), c.Head.size()), c.Claimed) << c.Head;
+        EXPECT_EQ(decoder.Claims(reinterpret_cast<const std::uint8_t*>(c.Head.data()), c.Head.size()), c.Claimed)
+            << c.Head;
 }
 
 TEST(TiffFrames, EachPageIsAFrame) {
@@ -40,7 +41,9 @@ TEST(TiffFrames, EachPageIsAFrame) {
         const QImage expected = testing::QtPixels(file.Path(), frame);
         ASSERT_EQ(rows.Width(), expected.width());
         for (int y = 0; y < rows.Height(); ++y)
-            EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), static_cast<std::size_t>(rows.Width()) * 4), 0) << frame;
+            EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), static_cast<std::size_t>(rows.Width()) * 4),
+                      0)
+                << frame;
     }
     testing::HeldRows rows;
     const DecodeOutcome past = testing::DecodeFile(decoder, file.Path(), rows, 3);
@@ -69,7 +72,8 @@ TEST(TiffFrames, TheTurnIsPassedOnAndRowsStayAsStored) {
         const QImage expected = testing::QtPixels(file.Path());
         ASSERT_EQ(rows.Width(), expected.width());
         for (int y = 0; y < rows.Height(); ++y)
-            EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 30 * 4), 0) << "row " << y << (ownRows ? "" : ", RGBA reader");
+            EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 30 * 4), 0)
+                << "row " << y << (ownRows ? "" : ", RGBA reader");
     }
 }
 
@@ -110,7 +114,8 @@ TEST(TiffFrames, OnlyWantedRowsAreHandedOverAndTheyAreRight) {
             const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), few);
             ASSERT_TRUE(outcome.Ok) << outcome.Error;
             for (const auto& [y, row] : few.rows_)
-                EXPECT_EQ(std::memcmp(row.data(), all.Row(y), row.size()), 0) << "row " << y << (tiled ? " tiled" : "") << " bits " << bits;
+                EXPECT_EQ(std::memcmp(row.data(), all.Row(y), row.size()), 0)
+                    << "row " << y << (tiled ? " tiled" : "") << " bits " << bits;
         }
 }
 

@@ -33,8 +33,9 @@ std::string FirstDifference(const testing::HeldRows& rows, const QImage& expecte
     return "";
 }
 
-TiffLayout Layout(const char* name, std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples, std::uint16_t extra = 0,
-                  std::uint16_t compression = COMPRESSION_NONE, bool tiled = false, bool separate = false) {
+TiffLayout Layout(const char* name, std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples,
+                  std::uint16_t extra = 0, std::uint16_t compression = COMPRESSION_NONE, bool tiled = false,
+                  bool separate = false) {
     TiffLayout layout;
     layout.Name = name;
     layout.Photometric = photometric;
@@ -70,8 +71,10 @@ std::vector<TiffLayout> ParityLayouts() {
         Layout("RGBA 16 bits unassociated", PHOTOMETRIC_RGB, 16, 4, EXTRASAMPLE_UNASSALPHA),
         Layout("CMYK 8 bits", PHOTOMETRIC_SEPARATED, 8, 4),
     };
-    const std::pair<const char*, std::uint16_t> compressions[] = {
-        {"none", COMPRESSION_NONE}, {"LZW", COMPRESSION_LZW}, {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"PackBits", COMPRESSION_PACKBITS}};
+    const std::pair<const char*, std::uint16_t> compressions[] = {{"none", COMPRESSION_NONE},
+                                                                  {"LZW", COMPRESSION_LZW},
+                                                                  {"deflate", COMPRESSION_ADOBE_DEFLATE},
+                                                                  {"PackBits", COMPRESSION_PACKBITS}};
     std::vector<TiffLayout> layouts;
     for (const TiffLayout& kind : kinds)
         for (const auto& [name, compression] : compressions)
@@ -87,14 +90,16 @@ std::vector<TiffLayout> ParityLayouts() {
 }
 
 std::string Describe(const TiffLayout& layout) {
-    return std::string(layout.Name) + ", compression " + std::to_string(layout.Compression) + (layout.Tiled ? ", tiled" : ", strips") +
-           (layout.Separate ? ", planes apart" : "") + (layout.Predictor != 1 ? ", predictor" : "") + (layout.Big ? ", BigTIFF" : "");
+    return std::string(layout.Name) + ", compression " + std::to_string(layout.Compression) +
+           (layout.Tiled ? ", tiled" : ", strips") + (layout.Separate ? ", planes apart" : "") +
+           (layout.Predictor != 1 ? ", predictor" : "") + (layout.Big ? ", BigTIFF" : "");
 }
 
 TEST(TiffParity, EveryLayoutGivesQtsPixels) {
     std::vector<TiffLayout> layouts = ParityLayouts();
     // Planes stored apart, predictors and one strip for the whole picture, on a few layouts.
-    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("RGBA 8 bits unassociated", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA)}) {
+    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3),
+                              Layout("RGBA 8 bits unassociated", PHOTOMETRIC_RGB, 8, 4, EXTRASAMPLE_UNASSALPHA)}) {
         layout.Separate = true;
         for (const bool tiled : {false, true}) {
             layout.Tiled = tiled;
@@ -102,7 +107,8 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
             layouts.push_back(layout);
         }
     }
-    for (TiffLayout layout : {Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1), Layout("RGB 16 bits", PHOTOMETRIC_RGB, 16, 3)}) {
+    for (TiffLayout layout :
+         {Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1), Layout("RGB 16 bits", PHOTOMETRIC_RGB, 16, 3)}) {
         layout.Predictor = PREDICTOR_HORIZONTAL;
         layout.Compression = COMPRESSION_ADOBE_DEFLATE;
         layouts.push_back(layout);
@@ -111,13 +117,15 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
         layouts.push_back(layout);
     }
     // BigTIFF, as libtiff writes it.
-    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("palette 4 bits", PHOTOMETRIC_PALETTE, 4, 1)}) {
+    for (TiffLayout layout :
+         {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("palette 4 bits", PHOTOMETRIC_PALETTE, 4, 1)}) {
         layout.Big = true;
         layout.Compression = COMPRESSION_LZW;
         layouts.push_back(layout);
     }
     // JPEG in TIFF goes through libtiff's reader for Qt as for the decoder: the same pixels.
-    for (TiffLayout layout : {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1)})
+    for (TiffLayout layout :
+         {Layout("RGB 8 bits", PHOTOMETRIC_RGB, 8, 3), Layout("grey 8 bits", PHOTOMETRIC_MINISBLACK, 8, 1)})
         for (const bool tiled : {false, true}) {
             layout.Compression = COMPRESSION_JPEG;
             layout.RowsPerStrip = 16;
@@ -147,8 +155,8 @@ TEST(TiffParity, EveryLayoutGivesQtsPixels) {
 TEST(TiffParity, SixteenBitPlanesApartGiveTheInterleavedPixels) {
     for (const int samples : {3, 4})
         for (const bool tiled : {false, true}) {
-            TiffLayout layout = Layout("RGB 16 bits", PHOTOMETRIC_RGB, 16, static_cast<std::uint16_t>(samples), samples == 4 ? EXTRASAMPLE_UNASSALPHA : 0,
-                                       COMPRESSION_ADOBE_DEFLATE, tiled);
+            TiffLayout layout = Layout("RGB 16 bits", PHOTOMETRIC_RGB, 16, static_cast<std::uint16_t>(samples),
+                                       samples == 4 ? EXTRASAMPLE_UNASSALPHA : 0, COMPRESSION_ADOBE_DEFLATE, tiled);
             SCOPED_TRACE(std::to_string(samples) + " samples" + (tiled ? ", tiled" : ""));
             testing::ScratchFile interleaved("interleaved.tif");
             testing::ScratchFile apart("apart.tif");
@@ -162,7 +170,8 @@ TEST(TiffParity, SixteenBitPlanesApartGiveTheInterleavedPixels) {
             ASSERT_TRUE(outcome.Ok) << outcome.Error;
             ASSERT_EQ(rows.Width(), expected.Width());
             for (int y = 0; y < rows.Height(); ++y)
-                ASSERT_EQ(std::memcmp(rows.Row(y), expected.Row(y), static_cast<std::size_t>(rows.Width()) * 4), 0) << "row " << y;
+                ASSERT_EQ(std::memcmp(rows.Row(y), expected.Row(y), static_cast<std::size_t>(rows.Width()) * 4), 0)
+                    << "row " << y;
         }
 }
 

@@ -17,8 +17,11 @@ namespace {
 bool IsTruncation(const std::string& error) { return error.rfind("the file is truncated or corrupt (", 0) == 0; }
 
 TEST(TiffRefusal, CopiesCutAnywhereAreRefused) {
-    const std::pair<const char*, std::uint16_t> compressions[] = {
-        {"deflate", COMPRESSION_ADOBE_DEFLATE}, {"LZW", COMPRESSION_LZW}, {"JPEG", COMPRESSION_JPEG}, {"PackBits", COMPRESSION_PACKBITS}, {"none", COMPRESSION_NONE}};
+    const std::pair<const char*, std::uint16_t> compressions[] = {{"deflate", COMPRESSION_ADOBE_DEFLATE},
+                                                                  {"LZW", COMPRESSION_LZW},
+                                                                  {"JPEG", COMPRESSION_JPEG},
+                                                                  {"PackBits", COMPRESSION_PACKBITS},
+                                                                  {"none", COMPRESSION_NONE}};
     for (const auto& [name, compression] : compressions)
         for (const bool tiled : {false, true})
             for (const bool directoryFirst : {false, true}) {
@@ -44,8 +47,9 @@ TEST(TiffRefusal, CopiesCutAnywhereAreRefused) {
                     file.Write(bytes.substr(0, cut));
                     testing::HeldRows rows;
                     const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
-                    EXPECT_FALSE(outcome.Ok) << name << (tiled ? " tiled" : " strips") << (directoryFirst ? ", directory first" : "")
-                                             << ": cut at " << cut << " of " << bytes.size() << " is accepted";
+                    EXPECT_FALSE(outcome.Ok)
+                        << name << (tiled ? " tiled" : " strips") << (directoryFirst ? ", directory first" : "")
+                        << ": cut at " << cut << " of " << bytes.size() << " is accepted";
                     EXPECT_TRUE(IsTruncation(outcome.Error)) << outcome.Error;
                 }
             }
@@ -59,7 +63,8 @@ std::string WithLastTag(std::string bytes, std::uint16_t tag) {
         return v;
     };
     const std::size_t ifd = u32(4);
-    const std::size_t entries = static_cast<std::uint8_t>(bytes[ifd]) | static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[ifd + 1])) << 8;
+    const std::size_t entries = static_cast<std::uint8_t>(bytes[ifd]) |
+                                static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[ifd + 1])) << 8;
     const std::size_t last = ifd + 2 + 12 * (entries - 1);
     bytes[last] = static_cast<char>(tag);
     bytes[last + 1] = static_cast<char>(tag >> 8);
@@ -94,7 +99,6 @@ TEST(TiffRefusal, WarningsAreNoRefusal) {
             EXPECT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 30 * 4), 0) << c.Name << ", row " << y;
     }
 }
-
 
 // Wants every 64th row and keeps nothing, as a preview does with a big picture.
 class SparseRows final : public RowSink {
@@ -145,7 +149,8 @@ TEST(TiffRefusal, HugeClaimsInSmallFilesAreRefused) {
         {"400 megapixels", ClaimingTiff(20000, 20000, 4096, COMPRESSION_NONE, zeros), TooManyPixelsText(20000, 20000)},
         {"a strip claiming 1 GB", ClaimingTiff(10000, 11000, 1u << 30, COMPRESSION_NONE, zeros), ""},
         {"110 megapixels in 4 KB uncompressed", ClaimingTiff(10000, 11000, 110'000'000, COMPRESSION_NONE, zeros), ""},
-        {"110 megapixels of PackBits in 4 KB", ClaimingTiff(10000, 11000, 4096, COMPRESSION_PACKBITS, std::string(4096, '\x81')), ""},
+        {"110 megapixels of PackBits in 4 KB",
+         ClaimingTiff(10000, 11000, 4096, COMPRESSION_PACKBITS, std::string(4096, '\x81')), ""},
     };
     for (const auto& c : cases) {
         testing::ScratchFile file("claims.tif");
@@ -188,12 +193,15 @@ struct HandMadeTiff {
             const auto here = static_cast<std::uint32_t>(out.size());
             std::string link;
             put(link, here, 4);
-            if (page == 0) out.replace(4, 4, link);
-            else out.replace(out.size() - 4, 4, link);  // the page before leads here
+            if (page == 0)
+                out.replace(4, 4, link);
+            else
+                out.replace(out.size() - 4, 4, link);  // the page before leads here
             std::string entries;
             int count = 0;
             const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t n, std::uint32_t value) {
-                put(entries, tag, 2), put(entries, type, 2), put(entries, n, 4), put(entries, value, type == TIFF_SHORT ? 2 : 4);
+                put(entries, tag, 2), put(entries, type, 2), put(entries, n, 4),
+                    put(entries, value, type == TIFF_SHORT ? 2 : 4);
                 if (type == TIFF_SHORT) put(entries, 0, 2);
                 ++count;
             };
@@ -210,7 +218,8 @@ struct HandMadeTiff {
             } else {
                 entry(TIFFTAG_STRIPOFFSETS, TIFF_LONG, pieces, pieces > 1 ? offsets : data);
                 entry(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1, RowsPerStrip);
-                entry(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, pieces, pieces > 1 ? counts : static_cast<std::uint32_t>(pieceBytes));
+                entry(TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, pieces,
+                      pieces > 1 ? counts : static_cast<std::uint32_t>(pieceBytes));
             }
             put(out, static_cast<std::uint64_t>(count), 2);
             out += entries;
@@ -229,13 +238,16 @@ TEST(TiffRefusal, WorkPastTheLimitsIsRefusedAndJustInsideOpens) {
     } cases[] = {
         {"10 001 pages", {1, 1, 1, 0, 10'001}, TooManyText("pages", 10'000, "it is damaged or made to stall readers")},
         {"10 000 pages", {1, 1, 1, 0, 10'000}, "", 10'000},
-        {"262 145 strips", {1, 262'145, 1, 0, 1},
+        {"262 145 strips",
+         {1, 262'145, 1, 0, 1},
          TooManyText("strips in a page", 262'144, "saved with larger strips it opens")},
         {"262 144 strips", {1, 262'144, 1, 0, 1}, ""},
         {"1 000 001 rows", {1, 1'000'001, 4096, 0, 1}, SideTooLongText("TIFF", 1, 1'000'001)},
         {"1 000 000 rows", {1, 1'000'000, 4096, 0, 1}, ""},
-        {"a 1 x 1 page in a tile of 16 384 x 16 384", {1, 1, 1, 16'384, 1},
-         "the TIFF's tiles of 16384 x 16384 pixels are far larger than its 1 x 1 pixels; saved with smaller tiles it opens"},
+        {"a 1 x 1 page in a tile of 16 384 x 16 384",
+         {1, 1, 1, 16'384, 1},
+         "the TIFF's tiles of 16384 x 16384 pixels are far larger than its 1 x 1 pixels; saved with smaller tiles it "
+         "opens"},
         {"a 1 x 1 page in a tile of 1024 x 1024", {1, 1, 1, 1024, 1}, ""},
     };
     for (const auto& c : cases) {

@@ -39,7 +39,8 @@ inline std::uint32_t SampleValue(const TiffLayout& layout, std::uint32_t x, std:
     else if (c == layout.Samples - 1 && layout.Samples > 1)
         v = layout.Bits == 16 ? y * 257 + x : y;
     else
-        v = (x * 2654435761u) ^ (y * 40503u) ^ (static_cast<std::uint32_t>(c) * 977u) ^ (static_cast<std::uint32_t>(page) * 7919u);
+        v = (x * 2654435761u) ^ (y * 40503u) ^ (static_cast<std::uint32_t>(c) * 977u) ^
+            (static_cast<std::uint32_t>(page) * 7919u);
     if (layout.Samples == 1 && layout.Bits == 16) v = y * 256 + x;
     v &= max;
     // Premultiplied colours are no brighter than their alpha.
@@ -75,7 +76,8 @@ inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pag
             for (int c = 0; c < 3; ++c) {
                 map[c].resize(entries);
                 for (std::size_t i = 0; i < entries; ++i)
-                    map[c][i] = static_cast<std::uint16_t>((i * 40503u + static_cast<std::size_t>(c) * 21011u) * 2654435761u >> 7);
+                    map[c][i] = static_cast<std::uint16_t>(
+                        (i * 40503u + static_cast<std::size_t>(c) * 21011u) * 2654435761u >> 7);
             }
             TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
         }
@@ -86,7 +88,8 @@ inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pag
         const int planes = layout.Separate ? layout.Samples : 1;
         const int perPlane = layout.Separate ? 1 : layout.Samples;
         // Packs the samples of columns [x0, x0 + count) of row y, plane p, as the file stores them.
-        const auto pack = [&](std::uint32_t y, std::uint32_t x0, std::uint32_t count, int p, std::uint8_t* out, std::size_t bytes) {
+        const auto pack = [&](std::uint32_t y, std::uint32_t x0, std::uint32_t count, int p, std::uint8_t* out,
+                              std::size_t bytes) {
             std::memset(out, 0, bytes);
             std::size_t bit = 0;
             for (std::uint32_t i = 0; i < count; ++i)
@@ -101,7 +104,8 @@ inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pag
                         out[bit / 8] = static_cast<std::uint8_t>(v);
                     } else {
                         for (int b = layout.Bits - 1; b >= 0; --b, ++bit)
-                            if ((v >> b) & 1) out[bit / 8] = static_cast<std::uint8_t>(out[bit / 8] | (0x80 >> (bit % 8)));
+                            if ((v >> b) & 1)
+                                out[bit / 8] = static_cast<std::uint8_t>(out[bit / 8] | (0x80 >> (bit % 8)));
                         continue;
                     }
                     bit += layout.Bits;
@@ -118,11 +122,13 @@ inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pag
                     for (std::uint32_t tx = 0; tx < width && ok; tx += tile) {
                         for (std::uint32_t r = 0; r < tile; ++r) {
                             const std::uint32_t y = ty + r;
-                            if (y < layout.Height) pack(y, tx, tile, p, buffer.data() + r * rowBytes, rowBytes);
-                            else std::memset(buffer.data() + r * rowBytes, 0, rowBytes);
+                            if (y < layout.Height)
+                                pack(y, tx, tile, p, buffer.data() + r * rowBytes, rowBytes);
+                            else
+                                std::memset(buffer.data() + r * rowBytes, 0, rowBytes);
                         }
-                        ok = TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, tx, ty, 0, static_cast<std::uint16_t>(p)), buffer.data(),
-                                                  static_cast<tmsize_t>(buffer.size())) >= 0;
+                        ok = TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, tx, ty, 0, static_cast<std::uint16_t>(p)),
+                                                  buffer.data(), static_cast<tmsize_t>(buffer.size())) >= 0;
                     }
         } else {
             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.RowsPerStrip);
@@ -143,7 +149,10 @@ inline bool WriteTiff(const std::string& path, const TiffLayout& layout, int pag
 // The same one-page little-endian file with its directory moved in front of the pixel data, as
 // many writers lay it out: a cut then leaves the directory whole and takes data away.
 inline std::string DirectoryFirst(const std::string& file) {
-    const auto u16 = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1]) << 8); };
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1])
+                                                                                    << 8);
+    };
     const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
     const std::uint32_t ifd = u32(4);
     const std::uint32_t tail = static_cast<std::uint32_t>(file.size()) - ifd;  // the directory and its values
@@ -155,8 +164,8 @@ inline std::string DirectoryFirst(const std::string& file) {
     const std::uint32_t entries = u16(ifd);
     const std::uint32_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
     for (std::uint32_t e = 0; e < entries; ++e) {
-        const std::size_t at = ifd + 2 + 12 * e;            // in the old file
-        const std::size_t now = 8 + 2 + 12 * e;             // in the new one
+        const std::size_t at = ifd + 2 + 12 * e;  // in the old file
+        const std::size_t now = 8 + 2 + 12 * e;   // in the new one
         const std::uint32_t tag = u16(at), type = u16(at + 2), count = u32(at + 4);
         const std::uint32_t size = (type < 13 ? sizes[type] : 1) * count;
         std::size_t values = now + 8;
@@ -169,12 +178,16 @@ inline std::string DirectoryFirst(const std::string& file) {
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::size_t v = values + (type == TIFF_SHORT ? 2 : 4) * i;
                 if (type == TIFF_SHORT) {
-                    const std::uint32_t shifted = static_cast<std::uint32_t>(static_cast<std::uint8_t>(out[v]) | static_cast<std::uint8_t>(out[v + 1]) << 8) + tail;
+                    const std::uint32_t shifted =
+                        static_cast<std::uint32_t>(static_cast<std::uint8_t>(out[v]) |
+                                                   static_cast<std::uint8_t>(out[v + 1]) << 8) +
+                        tail;
                     out[v] = static_cast<char>(shifted);
                     out[v + 1] = static_cast<char>(shifted >> 8);
                 } else {
                     std::uint32_t old = 0;
-                    for (int i2 = 3; i2 >= 0; --i2) old = old << 8 | static_cast<std::uint8_t>(out[v + static_cast<std::size_t>(i2)]);
+                    for (int i2 = 3; i2 >= 0; --i2)
+                        old = old << 8 | static_cast<std::uint8_t>(out[v + static_cast<std::size_t>(i2)]);
                     put32(v, old + tail);
                 }
             }

@@ -26,7 +26,8 @@ std::string Le(std::uint64_t v, int bytes) {
 }
 
 std::string Chunk(const char* tag, const std::string& payload) {
-    return std::string(tag, 4) + Le(static_cast<std::uint32_t>(payload.size()), 4) + payload + (payload.size() % 2 ? "\0" : "");
+    return std::string(tag, 4) + Le(static_cast<std::uint32_t>(payload.size()), 4) + payload +
+           (payload.size() % 2 ? "\0" : "");
 }
 
 struct Piece {
@@ -52,9 +53,9 @@ std::string Animation(int width, int height, const std::vector<Piece>& pieces) {
 TEST(WebpAnimation, FramesAreLaidAsLibwebpsAnimationDecoderLaysThem) {
     // Every blend and disposal after each other, frames inside, overlapping and covering the canvas.
     const std::vector<Piece> pieces = {
-        {0, 0, 40, 30, true, false, 1},   {10, 6, 20, 14, true, true, 2},  {4, 4, 24, 20, true, false, 3},
-        {0, 0, 40, 30, false, true, 4},   {8, 2, 16, 16, false, false, 5}, {12, 10, 20, 18, true, false, 6},
-        {2, 2, 30, 22, true, true, 7},    {0, 0, 40, 30, true, false, 8},  {20, 14, 18, 14, false, true, 9},
+        {0, 0, 40, 30, true, false, 1},  {10, 6, 20, 14, true, true, 2},  {4, 4, 24, 20, true, false, 3},
+        {0, 0, 40, 30, false, true, 4},  {8, 2, 16, 16, false, false, 5}, {12, 10, 20, 18, true, false, 6},
+        {2, 2, 30, 22, true, true, 7},   {0, 0, 40, 30, true, false, 8},  {20, 14, 18, 14, false, true, 9},
         {6, 8, 26, 18, true, false, 10},
     };
     const std::string bytes = Animation(40, 30, pieces);
@@ -77,7 +78,8 @@ TEST(WebpAnimation, FramesAreLaidAsLibwebpsAnimationDecoderLaysThem) {
         const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows, frame);
         ASSERT_TRUE(outcome.Ok) << outcome.Error;
         EXPECT_EQ(outcome.Frames, static_cast<int>(pieces.size()));
-        for (int y = 0; y < 30; ++y) ASSERT_EQ(std::memcmp(rows.Row(y), expected + y * 40 * 4, 40 * 4), 0) << "row " << y;
+        for (int y = 0; y < 30; ++y)
+            ASSERT_EQ(std::memcmp(rows.Row(y), expected + y * 40 * 4, 40 * 4), 0) << "row " << y;
     }
     WebPAnimDecoderDelete(reference);
     EXPECT_EQ(PictureMemoryInUse(), 0u);
@@ -104,8 +106,9 @@ TEST(WebpAnimation, FramesPastTheLimitAreRefusedAndTheLastWithinOpens) {
             EXPECT_EQ(outcome.Frames, 100'000);
         } else {
             EXPECT_FALSE(outcome.Ok);
-            EXPECT_EQ(outcome.Error, "the file holds more than 100000 frames, more than any encoder writes; it is damaged "
-                                     "or made to stall decoders");
+            EXPECT_EQ(outcome.Error,
+                      "the file holds more than 100000 frames, more than any encoder writes; it is damaged "
+                      "or made to stall decoders");
         }
     }
 }
@@ -115,7 +118,8 @@ TEST(WebpAnimation, ACanvasTallerThanAnyPictureIsRefusedBeforeItIsMade) {
     const std::string still = testing::WebpStill(2, 2, true, true, 1).substr(12);
     for (const std::uint32_t height : {2'097'168u, 1'000'000u}) {
         SCOPED_TRACE(height);
-        std::string body = Chunk("VP8X", std::string("\x12\0\0\0", 4) + Le(23, 3) + Le(height - 1, 3)) + Chunk("ANIM", Le(0, 6));
+        std::string body =
+            Chunk("VP8X", std::string("\x12\0\0\0", 4) + Le(23, 3) + Le(height - 1, 3)) + Chunk("ANIM", Le(0, 6));
         body += Chunk("ANMF", Le(0, 6) + Le(1, 3) + Le(1, 3) + Le(100, 3) + std::string(1, '\0') + still);
         testing::ScratchFile file("tall.webp");
         file.Write("RIFF" + Le(static_cast<std::uint32_t>(body.size() + 4), 4) + "WEBP" + body);
@@ -123,7 +127,9 @@ TEST(WebpAnimation, ACanvasTallerThanAnyPictureIsRefusedBeforeItIsMade) {
         HeldRows rows;
         const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
         if (height > 1'000'000) {
-            EXPECT_EQ(outcome.Error, "the picture is 24 x 2097168 pixels, more than the 1000000 pixels a side that a WebP may have to be opened");
+            EXPECT_EQ(outcome.Error,
+                      "the picture is 24 x 2097168 pixels, more than the 1000000 pixels a side that a WebP may have to "
+                      "be opened");
         } else {
             EXPECT_TRUE(outcome.Ok) << outcome.Error;  // 24 megapixels, the frame in its corner
         }

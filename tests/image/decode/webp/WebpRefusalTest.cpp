@@ -32,7 +32,8 @@ TEST(WebpRefusal, CopiesCutAnywhereAreRefused) {
             testing::HeldRows rows;
             const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
             EXPECT_FALSE(outcome.Ok) << f.Name << ": cut at " << cut << " of " << f.Bytes.size() << " is accepted";
-            EXPECT_EQ(outcome.Error.rfind("the file is truncated or corrupt (", 0), 0u) << f.Name << ": " << outcome.Error;
+            EXPECT_EQ(outcome.Error.rfind("the file is truncated or corrupt (", 0), 0u)
+                << f.Name << ": " << outcome.Error;
         }
     }
 }
@@ -41,7 +42,8 @@ TEST(WebpRefusal, CopiesCutAnywhereAreRefused) {
 std::string Claiming(std::string bytes, bool lossless, int width, int height) {
     if (lossless) {
         // VP8L: signature byte 0x2F at 20, then 14 bits of width - 1 and 14 of height - 1.
-        const std::uint32_t bits = static_cast<std::uint32_t>(width - 1) | static_cast<std::uint32_t>(height - 1) << 14 |
+        const std::uint32_t bits = static_cast<std::uint32_t>(width - 1) |
+                                   static_cast<std::uint32_t>(height - 1) << 14 |
                                    (static_cast<std::uint8_t>(bytes[24]) & 0xF0u) << 24;
         for (int i = 0; i < 4; ++i) bytes[21 + static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
     } else {

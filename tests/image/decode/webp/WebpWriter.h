@@ -57,7 +57,8 @@ inline std::string WebpAnimation(int width, int height, int frames, bool lossles
         picture.height = height;
         picture.use_argb = 1;
         std::vector<std::uint8_t> rgba = WebpPattern(width, height, alpha, f);
-        ok = WebPPictureImportRGBA(&picture, rgba.data(), width * 4) && WebPAnimEncoderAdd(encoder, &picture, f * 100, &config);
+        ok = WebPPictureImportRGBA(&picture, rgba.data(), width * 4) &&
+             WebPAnimEncoderAdd(encoder, &picture, f * 100, &config);
         WebPPictureFree(&picture);
     }
     ok = ok && WebPAnimEncoderAdd(encoder, nullptr, frames * 100, &config);

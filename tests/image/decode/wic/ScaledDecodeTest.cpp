@@ -22,7 +22,8 @@ public:
     UINT AskedWidth = 0, AskedHeight = 0;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWICBitmapSource) || IsEqualGUID(iid, IID_IWICBitmapFrameDecode))
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWICBitmapSource) ||
+            IsEqualGUID(iid, IID_IWICBitmapFrameDecode))
             *out = static_cast<IWICBitmapFrameDecode*>(this);
         else if (offersTransform_ && IsEqualGUID(iid, IID_SourceTransform))
             *out = static_cast<SourceTransform*>(this);
@@ -56,16 +57,23 @@ public:
         scaledHeight_ = *h;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) override { return *format = native_, S_OK; }
+    HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) override {
+        return *format = native_, S_OK;
+    }
     HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions, BOOL* supported) override {
         return *supported = FALSE, S_OK;
     }
     HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT w, UINT h, WICPixelFormatGUID* format,
-                                         WICBitmapTransformOptions transform, UINT stride, UINT size, BYTE* buffer) override {
-        if (w != scaledWidth_ || h != scaledHeight_ || !IsEqualGUID(*format, native_) || transform != WICBitmapTransformRotate0)
+                                         WICBitmapTransformOptions transform, UINT stride, UINT size,
+                                         BYTE* buffer) override {
+        if (w != scaledWidth_ || h != scaledHeight_ || !IsEqualGUID(*format, native_) ||
+            transform != WICBitmapTransformRotate0)
             return E_INVALIDARG;
-        const UINT bytes = IsEqualGUID(native_, GUID_WICPixelFormat8bppGray) ? 1 : IsEqualGUID(native_, GUID_WICPixelFormat24bppBGR) ? 3 : 4;
-        if (stride < static_cast<UINT>(rect->Width) * bytes || size < stride * static_cast<UINT>(rect->Height)) return E_INVALIDARG;
+        const UINT bytes = IsEqualGUID(native_, GUID_WICPixelFormat8bppGray)   ? 1
+                           : IsEqualGUID(native_, GUID_WICPixelFormat24bppBGR) ? 3
+                                                                               : 4;
+        if (stride < static_cast<UINT>(rect->Width) * bytes || size < stride * static_cast<UINT>(rect->Height))
+            return E_INVALIDARG;
         for (INT y = 0; y < rect->Height; ++y)
             for (INT x = 0; x < rect->Width; ++x) {
                 BYTE* p = buffer + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * bytes;
@@ -90,14 +98,42 @@ TEST(ScaledDecode, AsksForTheDivisorOfTheShownSizeAndWidensItsPixels) {
         bool transposed;
         WICPixelFormatGUID native;
         UINT scaledWidth, scaledHeight;  // 0: no reduced decode
-        std::vector<int> pixelAt4x6;    // B G R A at scaled (4, 6)
+        std::vector<int> pixelAt4x6;     // B G R A at scaled (4, 6)
     } cases[] = {
         {"12 MP colour", 4000, 3000, false, GUID_WICPixelFormat24bppBGR, 1000, 750, {4, 6, 7, 255}},
-        {"as stored, 1/4 keeps twice the preview each way", 2700, 1400, false, GUID_WICPixelFormat24bppBGR, 675, 350, {4, 6, 7, 255}},
-        {"turned a quarter, the shown size allows 1/2 only", 2700, 1400, true, GUID_WICPixelFormat24bppBGR, 1350, 700, {4, 6, 7, 255}},
-        {"not a multiple of the divisor: rounded up", 4001, 3003, false, GUID_WICPixelFormat24bppBGR, 1001, 751, {4, 6, 7, 255}},
+        {"as stored, 1/4 keeps twice the preview each way",
+         2700,
+         1400,
+         false,
+         GUID_WICPixelFormat24bppBGR,
+         675,
+         350,
+         {4, 6, 7, 255}},
+        {"turned a quarter, the shown size allows 1/2 only",
+         2700,
+         1400,
+         true,
+         GUID_WICPixelFormat24bppBGR,
+         1350,
+         700,
+         {4, 6, 7, 255}},
+        {"not a multiple of the divisor: rounded up",
+         4001,
+         3003,
+         false,
+         GUID_WICPixelFormat24bppBGR,
+         1001,
+         751,
+         {4, 6, 7, 255}},
         {"grey", 8000, 6000, false, GUID_WICPixelFormat8bppGray, 1000, 750, {4, 4, 4, 255}},
-        {"BGRX: opaque whatever the fourth byte", 4000, 3000, false, GUID_WICPixelFormat32bppBGR, 1000, 750, {4, 6, 7, 255}},
+        {"BGRX: opaque whatever the fourth byte",
+         4000,
+         3000,
+         false,
+         GUID_WICPixelFormat32bppBGR,
+         1000,
+         750,
+         {4, 6, 7, 255}},
         {"CMYK is left to the full decode", 4000, 3000, false, GUID_WICPixelFormat32bppCMYK, 0, 0, {}},
         {"small pictures stay whole", 1280, 64, false, GUID_WICPixelFormat24bppBGR, 0, 0, {}},
     };
@@ -111,7 +147,8 @@ TEST(ScaledDecode, AsksForTheDivisorOfTheShownSizeAndWidensItsPixels) {
             continue;
         }
         ASSERT_NE(source, nullptr);
-        const int divisor = c.transposed ? ReducedJpegDivisor(c.height, c.width) : ReducedJpegDivisor(c.width, c.height);
+        const int divisor =
+            c.transposed ? ReducedJpegDivisor(c.height, c.width) : ReducedJpegDivisor(c.width, c.height);
         EXPECT_EQ(fake.AskedWidth, c.width / static_cast<UINT>(divisor));
         EXPECT_EQ(fake.AskedHeight, c.height / static_cast<UINT>(divisor));
         EXPECT_EQ(source->Width(), c.scaledWidth);

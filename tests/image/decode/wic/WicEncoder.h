@@ -33,10 +33,12 @@ inline BgraPicture White(UINT width, UINT height) {
 inline std::string Encode(const std::vector<BgraPicture>& frames, const GUID& container) {
     using Microsoft::WRL::ComPtr;
     ComPtr<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) return {};
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+        return {};
     ComPtr<IStream> stream;
     ComPtr<IWICBitmapEncoder> encoder;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || FAILED(factory->CreateEncoder(container, nullptr, &encoder)) ||
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
+        FAILED(factory->CreateEncoder(container, nullptr, &encoder)) ||
         FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)))
         return {};
     for (const BgraPicture& picture : frames) {

@@ -113,7 +113,8 @@ TEST_F(WicDecoderTest, TransparencySurvivesAsStraightAlpha) {
     picture.Fill(0, 0, 4, 2, 0, 0, 0, 0);
     picture.Fill(1, 0, 1, 1, 50, 100, 200);
     picture.Fill(2, 1, 1, 1, 0, 0, 255, 128);
-    for (const auto& [name, bytes] : {std::pair{"alpha.png", Png(picture)}, {"alpha.ico", testing::IconAround(Png(picture), 4, 2)}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"alpha.png", Png(picture)}, {"alpha.ico", testing::IconAround(Png(picture), 4, 2)}}) {
         SCOPED_TRACE(name);
         const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write(name, bytes));
         ASSERT_TRUE(result.Picture) << result.Error;
@@ -140,12 +141,13 @@ TEST_F(WicDecoderTest, ExifOrientationTurnsThePictureAsShown) {
         int width, height;
         int darkX, darkY;
     } cases[] = {
-        {1, 32, 16, 2, 2},  {2, 32, 16, 29, 2}, {3, 32, 16, 29, 13}, {4, 32, 16, 2, 13},
-        {5, 16, 32, 2, 2},  {6, 16, 32, 13, 2}, {7, 16, 32, 13, 29}, {8, 16, 32, 2, 29},
+        {1, 32, 16, 2, 2}, {2, 32, 16, 29, 2}, {3, 32, 16, 29, 13}, {4, 32, 16, 2, 13},
+        {5, 16, 32, 2, 2}, {6, 16, 32, 13, 2}, {7, 16, 32, 13, 29}, {8, 16, 32, 2, 29},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation);
-        const testing::WholeDecode result = testing::DecodeWhole(decoder_, Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
+        const testing::WholeDecode result =
+            testing::DecodeWhole(decoder_, Write("turned.jpg", WithOrientation(jpeg, c.orientation)));
         ASSERT_TRUE(result.Picture) << result.Error;
         ASSERT_EQ(result.Picture->Width(), c.width);
         ASSERT_EQ(result.Picture->Height(), c.height);
@@ -199,7 +201,8 @@ std::string Gif(int width, int height, const std::vector<GifFrame>& frames) {
         }
         put(5);
         if (used > 0) data += static_cast<char>(bits & 0xFF);
-        for (std::size_t i = 0; i < data.size(); i += 255) gif += static_cast<char>(data.substr(i, 255).size()) + data.substr(i, 255);
+        for (std::size_t i = 0; i < data.size(); i += 255)
+            gif += static_cast<char>(data.substr(i, 255).size()) + data.substr(i, 255);
         gif += '\0';
     }
     return gif + ';';
@@ -208,7 +211,8 @@ std::string Gif(int width, int height, const std::vector<GifFrame>& frames) {
 TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
     // An 8 x 4 white first frame, then a 2 x 2 black patch at (4, 2): the second frame as shown is
     // the white picture with the patch, not the patch alone.
-    const std::string path = Write("patched.gif", Gif(8, 4, {{0, 0, 8, 4, std::vector<int>(32, 1)}, {4, 2, 2, 2, {0, 0, 0, 0}}}));
+    const std::string path =
+        Write("patched.gif", Gif(8, 4, {{0, 0, 8, 4, std::vector<int>(32, 1)}, {4, 2, 2, 2, {0, 0, 0, 0}}}));
     const testing::WholeDecode second = testing::DecodeWhole(decoder_, path, 1);
     ASSERT_TRUE(second.Picture) << second.Error;
     ASSERT_EQ(second.Picture->Width(), 8);
@@ -217,7 +221,8 @@ TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
         for (int x = 0; x < 8; ++x) EXPECT_EQ(Dark(*second.Picture, x, y), x >= 4 && x < 6 && y >= 2) << x << ", " << y;
 
     // A first frame smaller than the screen: the rest is transparent.
-    const testing::WholeDecode small = testing::DecodeWhole(decoder_, Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
+    const testing::WholeDecode small =
+        testing::DecodeWhole(decoder_, Write("small.gif", Gif(8, 4, {{2, 1, 2, 2, {0, 0, 0, 0}}})));
     ASSERT_TRUE(small.Picture) << small.Error;
     ASSERT_EQ(small.Picture->Width(), 8);
     EXPECT_TRUE(Dark(*small.Picture, 2, 1));
@@ -301,16 +306,19 @@ TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
     for (const auto& c : cases) {
         const testing::WholeDecode result = testing::DecodeWhole(decoder_, c.path);
         EXPECT_FALSE(result.Picture) << c.path;
-        if (*c.reason != '\0') EXPECT_EQ(result.Error, c.reason) << c.path;
-        else EXPECT_FALSE(result.Error.empty()) << c.path;
+        if (*c.reason != '\0')
+            EXPECT_EQ(result.Error, c.reason) << c.path;
+        else
+            EXPECT_FALSE(result.Error.empty()) << c.path;
     }
 }
 
 TEST_F(WicDecoderTest, DamagedFilesAreRefusedOrReadWhole) {
     // Every format, with bytes overwritten at pseudo-random places: each either fails with a reason
     // or gives a picture whose every row can be read.
-    std::vector<std::string> files = {Encode({Corners()}, GUID_ContainerFormatJpeg), Encode({Corners()}, GUID_ContainerFormatGif),
-                                      Encode({Corners()}, GUID_ContainerFormatTiff), testing::IconAround(Png(Corners()), 32, 16)};
+    std::vector<std::string> files = {
+        Encode({Corners()}, GUID_ContainerFormatJpeg), Encode({Corners()}, GUID_ContainerFormatGif),
+        Encode({Corners()}, GUID_ContainerFormatTiff), testing::IconAround(Png(Corners()), 32, 16)};
     for (const testing::ParityPicture& p : testing::ParityPictures())
         files.emplace_back(p.Bytes.begin(), p.Bytes.end());
     std::mt19937 random(11);
@@ -326,7 +334,8 @@ TEST_F(WicDecoderTest, DamagedFilesAreRefusedOrReadWhole) {
                 continue;
             }
             ++opened;
-            for (int y = 0; y < result.Picture->Height(); ++y) ASSERT_NE(result.Picture->Row(y), nullptr) << "row " << y;
+            for (int y = 0; y < result.Picture->Height(); ++y)
+                ASSERT_NE(result.Picture->Row(y), nullptr) << "row " << y;
         }
     }
     EXPECT_GT(opened, 0);  // some damage lands in pixels, which still decode
