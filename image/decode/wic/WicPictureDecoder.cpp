@@ -239,6 +239,8 @@ Opened Open(const std::string& path, int frameNumber) {
 
     GUID container{};
     const bool gif = SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatGif);
+    // Read before the frames are composed: walking them may leave this frame's metadata behind.
+    const int delayMs = gif ? GifDelayMs(*frame.Get()) : -1;
     if (gif) {
         // An animation's frames are often only the part that changed, placed somewhere on the screen.
         const GifScreen screen = GifScreenOf(*decoder.Get());
@@ -246,7 +248,7 @@ Opened Open(const std::string& path, int frameNumber) {
             if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
                 return Failure(TooManyPixelsText(screen.Width, screen.Height));
             Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
-            composed.Outcome.DelayMs = GifDelayMs(*frame.Get());
+            composed.Outcome.DelayMs = delayMs;
             return composed;
         }
     }
@@ -267,7 +269,7 @@ Opened Open(const std::string& path, int frameNumber) {
     if (picture->Row(picture->Height() - 1) == nullptr)
         return Failure("the file is truncated or corrupt");
     DecodeOutcome decoded = DecodeOutcome::Decoded(frames);
-    if (gif) decoded.DelayMs = GifDelayMs(*frame.Get());
+    decoded.DelayMs = delayMs;
     return {decoded, std::move(picture)};
 }
 
