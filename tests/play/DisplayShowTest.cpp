@@ -64,6 +64,17 @@ TEST(DisplayShow, EveryFrameIsTheLcdCommandAndItsImageAndOnlyTheFirstIsLogged) {
     EXPECT_EQ(Count(lines, "WriteFile"), 33) << "the first frame's writes only";
 }
 
+// A long play keeps a log of its last lines only, however many frames go out.
+TEST(DisplayShow, TheLogStaysBoundedOverALongPlay) {
+    platform::VirtualControllerPlatform hid;
+    std::size_t written = 0;
+    DisplayShow show(hid, LogDetail::FirstFrame, [&](const std::string&) { ++written; });
+    PageList source(Pages(600));
+    EXPECT_EQ(PlayAll(source, show).Shown, 600);
+    EXPECT_LE(show.Link().Log().ListCount(), 300);
+    EXPECT_LT(written, 400u) << "only the search and the first frame are written";
+}
+
 TEST(DisplayShow, VerboseLogsEveryWrite) {
     platform::VirtualControllerPlatform hid;
     std::vector<std::string> lines;
