@@ -1,6 +1,7 @@
 // The one budget for the memory that decoding pictures may take in this process.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,17 @@ namespace qelt::image {
 
 // Rows, coefficient buffers, frames: whatever grows with a picture, all decodes together.
 constexpr std::uint64_t PictureMemoryLimit = std::uint64_t{256} << 20;
+
+// A buffer whose size the file itself vouches for may pass the limit by as much: up to 256 bytes
+// for each byte of the file, which the data of any real picture reaches (4 bits an 8 x 8 block of
+// JPEG coefficients, a bit in 16 pixels of a lossless WebP) and a small file claiming a huge
+// picture does not.
+constexpr std::uint64_t VouchedBytesPerFileByte = 256;
+
+// The part of a buffer of `bytes` that a file of `fileBytes` vouches for.
+constexpr std::uint64_t VouchedBytes(std::uint64_t bytes, std::uint64_t fileBytes) {
+    return std::min(bytes, VouchedBytesPerFileByte * fileBytes);
+}
 
 // The refusal for a picture that would need `bytes` beyond what the budget has left.
 std::string OverBudgetText(std::uint64_t bytes);

@@ -159,8 +159,10 @@ bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPla
     const std::uint64_t coefficients = jpeg_has_multiple_scans(&info) ? CoefficientBytes(info) : 0;
     const std::uint64_t rowBytes = std::uint64_t{info.output_width} * 4;
     const std::uint64_t working = WorkingBytes(info);
-    const std::uint64_t vouched = std::min(coefficients, CoefficientBytesPerFileByte * picture.Size);
-    if (!s.Share.TakeBeyond(coefficients + working + rowBytes, vouched, s.Refusal)) return false;
+    // The coefficients (288 MB for a 48-megapixel 4:4:4 photo) may pass the budget as far as the
+    // file vouches for them.
+    if (!s.Share.TakeBeyond(coefficients + working + rowBytes, VouchedBytes(coefficients, picture.Size), s.Refusal))
+        return false;
     info.mem->max_memory_to_use = static_cast<long>(coefficients + working);
     s.Row.resize(rowBytes);
 

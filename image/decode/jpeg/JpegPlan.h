@@ -3,8 +3,6 @@
 
 #include "image/decode/PictureRows.h"
 
-#include <cstdint>
-
 namespace qelt::image {
 
 // Progressive files of real encoders hold about ten scans (libjpeg's own script: 10 for colour,
@@ -14,13 +12,6 @@ constexpr int MaxJpegScans = 100;
 // of the picture 6 times at most, other encoders' scripts about twice as often. Counted in whole
 // pictures: the blocks of all scans together over the blocks of the picture.
 constexpr int MaxJpegPasses = 32;
-
-// A multi-scan file keeps all its coefficients, 128 bytes a block, until the last scan is in: 288 MB
-// for a 48-megapixel 4:4:4 photo. As much of that buffer as the file's own size vouches for, 256
-// bytes for each byte of the file, may pass the picture budget: a file that spends at least 4 bits
-// on each block (any photo does) opens whatever its size, and a small file claiming a huge picture
-// stays within the budget.
-constexpr std::uint64_t CoefficientBytesPerFileByte = 256;
 
 struct JpegPlan {
     int Divisor = 1;        // decoded at 1/Divisor of the stored size (1, 2, 4, 8)

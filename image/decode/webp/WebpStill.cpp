@@ -80,10 +80,8 @@ void Hand(const std::vector<std::uint8_t>& pixels, const DecodedSize& size, int 
 // Lossless data in one call over the whole file. Fed in pieces, libwebp copies all it has into a
 // larger buffer at each piece and decodes again from the last row it finished: eight times one
 // call's time on a 12-megapixel picture. The file is small beside the picture libwebp holds anyway.
-bool DecodeWhole(const PictureFile& file, const DecodedSize& size, WebPDecoderConfig& config,
-                 const std::vector<std::uint8_t>& pixels, RowSink& sink, MemoryShare& share, std::string& error) {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadWhole(file, bytes, share, error)) return false;
+bool DecodeWhole(const std::vector<std::uint8_t>& bytes, const DecodedSize& size, WebPDecoderConfig& config,
+                 const std::vector<std::uint8_t>& pixels, RowSink& sink, std::string& error) {
     const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
     if (status != VP8_STATUS_OK) {
         error = TruncatedText(StatusText(status));
@@ -137,12 +135,18 @@ bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head,
     const DecodedSize size = ReducedWebpSize(features.width, features.height, turn.Transposed);
     const std::uint64_t outputBytes =
         std::uint64_t{4} * static_cast<std::uint64_t>(size.Width) * static_cast<std::uint64_t>(size.Height);
-    if (!share.Take(outputBytes + DecoderBytes(features) + (lossless ? 0 : Piece), error)) return false;
+    // The file first: the whole picture libwebp holds for lossless data may then pass the budget as
+    // far as the file vouches for it.
+    std::vector<std::uint8_t> bytes;
+    if (lossless && !ReadWhole(file, bytes, share, error)) return false;
+    const std::uint64_t held = DecoderBytes(features);
+    const std::uint64_t vouched = lossless ? VouchedBytes(held, file.Size) : 0;
+    if (!share.TakeBeyond(outputBytes + held + (lossless ? 0 : Piece), vouched, error)) return false;
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(outputBytes));
     WebPDecoderConfig config;
     if (!Configure(config, size, features, pixels, error)) return false;
     sink.Begin({size.Width, size.Height, turn});
-    if (lossless) return DecodeWhole(file, size, config, pixels, sink, share, error);
+    if (lossless) return DecodeWhole(bytes, size, config, pixels, sink, error);
     return DecodeInPieces(file, head, size, config, pixels, sink, error);
 }
 

@@ -17,12 +17,12 @@
 namespace qelt::image {
 namespace {
 
-// A 1000 x 1000 lossless WebP: libwebp holds the whole picture, 4 MB, while it decodes.
-std::string LosslessWebp() { return testing::WebpStill(1000, 1000, true, false); }
+// A 2000 x 2000 lossy WebP: decoded at 1000 x 1000, 4 MB of rows.
+std::string LossyWebp() { return testing::WebpStill(2000, 2000, false, false); }
 
 TEST(ModuleDecoder, DecodesAsTheLinkedDecoderOnTheProgramsBudget) {
     testing::ScratchFile file("picture.webp");
-    file.Write(LosslessWebp());
+    file.Write(LossyWebp());
     const std::unique_ptr<PictureDecoder> product = MakeFilePictureDecoder();
     WebpDecoder linked;
     testing::HeldRows fromModule, fromLinked;

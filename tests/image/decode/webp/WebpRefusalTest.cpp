@@ -2,11 +2,14 @@
 #include "image/decode/PictureLimits.h"
 #include "image/decode/PictureMemory.h"
 #include "image/decode/webp/WebpDecoder.h"
+#include "tests/image/BudgetLeft.h"
 #include "tests/image/FormatDecoding.h"
 #include "tests/image/HeldRows.h"
 #include "tests/image/decode/webp/WebpWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace qelt::image {
 namespace {
@@ -52,6 +55,38 @@ std::string Claiming(std::string bytes, bool lossless, int width, int height) {
         bytes[28] = static_cast<char>(height), bytes[29] = static_cast<char>(height >> 8);
     }
     return bytes;
+}
+
+// libwebp holds a lossless picture whole, 4 bytes a pixel, while it decodes: that may pass the
+// budget as far as the file's size vouches for it. 1000 x 1000 holds 4 MB besides its 4 MB of
+// rows, with 6 MB of the budget left; the one-colour file is a few dozen bytes.
+TEST(WebpRefusal, LosslessPicturesPastTheBudgetOpenWhenTheFileVouchesForThem) {
+    const std::vector<std::uint8_t> grey(std::size_t{1000} * 1000 * 4, 128);
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(grey.data(), 1000, 1000, 1000 * 4, &out);
+    const std::string flat(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Opens;
+    } cases[] = {
+        {"a pattern", testing::WebpStill(1000, 1000, true, false), true},
+        {"one colour all over", flat, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        testing::ScratchFile file("picture.webp");
+        file.Write(c.Bytes);
+        testing::BudgetLeft budget(6 << 20);
+        WebpDecoder decoder;
+        testing::HeldRows rows;
+        const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
+        EXPECT_EQ(outcome.Ok, c.Opens) << outcome.Error << " (" << c.Bytes.size() << " bytes)";
+        if (!c.Opens) {
+            EXPECT_EQ(outcome.Error.rfind(OverBudgetText(0).substr(0, 17), 0), 0u) << outcome.Error;
+        }
+    }
 }
 
 TEST(WebpRefusal, HugeClaimsInSmallFilesAreRefused) {
