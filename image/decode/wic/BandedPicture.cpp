@@ -56,7 +56,10 @@ bool BandedPicture::LoadBandHolding(std::int64_t line) const {
     }
     band_.resize(static_cast<std::size_t>(4 * across_ * bandLines_));
     bandFirst_ = -1;
-    if (FAILED(source_->Copy(rect, stride, static_cast<UINT>(band_.size()), band_.data()))) return false;
+    if (const HRESULT copied = source_->Copy(rect, stride, static_cast<UINT>(band_.size()), band_.data()); FAILED(copied)) {
+        error_ = copied;
+        return false;
+    }
     bandFirst_ = first;
     return true;
 }

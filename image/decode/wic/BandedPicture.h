@@ -49,6 +49,8 @@ public:
     // Row y as shown, R G B A; null when the codec fails on it (Failed() then says so).
     const std::uint8_t* Row(int y) const override;
     bool Failed() const { return failed_; }
+    // The codec's failure, once Failed().
+    HRESULT Error() const { return error_; }
 
 private:
     bool LoadBandHolding(std::int64_t line) const;
@@ -63,6 +65,7 @@ private:
     mutable std::int64_t bandFirst_ = -1;
     mutable std::vector<std::uint8_t> row_;
     mutable bool failed_ = false;
+    mutable HRESULT error_ = S_OK;
 };
 
 }  // namespace qelt::image::wic

@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,7 +28,31 @@ using wic::ComScope;
 using wic::PixelSource;
 using support::windows::SystemText;
 
-const char* const NotAPicture = "not a picture Windows can read (unsupported or corrupt)";
+// WIC's reason for a failure, in words; the system's own text, or the code, for the others.
+std::string WicReason(HRESULT result) {
+    switch (result) {
+    case WINCODEC_ERR_COMPONENTNOTFOUND: return "no codec of this system reads its format";
+    case WINCODEC_ERR_UNKNOWNIMAGEFORMAT: return "its format is unknown";
+    case WINCODEC_ERR_BADHEADER: return "its header is broken";
+    case WINCODEC_ERR_BADIMAGE: return "its picture data is broken";
+    case WINCODEC_ERR_BADSTREAMDATA: return "its data is broken";
+    case WINCODEC_ERR_STREAMREAD:
+    case HRESULT_FROM_WIN32(ERROR_HANDLE_EOF): return "the data ends before the picture does";
+    case WINCODEC_ERR_FRAMEMISSING: return "a frame is missing";
+    case WINCODEC_ERR_IMAGESIZEOUTOFRANGE: return "its size is beyond what the codec reads";
+    case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT: return "its pixel format cannot be converted";
+    case WINCODEC_ERR_UNSUPPORTEDOPERATION: return "the codec does not support it";
+    case E_OUTOFMEMORY: return "the codec ran out of memory";
+    default: break;
+    }
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    const std::string text = SystemText(static_cast<unsigned long>(result));
+    return text.empty() ? std::string("WIC error ") + code : text + " (" + code + ")";
+}
+
+std::string NotAPicture(HRESULT result) { return "not a picture Windows can read (" + WicReason(result) + ")"; }
+std::string Damaged(HRESULT result) { return TruncatedText(WicReason(result)); }
 
 // A frame opened and checked: what the decoder reports and, on success, its rows to hand out.
 struct Opened {
@@ -138,16 +163,18 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen,
         ComPtr<IWICBitmapFrameDecode> frame;
         ComPtr<IWICBitmapSource> converted;
         UINT fw = 0, fh = 0;
-        if (FAILED(decoder.GetFrame(i, &frame)) || FAILED(frame->GetSize(&fw, &fh)) ||
-            FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted)))
-            return Failure(NotAPicture, frames);
+        HRESULT result = decoder.GetFrame(i, &frame);
+        if (SUCCEEDED(result)) result = frame->GetSize(&fw, &fh);
+        if (SUCCEEDED(result)) result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted);
+        if (FAILED(result)) return Failure(NotAPicture(result), frames);
         ComPtr<IWICMetadataQueryReader> reader;
         frame->GetMetadataQueryReader(&reader);
         const std::size_t left = MetadataNumber(reader.Get(), L"/imgdesc/Left", 0);
         const std::size_t top = MetadataNumber(reader.Get(), L"/imgdesc/Top", 0);
         std::vector<BYTE> pixels(static_cast<std::size_t>(fw) * fh * 4);
-        if (FAILED(converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data())))
-            return Failure("the file is truncated or corrupt", frames);
+        if (const HRESULT copied = converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data());
+            FAILED(copied))
+            return Failure(Damaged(copied), frames);
         // The part of the frame that lies on the screen.
         previous.Left = std::min(left, w);
         previous.Top = std::min(top, h);
@@ -218,9 +245,10 @@ Opened Open(const std::string& path, int frameNumber) {
     if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_READ)))
         return Failure("the file cannot be read");
     ComPtr<IWICBitmapDecoder> decoder;
-    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder))) {
+    if (const HRESULT made = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+        FAILED(made)) {
         // No codec of the system claims the file.
-        Opened unclaimed = Failure(NotAPicture);
+        Opened unclaimed = Failure(NotAPicture(made));
         unclaimed.Outcome.Unclaimed = true;
         return unclaimed;
     }
@@ -228,12 +256,13 @@ Opened Open(const std::string& path, int frameNumber) {
     const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
     if (frameNumber < 0 || frameNumber >= frames) return {DecodeOutcome::NoSuchFrame(frameNumber, frames), nullptr};
     ComPtr<IWICBitmapFrameDecode> frame;
-    if (FAILED(decoder->GetFrame(static_cast<UINT>(frameNumber), &frame))) return Failure(NotAPicture);
+    if (const HRESULT got = decoder->GetFrame(static_cast<UINT>(frameNumber), &frame); FAILED(got))
+        return Failure(NotAPicture(got));
 
     // The header's claim decides before any pixel is decoded.
     UINT width = 0;
     UINT height = 0;
-    if (FAILED(frame->GetSize(&width, &height))) return Failure(NotAPicture);
+    if (const HRESULT sized = frame->GetSize(&width, &height); FAILED(sized)) return Failure(NotAPicture(sized));
     if (width == 0 || height == 0) return Failure("the picture claims a size of " + PictureSizeText(width, height));
     if (static_cast<std::int64_t>(width) * height > MaxPicturePixels) return Failure(TooManyPixelsText(width, height));
 
@@ -259,15 +288,15 @@ Opened Open(const std::string& path, int frameNumber) {
         source = wic::ScaledDecodeOf(frame, width, height, orientation.Transposed);
     if (!source) {
         ComPtr<IWICBitmapSource> converted;
-        if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted)))
-            return Failure(NotAPicture);
+        if (const HRESULT result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted);
+            FAILED(result))
+            return Failure(NotAPicture(result));
         source = std::make_unique<ConvertedSource>(std::move(converted), width, height);
     }
 
     auto picture = std::make_unique<BandedPicture>(std::move(com), std::move(source), orientation);
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
-    if (picture->Row(picture->Height() - 1) == nullptr)
-        return Failure("the file is truncated or corrupt");
+    if (picture->Row(picture->Height() - 1) == nullptr) return Failure(Damaged(picture->Error()));
     DecodeOutcome decoded = DecodeOutcome::Decoded(frames);
     decoded.DelayMs = delayMs;
     return {decoded, std::move(picture)};
@@ -284,7 +313,11 @@ DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowS
     for (int y = 0; y < picture.Height(); ++y) {
         if (!sink.Wants(y)) continue;
         const std::uint8_t* row = picture.Row(y);
-        if (row == nullptr) return DecodeOutcome::Refused("the file is truncated or corrupt", opened.Outcome.Frames);
+        if (row == nullptr) {
+            const auto* banded = dynamic_cast<const BandedPicture*>(&picture);
+            return DecodeOutcome::Refused(banded != nullptr ? Damaged(banded->Error()) : TruncatedText("a row could not be read"),
+                                          opened.Outcome.Frames);
+        }
         sink.Take(y, row);
     }
     return opened.Outcome;

@@ -294,8 +294,9 @@ TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
         std::string path;
         const char* reason;  // empty: the system's own text, whatever it is
     } cases[] = {
-        {Write("garbage.png", garbage), "not a picture Windows can read (unsupported or corrupt)"},
-        {Write("text.jpg", "just some text\n"), "not a picture Windows can read (unsupported or corrupt)"},
+        // WIC's own reason in the brackets, whichever it gives.
+        {Write("garbage.png", garbage), "not a picture Windows can read ("},
+        {Write("text.jpg", "just some text\n"), "not a picture Windows can read ("},
         {Write("empty.bmp", ""), "the file is empty"},
         {(dir_ / "folder.bmp").string(), "is a directory, not a picture file"},
         {"NUL", "is not a regular file"},
@@ -306,10 +307,16 @@ TEST_F(WicDecoderTest, FilesThatAreNoPicturesAreRefusedWithTheReason) {
     for (const auto& c : cases) {
         const testing::WholeDecode result = testing::DecodeWhole(decoder_, c.path);
         EXPECT_FALSE(result.Picture) << c.path;
-        if (*c.reason != '\0')
-            EXPECT_EQ(result.Error, c.reason) << c.path;
-        else
+        const std::string reason = c.reason;
+        if (!reason.empty() && reason.back() == '(') {
+            EXPECT_EQ(result.Error.rfind(reason, 0), 0u) << result.Error;
+            EXPECT_GT(result.Error.size(), reason.size() + 1) << result.Error;
+            EXPECT_EQ(result.Error.back(), ')') << result.Error;
+        } else if (!reason.empty()) {
+            EXPECT_EQ(result.Error, reason) << c.path;
+        } else {
             EXPECT_FALSE(result.Error.empty()) << c.path;
+        }
     }
 }
 
