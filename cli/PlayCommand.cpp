@@ -67,7 +67,8 @@ std::string ReadTiming(const ParsedArgs& parsed, PlayRequest& request) {
     }
     if (const std::string* value = parsed.Last("--fps")) {
         const std::optional<double> fps = Number(*value);
-        if (!fps || *fps <= 0 || *fps > 10000) return "--fps takes frames a second above 0 (up to 10000), not '" + *value + "'";
+        if (!fps || *fps <= 0 || *fps > 10000)
+            return "--fps takes frames a second above 0 (up to 10000), not '" + *value + "'";
         request.Fps = *fps;
     }
     if (const std::string* value = parsed.Last("--loop")) {
@@ -110,10 +111,10 @@ std::string Parse(const Args& args, PlayRequest& request) {
     return {};
 }
 
-double FrameSeconds(const PlayRequest& request, const image::PreparedPage& made) {
+double FrameSeconds(const PlayRequest& request, int delayMs) {
     if (request.Fps > 0) return 1 / request.Fps;
-    if (made.DelayMs < 0) return request.DelayMs / 1000;
-    return (made.DelayMs <= ShortestFileDelayMs ? FastFileDelayMs : made.DelayMs) / 1000.0;
+    if (delayMs < 0) return request.DelayMs / 1000;
+    return (delayMs <= ShortestFileDelayMs ? FastFileDelayMs : delayMs) / 1000.0;
 }
 
 // Every frame of every picture, prepared before the play so that their times are kept.
@@ -127,19 +128,22 @@ PictureFrames PreparePictures(const PlayRequest& request) {
     const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
     PictureFrames made;
     for (const std::string& source : request.Sources) {
-        for (int frame = 0;; ++frame) {
-            const image::PreparedPage page = MakePageImage(*decoder, source, frame, request.Choice);
-            if (page.Unclaimed && frame == 0 && request.Sources.size() == 1) {
-                made.Video = true;
-                return made;
-            }
-            if (!page.Loaded) {
-                made.Error = "the picture " + source + " cannot be loaded" +
-                             (frame > 0 ? " at frame " + std::to_string(frame) : std::string()) + ": " + page.Error;
-                return made;
-            }
-            made.Pages.push_back({page.Buffer, FrameSeconds(request, page)});
-            if (frame + 1 >= page.Frames) break;
+        // One decode for all the frames: each decoded from the start made a long GIF wait.
+        const image::PreparedFrames frames = MakeFrames(*decoder, source, request.Choice);
+        if (frames.Unclaimed && request.Sources.size() == 1) {
+            made.Video = true;
+            return made;
+        }
+        if (!frames.Loaded) {
+            const int frame = frames.FailedFrame;
+            made.Error = "the picture " + source + " cannot be loaded" +
+                         (frame > 0 ? " at frame " + std::to_string(frame) : std::string()) + ": " + frames.Error;
+            return made;
+        }
+        for (std::size_t k = 0; k < frames.Frames.size(); ++k) {
+            play::TimedPage page{{}, FrameSeconds(request, frames.DelaysMs[k])};
+            if (frames.Frames[k].Size() == image::DotSize{}) image::PackDots(frames.Frames[k], page.Page);
+            made.Pages.push_back(page);
         }
     }
     return made;
@@ -230,7 +234,8 @@ int PlaySource(play::FrameSource& source, const PlayRequest& request, std::ostre
 
 int Run(VideoOpener video, const Args& args, std::ostream& out, std::ostream& err) {
     PlayRequest request;
-    if (const std::string complaint = Parse(args, request); !complaint.empty()) return UsageError("play", complaint, err);
+    if (const std::string complaint = Parse(args, request); !complaint.empty())
+        return UsageError("play", complaint, err);
     if (request.Help) {
         out << CommandUsage(CommandPlay);
         return ExitOk;

@@ -9,7 +9,7 @@ DecodeOutcome PictureDecoder::DecodeFrames(const std::string& path, RowSink& sin
 DecodeOutcome DecodeEachFrame(const FrameDone& done, const std::function<DecodeOutcome(int frame)>& decode) {
     for (int frame = 0;; ++frame) {
         const DecodeOutcome outcome = decode(frame);
-        if (!outcome.Ok || !done(frame) || frame + 1 >= outcome.Frames) return outcome;
+        if (!outcome.Ok || !done(frame, outcome.DelayMs) || frame + 1 >= outcome.Frames) return outcome;
     }
 }
 

@@ -11,9 +11,9 @@
 
 namespace qelt::image {
 
-// Called after each frame decoded into the sink, with the frame's number; false stops the decode
-// there.
-using FrameDone = std::function<bool(int frame)>;
+// Called after each frame decoded into the sink, with the frame's number and its delay in
+// milliseconds (-1 where the file gives none); false stops the decode there.
+using FrameDone = std::function<bool(int frame, int delayMs)>;
 
 class PictureDecoder {
 public:

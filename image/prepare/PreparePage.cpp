@@ -43,12 +43,16 @@ PageDecode DecodeIntoPage(PictureDecoder& decoder, const std::string& path, cons
 }
 
 // Every frame into `sink` as the decoder lays them; `take` keeps each once the sink holds it whole.
-PageDecode DecodeEveryFrame(PictureDecoder& decoder, const std::string& path, RowSink& sink, const std::function<void()>& take) {
+PageDecode DecodeEveryFrame(PictureDecoder& decoder, const std::string& path, RowSink& sink,
+                            const std::function<void()>& take, std::vector<int>& delaysMs) {
     PageDecode decode;
     decode.Complete = true;
-    decode.Outcome = decoder.DecodeFrames(path, sink, [&](int) {
+    decode.Outcome = decoder.DecodeFrames(path, sink, [&](int, int delayMs) {
         decode.Complete = sink.Complete();
-        if (decode.Complete) take();
+        if (decode.Complete) {
+            take();
+            delaysMs.push_back(delayMs);
+        }
         return decode.Complete;
     });
     return decode;
@@ -56,8 +60,10 @@ PageDecode DecodeEveryFrame(PictureDecoder& decoder, const std::string& path, Ro
 
 void ExplainFailure(PictureDecoder& decoder, const std::string& path, int frame, const PageDecode& decode,
                     PreparedPage& made) {
-    if (!decode.Outcome.Ok) made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
-    else made.Error = UndeliveredRowsText();
+    if (!decode.Outcome.Ok)
+        made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
+    else
+        made.Error = UndeliveredRowsText();
     // Past the last frame only if the picture itself loads: a broken file stays unreadable.
     if (frame > 0) {
         NoRows nothing;
@@ -97,8 +103,10 @@ PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const
     made.Frames = decode.Outcome.Frames;
     made.DelayMs = decode.Outcome.DelayMs;
     made.Unclaimed = decode.Outcome.Unclaimed;
-    if (decode.Outcome.Ok && decode.Complete) made.Loaded = true;
-    else ExplainFailure(decoder, path, choices.Frame, decode, made);
+    if (decode.Outcome.Ok && decode.Complete)
+        made.Loaded = true;
+    else
+        ExplainFailure(decoder, path, choices.Frame, decode, made);
     return made;
 }
 
@@ -107,22 +115,33 @@ PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, c
     PageDecode decode;
     if (choices.Prepare.Given()) {
         PreparedDots prepared(choices.Prepare, choices.Inverse);
-        decode = DecodeEveryFrame(decoder, path, prepared, [&] { made.Frames.push_back(prepared.Result()); });
+        decode = DecodeEveryFrame(
+            decoder, path, prepared, [&] { made.Frames.push_back(prepared.Result()); }, made.DelaysMs);
     } else {
         // The window's way for each frame, on a preview cleared between them.
         Preview preview(Preview::DefaultBackColor);
         PreviewStretch stretch(preview, 0, 0, Preview::ScaleWidth, Preview::ScaleHeight);
-        decode = DecodeEveryFrame(decoder, path, stretch, [&] {
-            DisplayBuffer buffer{};
-            Digitize(preview, choices.Inverse, buffer);
-            made.Frames.push_back(UnpackDots(buffer));
-            preview.Clear();
-        });
+        decode = DecodeEveryFrame(
+            decoder, path, stretch,
+            [&] {
+                DisplayBuffer buffer{};
+                Digitize(preview, choices.Inverse, buffer);
+                made.Frames.push_back(UnpackDots(buffer));
+                preview.Clear();
+            },
+            made.DelaysMs);
     }
     made.Loaded = decode.Outcome.Ok && decode.Complete;
-    if (!decode.Outcome.Ok) made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
-    else if (!decode.Complete) made.Error = UndeliveredRowsText();
-    if (!made.Loaded) made.Frames.clear();
+    made.Unclaimed = decode.Outcome.Unclaimed;
+    made.FailedFrame = static_cast<int>(made.Frames.size());
+    if (!decode.Outcome.Ok)
+        made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
+    else if (!decode.Complete)
+        made.Error = UndeliveredRowsText();
+    if (!made.Loaded) {
+        made.Frames.clear();
+        made.DelaysMs.clear();
+    }
     return made;
 }
 

@@ -37,8 +37,11 @@ PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const
 
 struct PreparedFrames {
     bool Loaded = false;
-    std::vector<Dots> Frames;  // every frame's dots in order, once Loaded
-    std::string Error;         // why it did not load, for a message
+    std::vector<Dots> Frames;   // every frame's dots in order, once Loaded
+    std::vector<int> DelaysMs;  // each frame's own display time, -1 where the file gives none
+    bool Unclaimed = false;     // no picture format claims the file
+    int FailedFrame = 0;        // the frame it stopped at, when it did not load
+    std::string Error;          // why it did not load, for a message
 };
 
 // Every frame of the picture (choices.Frame aside) as PreparePage makes one, in one decode.

@@ -36,7 +36,9 @@ std::string TooMuchToDecodeText(int frame) {
 
 }  // namespace
 
-DecodeOutcome FrameWalk::Fail(std::string error) const { return DecodeOutcome::Refused(std::move(error), std::max(1, frames_)); }
+DecodeOutcome FrameWalk::Fail(std::string error) const {
+    return DecodeOutcome::Refused(std::move(error), std::max(1, frames_));
+}
 
 DecodeOutcome FrameWalk::LibraryFailure() const { return Fail(TruncatedText(LibraryText(gif_->Error))); }
 
@@ -85,7 +87,7 @@ bool FrameWalk::ReadExtension() {
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif_, &code, &block) == GIF_ERROR) return false;
     // The control block before an image is that image's; its delay counts hundredths of a second.
-    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 3 && frames_ == wanted_)
+    if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 3 && (frames_ == wanted_ || plan_.EveryFrame))
         delayMs_ = 10 * (block[2] | (block[3] << 8));
     if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 1 && frames_ <= wanted_) {
         // Qt lets the frame before go as its control block arrives, the transparency still its own.
@@ -156,8 +158,9 @@ bool FrameWalk::StartScreen(std::string& error) {
     std::vector<bool> keep(static_cast<std::size_t>(height_), false);
     // Every frame is handed over whole, so the whole screen is kept.
     for (int y = 0; y < height_ && wanted_ > 0; ++y)
-        keep[static_cast<std::size_t>(y)] = plan_.EveryFrame || (InBand(y) && sink_.Wants(y) &&
-                                                                 (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]));
+        keep[static_cast<std::size_t>(y)] =
+            plan_.EveryFrame || (InBand(y) && sink_.Wants(y) &&
+                                 (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]));
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -191,7 +194,8 @@ void FrameWalk::PlanRows(const GifImageDesc& image) {
     GifRowOrder order = OrderOf(image);
     for (int n = 0; n < image.Height && !order.Finished(); ++n) {
         const RowStep step = order.Next();
-        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) lastLine_[static_cast<std::size_t>(y)] = n;
+        for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y)
+            lastLine_[static_cast<std::size_t>(y)] = n;
     }
 }
 
@@ -207,11 +211,13 @@ bool FrameWalk::DrawFrame(std::string& error) {
     if (index == 0) ClearScreen(image, colours);
 
     int lines = 0;
-    if (Needed(image, index, last) && !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines))) {
+    if (Needed(image, index, last) &&
+        !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines))) {
         if (source_.Stopped)
-            error = "frame " + std::to_string(index) + "'s image data runs far longer than its " +
-                    PictureSizeText(image.Width, image.Height) +
-                    " need, longer than any encoder writes (runs of clear codes); it is damaged or made to stall decoders";
+            error =
+                "frame " + std::to_string(index) + "'s image data runs far longer than its " +
+                PictureSizeText(image.Width, image.Height) +
+                " need, longer than any encoder writes (runs of clear codes); it is damaged or made to stall decoders";
         return false;
     }
     // Lines past the screen's bottom are not decoded; after the last line giflib has read the
@@ -222,7 +228,9 @@ bool FrameWalk::DrawFrame(std::string& error) {
     return true;
 }
 
-int FrameWalk::BottomOf(const GifImageDesc& image) const { return std::max(0, std::min(image.Top + image.Height, height_) - 1); }
+int FrameWalk::BottomOf(const GifImageDesc& image) const {
+    return std::max(0, std::min(image.Top + image.Height, height_) - 1);
+}
 
 // The frame's rectangle as Qt clips it, and its colour table.
 void FrameWalk::PlaceFrame(const GifImageDesc& image) {
@@ -240,8 +248,10 @@ void FrameWalk::PlaceFrame(const GifImageDesc& image) {
 void FrameWalk::ClearScreen(const GifImageDesc& image, const FrameColours& colours) {
     Pixel fill = 0;
     if (image.Left != 0 || image.Top != 0 || image.Width < width_ || image.Height < height_) {
-        if (transparent_ >= 0) fill = colours[transparent_];
-        else if (background_ >= 0) fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
+        if (transparent_ >= 0)
+            fill = colours[transparent_];
+        else if (background_ >= 0)
+            fill = FrameColours(PaletteOf(gif_->SColorMap, globalEntries_).View(), -1)[background_];
     }
     canvas_.Fill(fill);
 }
@@ -349,7 +359,9 @@ void FrameWalk::HandOver(int index) {
     for (int y = 0; y < height_; ++y) Deliver(y, canvas_.Row(y));
     // Each frame may take as much decoding as it would alone, where it is laid over fewer frames.
     decoded_ = 0;
-    stopped_ = !(*plan_.Done)(index);
+    stopped_ = !(*plan_.Done)(index, delayMs_);
+    // The next frame has a delay only if its own control block gives one.
+    delayMs_ = -1;
 }
 
 void FrameWalk::DeliverUntaken() {

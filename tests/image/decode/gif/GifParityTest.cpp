@@ -31,6 +31,7 @@ GifFrame Controlled(GifFrame f, int disposal, int transparent) {
     f.Control = true;
     f.Disposal = disposal;
     f.Transparent = transparent;
+    f.Delay = 3 + 10 * disposal + transparent;  // told apart frame by frame
     return f;
 }
 
@@ -237,17 +238,26 @@ TEST(GifParityTest, AllFramesInOneWalkHaveQtsPixels) {
         GifDecoder decoder;
         FrameByFrame sink;
         std::vector<int> done;
-        const DecodeOutcome outcome = decoder.DecodeFrames({file.get(), bytes.size()}, {}, sink, [&](int frame) {
-            EXPECT_TRUE(sink.Complete()) << frame;
-            done.push_back(frame);
-            return true;
-        });
+        std::vector<int> delays;
+        const DecodeOutcome outcome =
+            decoder.DecodeFrames({file.get(), bytes.size()}, {}, sink, [&](int frame, int delayMs) {
+                EXPECT_TRUE(sink.Complete()) << frame;
+                done.push_back(frame);
+                delays.push_back(delayMs);
+                return true;
+            });
         ASSERT_TRUE(outcome.Ok) << outcome.Error;
         const int frames = static_cast<int>(c.File.Frames.size());
         EXPECT_EQ(outcome.Frames, frames);
         ASSERT_EQ(sink.Frames().size(), static_cast<std::size_t>(frames));
         for (int k = 0; k < frames; ++k) {
             EXPECT_EQ(done[static_cast<std::size_t>(k)], k);
+            // The delay each frame gets alone, a frame without a control block none.
+            std::rewind(file.get());
+            NoRows nothing;
+            EXPECT_EQ(delays[static_cast<std::size_t>(k)],
+                      decoder.Decode({file.get(), bytes.size()}, k, {}, nothing).DelayMs)
+                << "frame " << k;
             EXPECT_EQ(FirstDifference(sink.Frames()[static_cast<std::size_t>(k)], QtFrame(bytes, k)), "")
                 << "frame " << k;
         }
@@ -262,7 +272,7 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     GifDecoder decoder;
     FrameByFrame sink;
     const DecodeOutcome stopped =
-        decoder.DecodeFrames({file.get(), small.size()}, {}, sink, [](int frame) { return frame < 1; });
+        decoder.DecodeFrames({file.get(), small.size()}, {}, sink, [](int frame, int) { return frame < 1; });
     EXPECT_TRUE(stopped.Ok) << stopped.Error;
     EXPECT_EQ(sink.Frames().size(), 2u);
 
@@ -274,7 +284,7 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     auto largeFile = FileWith(large);
     FrameByFrame all;
     const DecodeOutcome outcome =
-        decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int) { return true; });
+        decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int, int) { return true; });
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     ASSERT_EQ(all.Frames().size(), 4u);
     for (int k = 0; k < 4; ++k)
