@@ -12,7 +12,7 @@ constexpr int ExitOk = 0;
 // Picture or image not readable (convert, render); controller not found or a write failed (send);
 // interfaces not listable (devices); output not written (any command).
 constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;    // bad arguments; for send also an unloadable picture or a slot out of range
+constexpr int ExitUsage = 2;          // bad arguments; for send also an unloadable picture or a slot out of range
 constexpr int ExitInterrupted = 130;  // play stopped by Ctrl+C, as a shell reports SIGINT
 
 // Frames a second of a PBM stream that no --fps paces.

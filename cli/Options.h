@@ -11,7 +11,13 @@
 namespace qelt::cli {
 
 // The subcommands an option belongs to, as bits.
-enum Command : unsigned { CommandConvert = 1, CommandSend = 2, CommandRender = 4, CommandDevices = 8, CommandPlay = 16 };
+enum Command : unsigned {
+    CommandConvert = 1,
+    CommandSend = 2,
+    CommandRender = 4,
+    CommandDevices = 8,
+    CommandPlay = 16
+};
 
 struct OptionInfo {
     const char* Name;   // "--threshold"

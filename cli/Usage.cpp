@@ -30,8 +30,10 @@ std::string OptionLines(unsigned commands) {
         if (*o.Short) left += std::string(o.Short) + ", ";
         left += o.Name;
         if (*o.Value) left += std::string(" ") + o.Value;
-        if (left.size() < 40) left.resize(40, ' ');
-        else left += "  ";
+        if (left.size() < 40)
+            left.resize(40, ' ');
+        else
+            left += "  ";
         text += left + o.Help + "\n";
     }
     return text;
@@ -59,6 +61,8 @@ const char* const Luminance =
 }  // namespace
 
 const std::vector<OptionInfo>& Options() {
+    // One option a row, as --help lists them.
+    // clang-format off
     static const std::vector<OptionInfo> Options = {
         {"--inverse", "", "", "turn every dot the other way, as the window's Inverse box", Prepare},
         {"--threshold", "", "N|N%|auto", "a dot is on when its luminance is below N (0-255), or Otsu's level", Prepare},
@@ -99,27 +103,28 @@ const std::vector<OptionInfo>& Options() {
          CommandConvert | CommandRender},
         {"--help", "-h", "", "show this help", CommandConvert | CommandSend | CommandRender | CommandDevices | CommandPlay},
     };
+    // clang-format on
     return Options;
 }
 
 std::string CommandUsage(Command command) {
     std::string text = "Usage:\n";
     switch (command) {
-    case CommandConvert:
-        text += std::string(Forms[1]) + "\n";
-        break;
-    case CommandSend:
-        text += std::string(Forms[2]) + "\n" + Forms[3] + "\n" + Forms[4] + "\n";
-        break;
-    case CommandRender:
-        text += std::string(Forms[5]) + "\n";
-        break;
-    case CommandDevices:
-        text += std::string(Forms[7]) + "\n";
-        break;
-    case CommandPlay:
-        text += std::string(Forms[6]) + "\n";
-        break;
+        case CommandConvert:
+            text += std::string(Forms[1]) + "\n";
+            break;
+        case CommandSend:
+            text += std::string(Forms[2]) + "\n" + Forms[3] + "\n" + Forms[4] + "\n";
+            break;
+        case CommandRender:
+            text += std::string(Forms[5]) + "\n";
+            break;
+        case CommandDevices:
+            text += std::string(Forms[7]) + "\n";
+            break;
+        case CommandPlay:
+            text += std::string(Forms[6]) + "\n";
+            break;
     }
     text += "\nOptions:\n" + OptionLines(command);
     if (command == CommandConvert || command == CommandSend) text += std::string("\n") + Luminance;

@@ -14,7 +14,8 @@ int StartVideoProgram(const Args& args, std::ostream& err) {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const support::ProgramStartFailure failure = support::BecomeProgram(VideoProgramName, QELT_PROGRAM_FOLDER, argv.data());
+    const support::ProgramStartFailure failure =
+        support::BecomeProgram(VideoProgramName, QELT_PROGRAM_FOLDER, argv.data());
     err << "qelt play: the file is no picture Qelt reads, and the video program " << failure.Program
         << " cannot start: " << failure.Error << '\n';
     return ExitFailure;

@@ -3,8 +3,10 @@
 namespace qelt::play {
 
 void DisplayShow::Lines::LineAdded(const std::string& text) {
-    if (writing_) write_(text);
-    else held_.push_back(text);
+    if (writing_)
+        write_(text);
+    else
+        held_.push_back(text);
 }
 
 void DisplayShow::Lines::BeginFrame() { held_.clear(); }

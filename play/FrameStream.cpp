@@ -23,8 +23,10 @@ constexpr const char* UnreadableText = "the stream cannot be read";
 PagePreparer PreparedAs(const image::PageChoices& choices) {
     return [choices](const image::DecodedPicture& picture, image::DisplayBuffer& page, std::string& error) {
         const image::PreparedPage made = image::PreparePage(picture, choices);
-        if (!made.Loaded) error = made.Error;
-        else page = made.Buffer;
+        if (!made.Loaded)
+            error = made.Error;
+        else
+            page = made.Buffer;
         return made.Loaded;
     };
 }
@@ -92,7 +94,9 @@ ReadResult FrameStream::ReadPbmHeader(std::string& error) {
         }
     }
     if (found < 2) {
-        error = broken || endless ? Where() + " has a broken PBM header" : readFailed_ ? UnreadableText : Where() + " is cut short";
+        error = broken || endless ? Where() + " has a broken PBM header"
+                : readFailed_     ? UnreadableText
+                                  : Where() + " is cut short";
         return ReadResult::Failed;
     }
     if (numbers[0] != DisplayWidth || numbers[1] != DisplayHeight) {
@@ -117,7 +121,8 @@ ReadResult FrameStream::Next(Frame& frame, std::string& error) {
         // Rows of bits, the first the leftmost, 1 black.
         for (int y = 0; y < DisplayHeight; ++y)
             for (int x = 0; x < DisplayWidth; ++x)
-                picture.SetDark(x, y, (buffer_[used_ + PbmRowBytes * std::size_t(y) + std::size_t(x / 8)] >> (7 - x % 8)) & 1);
+                picture.SetDark(
+                    x, y, (buffer_[used_ + PbmRowBytes * std::size_t(y) + std::size_t(x / 8)] >> (7 - x % 8)) & 1);
         used_ += PbmBytes;
     } else {
         if (!Fill(DisplayBytes, ended)) {

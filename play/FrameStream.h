@@ -17,7 +17,8 @@ namespace qelt::play {
 using ByteReader = std::function<std::ptrdiff_t(std::uint8_t* bytes, std::size_t size)>;
 
 // A frame's picture made into its page; false with `error` set.
-using PagePreparer = std::function<bool(const image::DecodedPicture& picture, image::DisplayBuffer& page, std::string& error)>;
+using PagePreparer =
+    std::function<bool(const image::DecodedPicture& picture, image::DisplayBuffer& page, std::string& error)>;
 
 // Each frame prepared as `choices` say, through the page preparation that convert uses.
 PagePreparer PreparedAs(const image::PageChoices& choices);

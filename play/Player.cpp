@@ -16,9 +16,7 @@ constexpr double Margin = 1e-6;
 
 class Steady final : public PlayClock {
 public:
-    double Now() override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
-    }
+    double Now() override { return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count(); }
     void SleepUntil(double time) override {
         std::this_thread::sleep_until(origin_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                     std::chrono::duration<double>(time)));

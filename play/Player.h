@@ -27,11 +27,11 @@ struct PlayProgress {
 };
 
 struct PlayOptions {
-    int Passes = 1;         // 0: until stopped
-    double Start = 0;       // seconds of the source passed over
-    double Duration = -1;   // seconds played at most; below 0 all
-    std::function<bool()> StopRequested;                  // looked at between frames and while waiting
-    std::function<void(const PlayProgress&)> Progress;    // after each frame shown or dropped
+    int Passes = 1;                                     // 0: until stopped
+    double Start = 0;                                   // seconds of the source passed over
+    double Duration = -1;                               // seconds played at most; below 0 all
+    std::function<bool()> StopRequested;                // looked at between frames and while waiting
+    std::function<void(const PlayProgress&)> Progress;  // after each frame shown or dropped
 };
 
 enum class PlayEnd { Finished, Stopped, ShowFailed, SourceFailed };

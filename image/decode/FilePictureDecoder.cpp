@@ -63,9 +63,11 @@ DecodeOutcome FilePictureDecoder::WithFile(const std::string& path, const FileDe
     if (path.empty()) return DecodeOutcome::Refused("no file name given");
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return DecodeOutcome::Refused("No such file or directory");
+    if (status.type() == std::filesystem::file_type::not_found)
+        return DecodeOutcome::Refused("No such file or directory");
     if (ec) return DecodeOutcome::Refused(ec.message());
-    if (status.type() == std::filesystem::file_type::directory) return DecodeOutcome::Refused("is a directory, not a picture file");
+    if (status.type() == std::filesystem::file_type::directory)
+        return DecodeOutcome::Refused("is a directory, not a picture file");
     // A pipe or device could block or never end.
     if (status.type() != std::filesystem::file_type::regular) return DecodeOutcome::Refused("is not a regular file");
 
@@ -73,7 +75,8 @@ DecodeOutcome FilePictureDecoder::WithFile(const std::string& path, const FileDe
     errno = 0;
     const ClosedAtEnd file{std::fopen(path.c_str(), "rb")};
     if (file.File == nullptr)
-        return DecodeOutcome::Refused(errno != 0 ? std::generic_category().message(errno) : "the file cannot be opened");
+        return DecodeOutcome::Refused(errno != 0 ? std::generic_category().message(errno)
+                                                 : "the file cannot be opened");
     if (std::fseek(file.File, 0, SEEK_END) != 0) return DecodeOutcome::Refused("the file cannot be read");
     const long end = std::ftell(file.File);
     if (end < 0) return DecodeOutcome::Refused("the file cannot be read");

@@ -37,7 +37,8 @@ EmulatedInterface VirtualControllerInterface() {
 
 std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform() {
     return std::make_unique<VirtualControllerPlatform>(
-        ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"), support::EnvironmentText("QELT_VIRTUAL_DISPLAY"),
+        ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"),
+                               support::EnvironmentText("QELT_VIRTUAL_DISPLAY"),
                                support::EnvironmentText("QELT_VIRTUAL_RECORD")},
         support::EnvironmentText("QELT_VIRTUAL_TIMING") == "bus");
 }

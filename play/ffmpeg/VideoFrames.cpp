@@ -181,11 +181,13 @@ ReadResult VideoFrames::Next(Frame& frame, std::string& error) {
         frame.Duration = 1 / choice_.Fps;
     } else {
         const std::int64_t pts = frame_->best_effort_timestamp;
-        double time = pts == AV_NOPTS_VALUE ? static_cast<double>(index_) * frameSeconds_ : static_cast<double>(pts) * timeBase_;
+        double time =
+            pts == AV_NOPTS_VALUE ? static_cast<double>(index_) * frameSeconds_ : static_cast<double>(pts) * timeBase_;
         const AVStream* stream = format_->streams[stream_];
         if (stream->start_time != AV_NOPTS_VALUE) time -= static_cast<double>(stream->start_time) * timeBase_;
         frame.Start = time;
-        frame.Duration = frame_->pkt_duration > 0 ? static_cast<double>(frame_->pkt_duration) * timeBase_ : frameSeconds_;
+        frame.Duration =
+            frame_->pkt_duration > 0 ? static_cast<double>(frame_->pkt_duration) * timeBase_ : frameSeconds_;
     }
     ++index_;
     av_frame_unref(frame_.get());
@@ -194,14 +196,15 @@ ReadResult VideoFrames::Next(Frame& frame, std::string& error) {
 
 std::string VideoFrames::Note() const {
     if (brokenPackets_ == 0) return {};
-    return std::to_string(brokenPackets_) + (brokenPackets_ == 1 ? " packet" : " packets") + " of the video did not decode";
+    return std::to_string(brokenPackets_) + (brokenPackets_ == 1 ? " packet" : " packets") +
+           " of the video did not decode";
 }
 
 bool VideoFrames::Rewind() {
-    if (av_seek_frame(format_.get(), stream_, format_->streams[stream_]->start_time == AV_NOPTS_VALUE
-                                                  ? 0
-                                                  : format_->streams[stream_]->start_time,
-                      AVSEEK_FLAG_BACKWARD) < 0)
+    if (av_seek_frame(
+            format_.get(), stream_,
+            format_->streams[stream_]->start_time == AV_NOPTS_VALUE ? 0 : format_->streams[stream_]->start_time,
+            AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     avcodec_flush_buffers(codec_.get());
     draining_ = false;

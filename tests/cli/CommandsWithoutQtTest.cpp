@@ -32,7 +32,8 @@ std::string Bmp128x64() {
 
 // A 2 x 2 RGB PNG, one row black and one white.
 std::string Png2x2() {
-    const std::string rows = std::string("\0", 1) + std::string(6, '\0') + std::string("\0", 1) + std::string(6, '\xff');
+    const std::string rows =
+        std::string("\0", 1) + std::string(6, '\0') + std::string("\0", 1) + std::string(6, '\xff');
     return imagetest::PngFile(2, 2, imagetest::Zlib(rows));
 }
 
@@ -58,11 +59,17 @@ protected:
         const std::filesystem::path traces = dir_ / "traces";
         std::filesystem::remove_all(traces);
         std::filesystem::create_directories(traces);
-        std::vector<std::string> command = {
-            "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "LD_DEBUG=libs",
-            "LD_DEBUG_OUTPUT=" + (traces / "trace").string(), "QELT_HID=virtual",
-            "QELT_SYSFS_ROOT=" + (dir_ / "empty").string(), "QELT_DEV_ROOT=" + (dir_ / "empty").string(),
-            QELT_BINARY};
+        std::vector<std::string> command = {"/usr/bin/env",
+                                            "-u",
+                                            "DISPLAY",
+                                            "-u",
+                                            "WAYLAND_DISPLAY",
+                                            "LD_DEBUG=libs",
+                                            "LD_DEBUG_OUTPUT=" + (traces / "trace").string(),
+                                            "QELT_HID=virtual",
+                                            "QELT_SYSFS_ROOT=" + (dir_ / "empty").string(),
+                                            "QELT_DEV_ROOT=" + (dir_ / "empty").string(),
+                                            QELT_BINARY};
         command.insert(command.end(), args.begin(), args.end());
         end = testing::RunProgram(command, dir_.string());
         std::string trace;

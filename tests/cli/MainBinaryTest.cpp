@@ -67,7 +67,8 @@ TEST(MainBinary, AFirstWordThatIsNoCommandNorFileSaysSoInOneLine) {
         {"sned", "qelt: unknown command 'sned' (did you mean 'send'?)\n"},
         {"device", "qelt: unknown command 'device' (did you mean 'devices'?)\n"},
         {"--versoin", "qelt: unknown command '--versoin' (did you mean '--version'?)\n"},
-        {"frobnicate", "qelt: unknown command 'frobnicate' (qelt --help lists the commands; a picture file opens in the window)\n"},
+        {"frobnicate",
+         "qelt: unknown command 'frobnicate' (qelt --help lists the commands; a picture file opens in the window)\n"},
         {"sd", "qelt: unknown command 'sd' (qelt --help lists the commands; a picture file opens in the window)\n"},
         // A folder is no picture file to open.
         {".", "qelt: unknown command '.' (qelt --help lists the commands; a picture file opens in the window)\n"},

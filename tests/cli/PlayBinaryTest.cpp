@@ -74,9 +74,9 @@ struct Recorded {
 class PlayEndToEnd : public ::testing::Test {
 protected:
     PlayEndToEnd() {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("qelt-play-e2e-" + std::to_string(std::random_device{}()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("qelt-play-e2e-" + std::to_string(std::random_device{}()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -153,8 +153,9 @@ TEST_F(PlayEndToEnd, AnAnimationPlaysInItsTimeAndEveryFrameIsWhatConvertMakesOfI
         due += delays[std::size_t(n)] / 100.0;
     }
     for (int n = 0; n < 60; ++n) {
-        const Outcome converted = Qelt(QStringList{"convert", "moving.gif", "--frame", QString::number(n), "--format",
-                                                   "png", "--zoom", "4"} + preparation);
+        const Outcome converted =
+            Qelt(QStringList{"convert", "moving.gif", "--frame", QString::number(n), "--format", "png", "--zoom", "4"} +
+                 preparation);
         ASSERT_EQ(converted.code, 0) << converted.err;
         EXPECT_EQ(RecordedBytes(n), converted.out) << "frame " << n;
     }
@@ -195,7 +196,8 @@ TEST_F(PlayEndToEnd, CtrlCFinishesTheFrameBeingSentAndExitsWith130) {
     // At 1000 frames a second the bus is never idle: the interrupt comes while a frame is sent.
     process.start(QStringLiteral(QELT_BINARY), {"play", "loop.gif", "--fps", "1000", "--loop", "forever"});
     ASSERT_TRUE(process.waitForStarted(10000));
-    for (int wait = 0; wait < 600 && Times().size() < 5; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int wait = 0; wait < 600 && Times().size() < 5; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_GE(Times().size(), 5u);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -282,8 +284,8 @@ protected:
 // convert makes the PNGs, under a dither that any colour error would move.
 TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
     MakeFrames(20);
-    ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "ffv1",
-                        "-pix_fmt", "bgr0", "clip.mkv"}));
+    ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "ffv1", "-pix_fmt",
+                        "bgr0", "clip.mkv"}));
     const QStringList preparation = {"--dither", "floyd-steinberg", "--gamma", "1.4"};
     const Outcome played = Qelt(QStringList{"play", "clip.mkv"} + preparation);
     ASSERT_EQ(played.code, 0) << played.err;
@@ -292,8 +294,10 @@ TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
     ASSERT_EQ(times.size(), 20u);
     for (int n = 0; n < 20; ++n) {
         EXPECT_NEAR(times[std::size_t(n)].Ms / 1000, n / 10.0, Tolerance) << "frame " << n;
-        const Outcome converted = Qelt(QStringList{"convert", QString::fromStdString("shaded-" + std::to_string(100 + n) + ".png"),
-                                                   "--format", "png", "--zoom", "4"} + preparation);
+        const Outcome converted =
+            Qelt(QStringList{"convert", QString::fromStdString("shaded-" + std::to_string(100 + n) + ".png"),
+                             "--format", "png", "--zoom", "4"} +
+                 preparation);
         ASSERT_EQ(converted.code, 0) << converted.err;
         EXPECT_EQ(RecordedBytes(n), converted.out) << "frame " << n;
     }
@@ -301,8 +305,8 @@ TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
 
 TEST_F(VideoPlay, StartAndDurationPickAPart) {
     MakeFrames(20);
-    ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "ffv1",
-                        "-pix_fmt", "bgr0", "clip.mkv"}));
+    ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "ffv1", "-pix_fmt",
+                        "bgr0", "clip.mkv"}));
     const Outcome played = Qelt({"play", "clip.mkv", "--start", "0.5", "--duration", "1", "--threshold", "50%"});
     ASSERT_EQ(played.code, 0) << played.err;
     ASSERT_EQ(Times().size(), 10u) << played.out;
@@ -374,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlay{"frameIsNoPlayOption", {"play", "still.png", "--frame", "1"}, "", 2, "unknown option '--frame'"},
         BadPlay{"nothing", {"play"}, "", 2, "nothing to play"},
         BadPlay{"streamNotAlone", {"play", "-", "still.png"}, "", 2, "plays alone"},
-        BadPlay{"pbmOfAnotherSize", {"play", "-"}, "P4\n64 64\n" + std::string(512, '\0'), 1,
+        BadPlay{"pbmOfAnotherSize",
+                {"play", "-"},
+                "P4\n64 64\n" + std::string(512, '\0'),
+                1,
                 "frame 0 of the stream is 64 x 64, not 128 x 64"},
         BadPlay{"missingPicture", {"play", "still.png", "gone.png"}, "", 1, "the picture gone.png cannot be loaded"}),
     [](const auto& p) { return std::string(p.param.Name); });

@@ -31,7 +31,8 @@ std::vector<TimedPage> Pages(int count) {
     std::vector<TimedPage> pages(static_cast<std::size_t>(count));
     for (int n = 0; n < count; ++n) {
         pages[std::size_t(n)].Seconds = 0.001;
-        for (int i = 1; i <= 1024; ++i) pages[std::size_t(n)].Page[std::size_t(i)] = static_cast<std::uint8_t>(i + 3 * n);
+        for (int i = 1; i <= 1024; ++i)
+            pages[std::size_t(n)].Page[std::size_t(i)] = static_cast<std::uint8_t>(i + 3 * n);
     }
     return pages;
 }
@@ -54,9 +55,11 @@ TEST(DisplayShow, EveryFrameIsTheLcdCommandAndItsImageAndOnlyTheFirstIsLogged) {
     ASSERT_EQ(reports.size(), 20u * 33u);
     for (std::size_t f = 0; f < 20; ++f) {
         const auto& command = reports[33 * f];
-        EXPECT_EQ(std::vector<std::uint8_t>(command.begin(), command.begin() + 3), (std::vector<std::uint8_t>{0, 0x2A, 0x31}));
+        EXPECT_EQ(std::vector<std::uint8_t>(command.begin(), command.begin() + 3),
+                  (std::vector<std::uint8_t>{0, 0x2A, 0x31}));
         for (int b = 0; b < 32; ++b)
-            EXPECT_TRUE(std::equal(reports[33 * f + 1 + std::size_t(b)].begin() + 1, reports[33 * f + 1 + std::size_t(b)].begin() + 33,
+            EXPECT_TRUE(std::equal(reports[33 * f + 1 + std::size_t(b)].begin() + 1,
+                                   reports[33 * f + 1 + std::size_t(b)].begin() + 33,
                                    pages[f].Page.begin() + 1 + 32 * b))
                 << "frame " << f << " block " << b;
     }

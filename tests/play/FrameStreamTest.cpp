@@ -41,7 +41,9 @@ std::string PbmFrame(int seed, const std::string& header = "P4\n128 64\n") {
     return header + bits;
 }
 
-bool Lit(const image::DisplayBuffer& page, int x, int y) { return (page[std::size_t(1 + 128 * (y / 8) + x)] >> (y % 8)) & 1; }
+bool Lit(const image::DisplayBuffer& page, int x, int y) {
+    return (page[std::size_t(1 + 128 * (y / 8) + x)] >> (y % 8)) & 1;
+}
 
 void ExpectCross(const image::DisplayBuffer& page, int seed) {
     int wrong = 0;
@@ -51,8 +53,8 @@ void ExpectCross(const image::DisplayBuffer& page, int seed) {
 }
 
 TEST(PbmStream, FramesComeInOrderWithTheirTimesAndTheirDots) {
-    FrameStream stream(Bytes(PbmFrame(3) + PbmFrame(70, "P4\n# made by hand\n128\t64\n") + PbmFrame(127)), StreamFormat::Pbm,
-                       25, WindowWay());
+    FrameStream stream(Bytes(PbmFrame(3) + PbmFrame(70, "P4\n# made by hand\n128\t64\n") + PbmFrame(127)),
+                       StreamFormat::Pbm, 25, WindowWay());
     Frame frame;
     std::string error;
     for (int n = 0; n < 3; ++n) {
@@ -106,19 +108,25 @@ TEST_P(RefusedStream, SaysWhichFrameAndWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, RefusedStream,
     ::testing::Values(
-        Refusal{"otherSize", StreamFormat::Pbm, PbmFrame(0, "P4\n64 32\n"), "frame 1 of the stream is 64 x 32, not 128 x 64 as the display"},
-        Refusal{"hugeSize", StreamFormat::Pbm, "P4 99999999999 99999999999\n", "frame 1 of the stream is 1000000000 x 1000000000, not 128 x 64 as the display"},
-        Refusal{"plainPbm", StreamFormat::Pbm, "P1\n128 64\n0 1", "frame 1 of the stream is not a binary PBM picture (P4)"},
+        Refusal{"otherSize", StreamFormat::Pbm, PbmFrame(0, "P4\n64 32\n"),
+                "frame 1 of the stream is 64 x 32, not 128 x 64 as the display"},
+        Refusal{"hugeSize", StreamFormat::Pbm, "P4 99999999999 99999999999\n",
+                "frame 1 of the stream is 1000000000 x 1000000000, not 128 x 64 as the display"},
+        Refusal{"plainPbm", StreamFormat::Pbm, "P1\n128 64\n0 1",
+                "frame 1 of the stream is not a binary PBM picture (P4)"},
         Refusal{"notPbm", StreamFormat::Pbm, "GIF89a", "frame 1 of the stream is not a binary PBM picture (P4)"},
         Refusal{"cutInHeader", StreamFormat::Pbm, "P4\n128", "frame 1 of the stream is cut short"},
         Refusal{"cutInDots", StreamFormat::Pbm, PbmFrame(2).substr(0, 500), "frame 1 of the stream is cut short"},
         Refusal{"brokenHeader", StreamFormat::Pbm, "P4\n128x64\n", "frame 1 of the stream has a broken PBM header"},
-        Refusal{"endlessHeader", StreamFormat::Pbm, "P4" + std::string(1000, ' '), "frame 1 of the stream has a broken PBM header"},
-        Refusal{"rawCut", StreamFormat::Raw, std::string(1000, '\0'), "frame 1 of the stream is cut short: page images are 1024 bytes"}),
+        Refusal{"endlessHeader", StreamFormat::Pbm, "P4" + std::string(1000, ' '),
+                "frame 1 of the stream has a broken PBM header"},
+        Refusal{"rawCut", StreamFormat::Raw, std::string(1000, '\0'),
+                "frame 1 of the stream is cut short: page images are 1024 bytes"}),
     [](const auto& p) { return std::string(p.param.Name); });
 
 TEST(PbmStream, AStreamThatCannotBeReadFails) {
-    FrameStream stream([](std::uint8_t*, std::size_t) -> std::ptrdiff_t { return -1; }, StreamFormat::Pbm, 30, WindowWay());
+    FrameStream stream([](std::uint8_t*, std::size_t) -> std::ptrdiff_t { return -1; }, StreamFormat::Pbm, 30,
+                       WindowWay());
     Frame frame;
     std::string error;
     EXPECT_EQ(stream.Next(frame, error), ReadResult::Failed);

@@ -32,10 +32,10 @@ struct Palette {
 struct WalkPlan {
     bool Survey = true;
     bool EveryFrame = false;
-    Orientation Turn;                // for EveryFrame: how the frames handed over are shown
+    Orientation Turn;                 // for EveryFrame: how the frames handed over are shown
     const FrameDone* Done = nullptr;  // for EveryFrame: called after each frame handed over
-    int FirstDrawn = 0;  // frames before it are skipped undecoded
-    int BandFirst = 0;   // the rows a drawing walk hands over
+    int FirstDrawn = 0;               // frames before it are skipped undecoded
+    int BandFirst = 0;                // the rows a drawing walk hands over
     int BandLast = -1;
     const std::vector<bool>* Touched = nullptr;  // the rows any drawn frame reaches; only they are kept
 };
@@ -53,7 +53,13 @@ constexpr std::int64_t DecodeLimit = 120'000'000;
 class FrameWalk {
 public:
     FrameWalk(GifFileType* gif, Source& source, int wanted, RowSink& sink, WalkPlan plan, std::int64_t& decoded)
-        : gif_(gif), source_(source), wanted_(wanted), sink_(sink), plan_(plan), survey_(plan.Survey), firstDrawn_(plan.FirstDrawn),
+        : gif_(gif),
+          source_(source),
+          wanted_(wanted),
+          sink_(sink),
+          plan_(plan),
+          survey_(plan.Survey),
+          firstDrawn_(plan.FirstDrawn),
           decoded_(decoded) {}
 
     DecodeOutcome Run();
@@ -101,7 +107,7 @@ private:
     std::int64_t& decoded_;  // pixels decoded by the walks so far
     MemoryShare share_;
 
-    int frames_ = 0;  // frames whose descriptor has been read
+    int frames_ = 0;        // frames whose descriptor has been read
     bool stopped_ = false;  // EveryFrame: the caller wants no more frames
     bool screenStarted_ = false;
     int width_ = 0;
@@ -123,7 +129,7 @@ private:
     GifCanvas canvas_;
     std::vector<bool> taken_;
     std::vector<bool> touched_;
-    std::vector<int> lastLine_;   // per row, the last line of the frame handed over that paints it
+    std::vector<int> lastLine_;  // per row, the last line of the frame handed over that paints it
     std::vector<GifPixelType> line_;
     std::vector<Pixel> scratch_;
     std::vector<Pixel> out_;

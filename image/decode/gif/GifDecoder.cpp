@@ -69,8 +69,9 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
 
     // Frame 0 goes to the sink as it is decoded, in one walk; a later frame is laid over the kept
     // rows (wanted, and reached by a frame), a band of them at a time.
-    const int bandRows = wanted == 0 ? survey.Height
-                                     : static_cast<int>(std::max<std::uint64_t>(1, BandBytes / (std::uint64_t(survey.Width) * 4)));
+    const int bandRows =
+        wanted == 0 ? survey.Height
+                    : static_cast<int>(std::max<std::uint64_t>(1, BandBytes / (std::uint64_t(survey.Width) * 4)));
     int y = 0;
     while (y < survey.Height) {
         gif::WalkPlan plan;
@@ -91,7 +92,8 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
     return outcome;
 }
 
-DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink, const FrameDone& done) {
+DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                                       const FrameDone& done) {
     constexpr int Every = std::numeric_limits<int>::max();
     std::int64_t decoded = 0;
     gif::WalkPlan plan;
@@ -99,7 +101,8 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
     const WalkResult survey = Walk(file, Every, sink, plan, decoded);
     if (!survey.Outcome.Ok) return survey.Outcome;
     // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
-    if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) > BandBytes)
+    if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) >
+        BandBytes)
         return FormatDecoder::DecodeFrames(file, turn, sink, done);
 
     plan.Survey = false;

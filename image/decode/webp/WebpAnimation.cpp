@@ -32,15 +32,17 @@ std::uint32_t Le32(const std::uint8_t* p) { return Le24(p) | std::uint32_t{p[3]}
 
 struct Rect {
     std::uint32_t X = 0, Y = 0, Width = 0, Height = 0;
-    bool Contains(std::uint32_t x, std::uint32_t y) const { return x >= X && x < X + Width && y >= Y && y < Y + Height; }
+    bool Contains(std::uint32_t x, std::uint32_t y) const {
+        return x >= X && x < X + Width && y >= Y && y < Y + Height;
+    }
 };
 
 // One ANMF chunk: where its frame lies, how it is laid and let go, and its bitstream.
 struct FrameChunk {
     Rect Place;
-    bool Blend = true;               // alpha-blended over the canvas, else written over it
+    bool Blend = true;  // alpha-blended over the canvas, else written over it
     bool DisposeToBackground = false;
-    int DurationMs = 0;              // how long the frame is shown
+    int DurationMs = 0;  // how long the frame is shown
     const std::uint8_t* Data = nullptr;
     std::size_t Size = 0;
 };
@@ -114,7 +116,8 @@ class Canvas {
 public:
     // The system's zeroed pages: what no frame draws on costs nothing until it is read.
     Canvas(std::uint32_t width, std::uint32_t height)
-        : width_(width), height_(height),
+        : width_(width),
+          height_(height),
           pixels_(static_cast<std::uint32_t*>(std::calloc(std::size_t{width} * height, sizeof(std::uint32_t)))) {}
     bool Made() const { return pixels_ != nullptr; }
 
@@ -170,7 +173,9 @@ public:
             std::fill_n(pixels_.get() + std::size_t{r.Y + y} * width_ + r.X, r.Width, 0u);
     }
 
-    const std::uint8_t* Row(std::uint32_t y) const { return reinterpret_cast<const std::uint8_t*>(pixels_.get() + std::size_t{y} * width_); }
+    const std::uint8_t* Row(std::uint32_t y) const {
+        return reinterpret_cast<const std::uint8_t*>(pixels_.get() + std::size_t{y} * width_);
+    }
 
 private:
     bool Decode(const FrameChunk& frame, std::uint32_t* target, std::size_t stride, std::string& error) {
@@ -190,7 +195,7 @@ private:
             config.input.height == static_cast<int>(frame.Place.Height))
             return true;
         error = TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "a frame's data ends before the frame does"
-                                                                    : "a frame's data is broken");
+                                                                   : "a frame's data is broken");
         return false;
     }
 
@@ -228,7 +233,8 @@ private:
 
 }  // namespace
 
-DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink, MemoryShare& share) {
+DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink,
+                                   MemoryShare& share) {
     std::vector<std::uint8_t> bytes;
     std::string error;
     if (!ReadWhole(file, bytes, share, error)) return DecodeOutcome::Refused(error);
@@ -237,7 +243,8 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
     const std::uint32_t width = animation.Width, height = animation.Height;
     if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height));
-    if (width > MaxPictureSide || height > MaxPictureSide) return DecodeOutcome::Refused(SideTooLongText("WebP", width, height));
+    if (width > MaxPictureSide || height > MaxPictureSide)
+        return DecodeOutcome::Refused(SideTooLongText("WebP", width, height));
     const int frames = static_cast<int>(animation.Frames.size());
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, frames);
     for (const FrameChunk& f : animation.Frames)
@@ -255,7 +262,8 @@ DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientati
         decoded += std::uint64_t{chunk.Place.Width} * chunk.Place.Height;
         if (decoded > allowance)
             return DecodeOutcome::Refused("showing frame " + std::to_string(frame) + " takes decoding more than the " +
-                                              std::to_string(allowance / 1'000'000) + " megapixels a file of its size may ask for",
+                                              std::to_string(allowance / 1'000'000) +
+                                              " megapixels a file of its size may ask for",
                                           frames);
         WebPBitstreamFeatures features{};
         if (WebPGetFeatures(chunk.Data, chunk.Size, &features) != VP8_STATUS_OK)

@@ -29,8 +29,8 @@ DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientatio
         if (head.size() - before < more) break;  // the whole file is in
     }
     if (status != VP8_STATUS_OK)
-        return DecodeOutcome::Refused(
-            TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken"));
+        return DecodeOutcome::Refused(TruncatedText(
+            status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken"));
     int frames = 1;
     int delayMs = -1;
     if (features.has_animation) {

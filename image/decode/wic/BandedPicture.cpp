@@ -22,7 +22,8 @@ ComScope::~ComScope() {
     if (owned_) CoUninitialize();
 }
 
-BandedPicture::BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source, Orientation orientation)
+BandedPicture::BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source,
+                             Orientation orientation)
     : com_(std::move(com)), source_(std::move(source)), orientation_(orientation) {
     const std::int64_t w = source_->Width();
     const std::int64_t h = source_->Height();
@@ -30,7 +31,8 @@ BandedPicture::BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<Pixe
     across_ = orientation_.Transposed ? h : w;
     const std::int64_t budget = orientation_.Transposed ? ColumnBandBytes : RowBandBytes;
     const std::int64_t limit = orientation_.Transposed ? lines_ : RowBandMaxLines;
-    bandLines_ = std::clamp<std::int64_t>(budget / std::max<std::int64_t>(4 * across_, 1), 1, std::max<std::int64_t>(std::min(limit, lines_), 1));
+    bandLines_ = std::clamp<std::int64_t>(budget / std::max<std::int64_t>(4 * across_, 1), 1,
+                                          std::max<std::int64_t>(std::min(limit, lines_), 1));
     row_.resize(static_cast<std::size_t>(4 * across_));
 }
 
@@ -56,7 +58,8 @@ bool BandedPicture::LoadBandHolding(std::int64_t line) const {
     }
     band_.resize(static_cast<std::size_t>(4 * across_ * bandLines_));
     bandFirst_ = -1;
-    if (const HRESULT copied = source_->Copy(rect, stride, static_cast<UINT>(band_.size()), band_.data()); FAILED(copied)) {
+    if (const HRESULT copied = source_->Copy(rect, stride, static_cast<UINT>(band_.size()), band_.data());
+        FAILED(copied)) {
         error_ = copied;
         return false;
     }

@@ -23,27 +23,39 @@ namespace qelt::image {
 namespace {
 
 using Microsoft::WRL::ComPtr;
+using support::windows::SystemText;
 using wic::BandedPicture;
 using wic::ComScope;
 using wic::PixelSource;
-using support::windows::SystemText;
 
 // WIC's reason for a failure, in words; the system's own text, or the code, for the others.
 std::string WicReason(HRESULT result) {
     switch (result) {
-    case WINCODEC_ERR_COMPONENTNOTFOUND: return "no codec of this system reads its format";
-    case WINCODEC_ERR_UNKNOWNIMAGEFORMAT: return "its format is unknown";
-    case WINCODEC_ERR_BADHEADER: return "its header is broken";
-    case WINCODEC_ERR_BADIMAGE: return "its picture data is broken";
-    case WINCODEC_ERR_BADSTREAMDATA: return "its data is broken";
-    case WINCODEC_ERR_STREAMREAD:
-    case HRESULT_FROM_WIN32(ERROR_HANDLE_EOF): return "the data ends before the picture does";
-    case WINCODEC_ERR_FRAMEMISSING: return "a frame is missing";
-    case WINCODEC_ERR_IMAGESIZEOUTOFRANGE: return "its size is beyond what the codec reads";
-    case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT: return "its pixel format cannot be converted";
-    case WINCODEC_ERR_UNSUPPORTEDOPERATION: return "the codec does not support it";
-    case E_OUTOFMEMORY: return "the codec ran out of memory";
-    default: break;
+        case WINCODEC_ERR_COMPONENTNOTFOUND:
+            return "no codec of this system reads its format";
+        case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
+            return "its format is unknown";
+        case WINCODEC_ERR_BADHEADER:
+            return "its header is broken";
+        case WINCODEC_ERR_BADIMAGE:
+            return "its picture data is broken";
+        case WINCODEC_ERR_BADSTREAMDATA:
+            return "its data is broken";
+        case WINCODEC_ERR_STREAMREAD:
+        case HRESULT_FROM_WIN32(ERROR_HANDLE_EOF):
+            return "the data ends before the picture does";
+        case WINCODEC_ERR_FRAMEMISSING:
+            return "a frame is missing";
+        case WINCODEC_ERR_IMAGESIZEOUTOFRANGE:
+            return "its size is beyond what the codec reads";
+        case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
+            return "its pixel format cannot be converted";
+        case WINCODEC_ERR_UNSUPPORTEDOPERATION:
+            return "the codec does not support it";
+        case E_OUTOFMEMORY:
+            return "the codec ran out of memory";
+        default:
+            break;
     }
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
@@ -60,7 +72,9 @@ struct Opened {
     std::unique_ptr<DecodedPicture> Picture;
 };
 
-Opened Failure(std::string reason, int frames = 1) { return {DecodeOutcome::Refused(std::move(reason), frames), nullptr}; }
+Opened Failure(std::string reason, int frames = 1) {
+    return {DecodeOutcome::Refused(std::move(reason), frames), nullptr};
+}
 
 std::wstring Wide(const std::string& ansi) {
     const int length = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
@@ -95,7 +109,9 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     const std::uint8_t* Row(int y) const override {
-        return y < 0 || y >= height_ ? nullptr : rgba_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
+        return y < 0 || y >= height_
+                   ? nullptr
+                   : rgba_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
     }
 
 private:
@@ -111,8 +127,10 @@ unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, un
     PropVariantInit(&value);
     if (FAILED(reader->GetMetadataByName(name, &value))) return fallback;
     unsigned number = fallback;
-    if (value.vt == VT_UI1) number = value.bVal;
-    else if (value.vt == VT_UI2) number = value.uiVal;
+    if (value.vt == VT_UI1)
+        number = value.bVal;
+    else if (value.vt == VT_UI2)
+        number = value.uiVal;
     PropVariantClear(&value);
     return number;
 }
@@ -134,7 +152,8 @@ struct GifScreen {
 GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
     ComPtr<IWICMetadataQueryReader> reader;
     if (FAILED(decoder.GetMetadataQueryReader(&reader))) return {};
-    return {MetadataNumber(reader.Get(), L"/logscrdesc/Width", 0), MetadataNumber(reader.Get(), L"/logscrdesc/Height", 0)};
+    return {MetadataNumber(reader.Get(), L"/logscrdesc/Width", 0),
+            MetadataNumber(reader.Get(), L"/logscrdesc/Height", 0)};
 }
 
 // Frame `last` of a GIF as a viewer shows it: the frames up to it placed on the logical screen,
@@ -145,7 +164,8 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen,
     const std::size_t w = screen.Width, h = screen.Height;
     // The canvas, and at most as much again for what a frame covered and for one frame's pixels.
     auto memory = std::make_unique<MemoryShare>();
-    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal)) return Failure(refusal, frames);
+    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal))
+        return Failure(refusal, frames);
     std::vector<std::uint8_t> canvas(w * h * 4, 0);
     std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
     struct Area {
@@ -172,7 +192,8 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen,
         const std::size_t left = MetadataNumber(reader.Get(), L"/imgdesc/Left", 0);
         const std::size_t top = MetadataNumber(reader.Get(), L"/imgdesc/Top", 0);
         std::vector<BYTE> pixels(static_cast<std::size_t>(fw) * fh * 4);
-        if (const HRESULT copied = converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data());
+        if (const HRESULT copied =
+                converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data());
             FAILED(copied))
             return Failure(Damaged(copied), frames);
         // The part of the frame that lies on the screen.
@@ -196,8 +217,8 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen,
             }
         }
     }
-    return {DecodeOutcome::Decoded(frames),
-            std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h), std::move(canvas), std::move(memory))};
+    return {DecodeOutcome::Decoded(frames), std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h),
+                                                                              std::move(canvas), std::move(memory))};
 }
 
 // What stands in the way of opening `path` as a picture file, empty when nothing does; else
@@ -211,9 +232,12 @@ std::string FileProblemOf(const std::string& path, unsigned& orientation) {
     if (file == INVALID_HANDLE_VALUE) return SystemText(GetLastError());
     std::string problem;
     LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK) problem = "is not a regular file";  // a device could block or never end
-    else if (!GetFileSizeEx(file, &size)) problem = SystemText(GetLastError());
-    else if (size.QuadPart == 0) problem = "the file is empty";
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        problem = "is not a regular file";  // a device could block or never end
+    else if (!GetFileSizeEx(file, &size))
+        problem = SystemText(GetLastError());
+    else if (size.QuadPart == 0)
+        problem = "the file is empty";
     CloseHandle(file);
     if (!problem.empty()) return problem;
 
@@ -234,7 +258,8 @@ std::string FileProblemOf(const std::string& path, unsigned& orientation) {
 Opened Open(const std::string& path, int frameNumber) {
     if (path.empty()) return Failure("no file name given");
     unsigned exifOrientation = 1;
-    if (std::string problem = FileProblemOf(path, exifOrientation); !problem.empty()) return Failure(std::move(problem));
+    if (std::string problem = FileProblemOf(path, exifOrientation); !problem.empty())
+        return Failure(std::move(problem));
 
     auto com = std::make_shared<ComScope>();
     if (!com->Ready()) return Failure("the system's picture loader (COM) cannot start");
@@ -242,10 +267,12 @@ Opened Open(const std::string& path, int frameNumber) {
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
         return Failure("the system's picture loader (WIC) is not available");
     ComPtr<IWICStream> stream;
-    if (FAILED(factory->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_READ)))
+    if (FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_READ)))
         return Failure("the file cannot be read");
     ComPtr<IWICBitmapDecoder> decoder;
-    if (const HRESULT made = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+    if (const HRESULT made =
+            factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
         FAILED(made)) {
         // No codec of the system claims the file.
         Opened unclaimed = Failure(NotAPicture(made));
@@ -267,13 +294,15 @@ Opened Open(const std::string& path, int frameNumber) {
     if (static_cast<std::int64_t>(width) * height > MaxPicturePixels) return Failure(TooManyPixelsText(width, height));
 
     GUID container{};
-    const bool gif = SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatGif);
+    const bool gif =
+        SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatGif);
     // Read before the frames are composed: walking them may leave this frame's metadata behind.
     const int delayMs = gif ? GifDelayMs(*frame.Get()) : -1;
     if (gif) {
         // An animation's frames are often only the part that changed, placed somewhere on the screen.
         const GifScreen screen = GifScreenOf(*decoder.Get());
-        if (screen.Width != 0 && screen.Height != 0 && (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
+        if (screen.Width != 0 && screen.Height != 0 &&
+            (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
             if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
                 return Failure(TooManyPixelsText(screen.Width, screen.Height));
             Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
@@ -315,8 +344,9 @@ DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowS
         const std::uint8_t* row = picture.Row(y);
         if (row == nullptr) {
             const auto* banded = dynamic_cast<const BandedPicture*>(&picture);
-            return DecodeOutcome::Refused(banded != nullptr ? Damaged(banded->Error()) : TruncatedText("a row could not be read"),
-                                          opened.Outcome.Frames);
+            return DecodeOutcome::Refused(
+                banded != nullptr ? Damaged(banded->Error()) : TruncatedText("a row could not be read"),
+                opened.Outcome.Frames);
         }
         sink.Take(y, row);
     }

@@ -251,8 +251,8 @@ TEST_F(VirtualFiles, RecordingKeepsEveryLcdImageWithItsTime) {
         }
         previous = ms;
         std::string error;
-        const std::string png = platform::DisplayPng(
-            std::span<const std::uint8_t, 1024>(images[n].data(), 1024), error);
+        const std::string png =
+            platform::DisplayPng(std::span<const std::uint8_t, 1024>(images[n].data(), 1024), error);
         EXPECT_EQ(ReadText(folder / ("frame-00000" + std::to_string(n) + ".png")), png) << "frame " << n;
     }
     std::string more;
@@ -276,7 +276,8 @@ TEST(VirtualBus, ReportsGoOutNoFasterThanOneAMillisecond) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(3 * 33 - 1));
     EXPECT_EQ(hid.Controller().ReportsReceived().size(), 4u * 33u);
-    EXPECT_EQ(Bytes(hid.Controller().Display().begin(), hid.Controller().Display().end()), BufferBytes(buffer, 1, 1024));
+    EXPECT_EQ(Bytes(hid.Controller().Display().begin(), hid.Controller().Display().end()),
+              BufferBytes(buffer, 1, 1024));
 }
 
 }  // namespace

@@ -243,7 +243,8 @@ std::string ClearCodesBeforeThePixel(int clears) {
     put(5);
     if (used > 0) bytes += static_cast<char>(bits & 0xFF);
     out += '\x02';
-    for (std::size_t i = 0; i < bytes.size(); i += 255) out += static_cast<char>(std::min<std::size_t>(255, bytes.size() - i)) + bytes.substr(i, 255);
+    for (std::size_t i = 0; i < bytes.size(); i += 255)
+        out += static_cast<char>(std::min<std::size_t>(255, bytes.size() - i)) + bytes.substr(i, 255);
     return out + '\0' + ';';
 }
 
@@ -256,8 +257,9 @@ TEST(GifDecoderTest, RunsOfClearCodesPastWhatAnEncoderWritesAreRefused) {
     HeldRows past;
     const DecodeOutcome refused = DecodeGif(ClearCodesBeforeThePixel(20000), 0, past);
     EXPECT_FALSE(refused.Ok);
-    EXPECT_EQ(refused.Error, "frame 0's image data runs far longer than its 1 x 1 pixels need, longer than any encoder "
-                             "writes (runs of clear codes); it is damaged or made to stall decoders");
+    EXPECT_EQ(refused.Error,
+              "frame 0's image data runs far longer than its 1 x 1 pixels need, longer than any encoder "
+              "writes (runs of clear codes); it is damaged or made to stall decoders");
     EXPECT_EQ(PictureMemoryInUse(), 0u);
 }
 

@@ -29,12 +29,12 @@ TEST(WebpDecoder, ReducedSizeKeepsTwiceThePreviewEachWay) {
         bool Transposed;
         DecodedSize Expected;
     } cases[] = {
-        {673, 2000, false, {673, 2000}},     // narrower than twice the preview: whole
-        {1348, 668, false, {674, 334}},      // twice over exactly
-        {1347, 668, false, {1347, 668}},     // just short of it
-        {6000, 4000, false, {750, 500}},     // 8: 6000 / 8 >= 674, 6000 / 9 is not
-        {4000, 6000, true, {500, 750}},      // the same picture stored turned
-        {4000, 6000, false, {800, 1200}},    // shown tall: the width decides
+        {673, 2000, false, {673, 2000}},   // narrower than twice the preview: whole
+        {1348, 668, false, {674, 334}},    // twice over exactly
+        {1347, 668, false, {1347, 668}},   // just short of it
+        {6000, 4000, false, {750, 500}},   // 8: 6000 / 8 >= 674, 6000 / 9 is not
+        {4000, 6000, true, {500, 750}},    // the same picture stored turned
+        {4000, 6000, false, {800, 1200}},  // shown tall: the width decides
         {16383, 16383, false, {682, 682}},
     };
     for (const auto& c : cases)
@@ -50,7 +50,8 @@ struct Distance {
 
 Distance FromQtAveraged(const testing::HeldRows& rows, const QImage& full) {
     Distance distance;
-    const double sx = static_cast<double>(full.width()) / rows.Width(), sy = static_cast<double>(full.height()) / rows.Height();
+    const double sx = static_cast<double>(full.width()) / rows.Width(),
+                 sy = static_cast<double>(full.height()) / rows.Height();
     double sum = 0;
     for (int y = 0; y < rows.Height(); ++y)
         for (int x = 0; x < rows.Width(); ++x) {
@@ -74,8 +75,8 @@ TEST(WebpDecoder, UnscaledPicturesGiveQtsPixels) {
     for (const bool lossless : {false, true})
         for (const bool alpha : {false, true})
             for (const auto& [width, height] : {std::pair{301, 157}, std::pair{673, 333}, std::pair{1, 1}}) {
-                SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha " : " ") + std::to_string(width) +
-                             " x " + std::to_string(height));
+                SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha " : " ") +
+                             std::to_string(width) + " x " + std::to_string(height));
                 testing::ScratchFile file("still.webp");
                 file.Write(testing::WebpStill(width, height, lossless, alpha));
                 const QImage expected = testing::QtPixels(file.Path());
@@ -88,7 +89,9 @@ TEST(WebpDecoder, UnscaledPicturesGiveQtsPixels) {
                 ASSERT_EQ(rows.Width(), expected.width());
                 ASSERT_EQ(rows.Height(), expected.height());
                 for (int y = 0; y < rows.Height(); ++y)
-                    ASSERT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), static_cast<std::size_t>(width) * 4), 0) << "row " << y;
+                    ASSERT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), static_cast<std::size_t>(width) * 4),
+                              0)
+                        << "row " << y;
             }
 }
 
@@ -96,8 +99,8 @@ TEST(WebpDecoder, LargePicturesAreScaledWhileDecodingCloseToQtsFullDecode) {
     for (const bool lossless : {false, true})
         for (const bool alpha : {false, true})
             for (const auto& [width, height] : {std::pair{2100, 1400}, std::pair{2100, 2100}}) {
-                SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha " : " ") + std::to_string(width) +
-                             " x " + std::to_string(height));
+                SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha " : " ") +
+                             std::to_string(width) + " x " + std::to_string(height));
                 testing::ScratchFile file("large.webp");
                 file.Write(testing::WebpStill(width, height, lossless, alpha));
                 WebpDecoder decoder;
@@ -133,7 +136,8 @@ TEST(WebpDecoder, AnimationFramesAreQtsFrames) {
             const QImage expected = testing::QtPixels(file.Path(), frame);
             ASSERT_EQ(rows.Width(), expected.width());
             for (int y = 0; y < rows.Height(); ++y)
-                ASSERT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 120 * 4), 0) << "frame " << frame << " row " << y;
+                ASSERT_EQ(std::memcmp(rows.Row(y), expected.constScanLine(y), 120 * 4), 0)
+                    << "frame " << frame << " row " << y;
         }
         testing::HeldRows rows;
         const DecodeOutcome past = testing::DecodeFile(decoder, file.Path(), rows, 3);
