@@ -24,6 +24,18 @@ bool IsNumberWord(const std::string& arg) {
 
 }  // namespace
 
+std::string UnknownValue(const std::string& option, const std::string& value, const char* choices) {
+    return "unknown value '" + value + "' for " + option + ": use " + choices;
+}
+
+bool Choose(const ParsedArgs& parsed, const char* option, const char* choices, int& index, std::string& complaint) {
+    const std::string* value = parsed.Last(option);
+    if (value == nullptr) return true;
+    index = support::ListIndex(choices, *value);
+    if (index < 0) complaint = UnknownValue(option, *value, choices);
+    return index >= 0;
+}
+
 bool ParsedArgs::Has(const std::string& name) const { return Last(name) != nullptr; }
 
 const std::string* ParsedArgs::Last(const std::string& name) const {
@@ -59,11 +71,10 @@ std::string ReadSize(const ParsedArgs& parsed, image::DotSize& size) {
 }
 
 std::string ReadLayout(const ParsedArgs& parsed, image::ByteLayout& layout) {
-    const std::string* value = parsed.Last("--layout");
-    if (value == nullptr) return {};
-    const int index = support::ListIndex(LayoutChoices, *value);
-    if (index < 0) return "unknown value '" + *value + "' for --layout: use " + LayoutChoices;
-    layout = static_cast<image::ByteLayout>(index);
+    int index = 0;
+    std::string complaint;
+    if (!Choose(parsed, "--layout", LayoutChoices, index, complaint)) return complaint;
+    if (parsed.Has("--layout")) layout = static_cast<image::ByteLayout>(index);
     return {};
 }
 

@@ -73,18 +73,13 @@ std::string ReadFormatOptions(const ParsedArgs& parsed, ConvertOptions& options)
         options.OutputFormat != Format::Bin)
         return options.AllFrames ? "--all-frames writes one output: it is for --format c, asm and bin"
                                  : "several pictures go into one output only with --format c, asm or bin";
-    if (const std::string* value = parsed.Last("--directive")) {
-        if (support::ListIndex(DirectiveChoices, *value) < 0)
-            return "unknown value '" + *value + "' for --directive: use " + DirectiveChoices;
-        options.Directive = *value;
-    }
-    if (std::string complaint = ReadLayout(parsed, options.Layout); !complaint.empty()) return complaint;
-    if (const std::string* value = parsed.Last("--storage")) {
-        constexpr const char* Storages = "static|extern";  // in the order of image::Storage
-        const int index = support::ListIndex(Storages, *value);
-        if (index < 0) return "unknown value '" + *value + "' for --storage: use " + Storages;
-        options.Kind = static_cast<image::Storage>(index);
-    }
+    int index = 0;
+    std::string complaint;
+    if (!Choose(parsed, "--directive", DirectiveChoices, index, complaint)) return complaint;
+    if (const std::string* value = parsed.Last("--directive")) options.Directive = *value;
+    if (complaint = ReadLayout(parsed, options.Layout); !complaint.empty()) return complaint;
+    if (!Choose(parsed, "--storage", StorageChoices, index, complaint)) return complaint;
+    if (parsed.Has("--storage")) options.Kind = static_cast<image::Storage>(index);
     if (const std::string* value = parsed.Last("--name")) {
         if (!IsArrayName(*value)) return "--name takes a C identifier (letters, digits, _), not '" + *value + "'";
         options.Name = *value;

@@ -34,6 +34,9 @@ constexpr const char* FormatChoices = "hex|bin|asm|listing|c|pbm|xbm|png";
 // --layout's, in the order of image::ByteLayout, and --directive's.
 constexpr const char* LayoutChoices = "page-lsb|page-msb|rows-msb|rows-lsb";
 constexpr const char* DirectiveChoices = "DB|db|.db|.byte|dt";
+// --storage's, in the order of image::Storage, and play --input's.
+constexpr const char* StorageChoices = "static|extern";
+constexpr const char* InputChoices = "pbm|raw";
 
 // The help of one subcommand: its forms and its options, one line each.
 std::string CommandUsage(Command command);
@@ -47,6 +50,13 @@ struct ParsedArgs {
     bool Has(const std::string& name) const;
     const std::string* Last(const std::string& name) const;  // the value given last, or null
 };
+
+// The complaint for a value that is none of `choices` ("a|b|c").
+std::string UnknownValue(const std::string& option, const std::string& value, const char* choices);
+
+// The place of `option`'s last value among `choices` into `index` when the option is given; false
+// with the complaint when the value is none of them.
+bool Choose(const ParsedArgs& parsed, const char* option, const char* choices, int& index, std::string& complaint);
 
 // --zoom's value into `zoom` when given; empty on success, else the complaint.
 std::string ReadZoom(const ParsedArgs& parsed, int& zoom);

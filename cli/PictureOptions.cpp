@@ -11,21 +11,8 @@ namespace qelt::cli {
 
 namespace {
 
-std::string UnknownValue(const std::string& option, const std::string& value, const char* choices) {
-    return "unknown value '" + value + "' for " + option + ": use " + choices;
-}
-
 std::string OutOfRange(const std::string& option, const std::string& value, const char* range) {
     return option + " takes " + range + ", not '" + value + "'";
-}
-
-// Reads one option that picks from a list; false with a complaint when the value is none of them.
-bool Choose(const ParsedArgs& parsed, const char* option, const char* choices, int& index, std::string& complaint) {
-    const std::string* value = parsed.Last(option);
-    if (value == nullptr) return true;
-    index = support::ListIndex(choices, *value);
-    if (index < 0) complaint = UnknownValue(option, *value, choices);
-    return index >= 0;
 }
 
 bool Ranged(const ParsedArgs& parsed, const char* option, double low, double high, const char* range, double& out,

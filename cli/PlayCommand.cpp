@@ -100,10 +100,12 @@ std::string Parse(const Args& args, PlayRequest& request) {
     const bool stream = request.Sources.front() == "-";
     for (const std::string& source : request.Sources)
         if (source == "-" && request.Sources.size() > 1) return "standard input (-) plays alone";
-    if (const std::string* value = parsed.Last("--input")) {
+    if (parsed.Has("--input")) {
         if (!stream) return "--input is for standard input (-)";
-        if (*value != "pbm" && *value != "raw") return "unknown value '" + *value + "' for --input: use pbm|raw";
-        request.Input = *value == "raw" ? play::StreamFormat::Raw : play::StreamFormat::Pbm;
+        int index = 0;
+        std::string complaint;
+        if (!Choose(parsed, "--input", InputChoices, index, complaint)) return complaint;
+        request.Input = index == 1 ? play::StreamFormat::Raw : play::StreamFormat::Pbm;
     }
     if (stream && request.Input == play::StreamFormat::Raw && request.Fps == 0)
         return "--input raw needs --fps N: raw page images carry no time";
