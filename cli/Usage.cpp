@@ -12,7 +12,7 @@ constexpr unsigned PrepareOne = CommandConvert | CommandSend;
 
 const char* const Forms[] = {
     "  qelt [PICTURE]                            open the window (with PICTURE loaded)",
-    "  qelt convert PICTURE... [options]         write the page image of PICTURE (- reads stdin), or of each",
+    "  qelt convert PICTURE... [options]         write the page image of PICTURE (- reads stdin), or of a set into one",
     "  qelt send lcd PICTURE [options]           show PICTURE on the display",
     "  qelt send eprom SLOT PICTURE... [options] store PICTUREs in EEPROM slots from SLOT (0 to 63)",
     "  qelt send show                            show what the EEPROM holds",
