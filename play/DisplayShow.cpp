@@ -27,6 +27,7 @@ DisplayShow::~DisplayShow() {
 }
 
 bool DisplayShow::Show(const image::DisplayBuffer& page) {
+    searched_ = true;
     lines_.BeginFrame();
     buffer_ = page;
     buttons_.Lcd();
@@ -40,6 +41,8 @@ bool DisplayShow::Show(const image::DisplayBuffer& page) {
 void DisplayShow::Close() {
     if (closed_) return;
     closed_ = true;
+    // A source that gave no frame left the controller untouched: there is nothing to close.
+    if (!searched_) return;
     lines_.BeginFrame();
     link_.CloseDeviceHandles();
 }

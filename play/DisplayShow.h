@@ -32,7 +32,8 @@ public:
     // False when the controller is missing or a report of the frame did not go out whole; the
     // frame's log lines have been written then.
     bool Show(const image::DisplayBuffer& page) override;
-    // Closes the handles, with their log lines when every call is written.
+    // Closes the handles, with their log lines when every call is written; nothing when no frame
+    // was ever shown, so no search was made.
     void Close();
 
     device::DeviceLink& Link() { return link_; }
@@ -69,6 +70,7 @@ private:
         void SetListIndex(int) override {}
     } slot_;
     commands::ControllerCommands buttons_;
+    bool searched_ = false;  // a frame was shown, so the search and open were made
     bool closed_ = false;
 };
 

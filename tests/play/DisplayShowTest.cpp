@@ -121,5 +121,18 @@ TEST(DisplayShow, WithoutAControllerNothingIsPlayed) {
     EXPECT_EQ(Count(lines, "GetHidGuid"), 1) << "the search is logged";
 }
 
+// A stream whose first frame is broken never reaches the controller, so nothing is closed or logged.
+TEST(DisplayShow, ASourceWithNoFrameLeavesTheControllerAndTheLogAlone) {
+    platform::VirtualControllerPlatform hid;
+    std::vector<std::string> lines;
+    {
+        DisplayShow show(hid, LogDetail::FirstFrame, [&](const std::string& line) { lines.push_back(line); });
+        PageList source({});
+        EXPECT_EQ(PlayAll(source, show).Shown, 0);
+        show.Close();
+    }
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
 }  // namespace
 }  // namespace qelt::play
