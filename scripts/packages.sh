@@ -14,7 +14,7 @@ qelt_packaging_packages="dpkg-dev file desktop-file-utils appstream groff-base b
 # What bench/compare.sh and bench/hostile-pictures.sh run beside qelt (never the tests): hyperfine and
 # GNU time; the format libraries' own tools, which make the pictures and give the JPEG floor; the
 # peers; Xvfb for the window's start.
-qelt_bench_packages="hyperfine time jq libjpeg-turbo-progs netpbm libvips-tools graphicsmagick python3-pil imagemagick xvfb"
+qelt_bench_packages="hyperfine time jq libjpeg-turbo-progs netpbm libvips-tools graphicsmagick python3-pil imagemagick xvfb webp"
 
 # The fuzz preset's clang and its libFuzzer runtime; the version is named only in CMakePresets.json.
 qelt_clang_packages() {

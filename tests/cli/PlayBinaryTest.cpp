@@ -2,6 +2,7 @@
 // when, and how the play ends.
 #include "tests/cli/ProcessRun.h"
 #include "tests/image/GifFile.h"
+#include "tests/image/decode/webp/WebpWriter.h"
 
 #include <QImage>
 #include <QProcess>
@@ -131,6 +132,17 @@ protected:
     std::filesystem::path dir_;
 };
 
+std::string WebpOf(const std::vector<QImage>& frames, const std::vector<int>& delaysCs) {
+    std::vector<std::vector<std::uint8_t>> rgba;
+    std::vector<int> durations;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const QImage image = frames[k].convertToFormat(QImage::Format_RGBA8888);
+        rgba.emplace_back(image.constBits(), image.constBits() + image.sizeInBytes());
+        durations.push_back(10 * delaysCs[k]);
+    }
+    return image::testing::WebpAnimationOf(frames[0].width(), frames[0].height(), rgba, durations, true);
+}
+
 TEST_F(PlayEndToEnd, AnAnimationPlaysInItsTimeAndEveryFrameIsWhatConvertMakesOfIt) {
     std::vector<QImage> frames;
     std::vector<int> delays;
@@ -138,26 +150,37 @@ TEST_F(PlayEndToEnd, AnAnimationPlaysInItsTimeAndEveryFrameIsWhatConvertMakesOfI
         frames.push_back(Numbered(n, 160, 100));
         delays.push_back(6 + n % 3 * 2);  // 60, 80 and 100 ms
     }
-    WriteFile("moving.gif", image::testing::GifFile(frames, delays));
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } animations[] = {{"moving.gif", image::testing::GifFile(frames, delays)}, {"moving.webp", WebpOf(frames, delays)}};
     const QStringList preparation = {"--fit", "contain", "--inverse", "--flip", "h"};
-
-    const Outcome played = Qelt(QStringList{"play", "moving.gif"} + preparation);
-    ASSERT_EQ(played.code, 0) << played.err;
-    EXPECT_NE(played.out.find("60 frames shown, 0 dropped"), std::string::npos) << played.out;
-    const std::vector<Recorded> times = Times();
-    ASSERT_EQ(times.size(), 60u);
-    double due = 0;
-    for (int n = 0; n < 60; ++n) {
-        EXPECT_EQ(times[std::size_t(n)].Frame, n);
-        EXPECT_NEAR(times[std::size_t(n)].Ms / 1000, due, Tolerance) << "frame " << n;
-        due += delays[std::size_t(n)] / 100.0;
-    }
-    for (int n = 0; n < 60; ++n) {
-        const Outcome converted =
-            Qelt(QStringList{"convert", "moving.gif", "--frame", QString::number(n), "--format", "png", "--zoom", "4"} +
-                 preparation);
-        ASSERT_EQ(converted.code, 0) << converted.err;
-        EXPECT_EQ(RecordedBytes(n), converted.out) << "frame " << n;
+    for (const auto& animation : animations) {
+        SCOPED_TRACE(animation.Name);
+        ASSERT_FALSE(animation.Bytes.empty());
+        WriteFile(animation.Name, animation.Bytes);
+        std::filesystem::remove_all(dir_ / "record");
+        const Outcome played = Qelt(QStringList{"play", animation.Name} + preparation);
+        ASSERT_EQ(played.code, 0) << played.err;
+        EXPECT_NE(played.out.find("60 frames shown, 0 dropped"), std::string::npos) << played.out;
+        const std::vector<Recorded> times = Times();
+        ASSERT_EQ(times.size(), 60u);
+        double due = 0;
+        for (int n = 0; n < 60; ++n) {
+            EXPECT_EQ(times[std::size_t(n)].Frame, n);
+            EXPECT_NEAR(times[std::size_t(n)].Ms / 1000, due, Tolerance) << "frame " << n;
+            due += delays[std::size_t(n)] / 100.0;
+        }
+        for (int n = 0; n < 60; ++n) {
+            const Outcome converted = Qelt(QStringList{"convert", animation.Name, "--frame", QString::number(n),
+                                                       "--format", "png", "--zoom", "4"} +
+                                           preparation);
+            ASSERT_EQ(converted.code, 0) << converted.err;
+            EXPECT_EQ(RecordedBytes(n), converted.out) << "frame " << n;
+            if (n > 0) {
+                EXPECT_NE(RecordedBytes(n), RecordedBytes(n - 1)) << "frame " << n << " moved on";
+            }
+        }
     }
 }
 

@@ -52,6 +52,17 @@ inline DecodeOutcome DecodeFile(FormatDecoder& decoder, const std::string& path,
     return outcome;
 }
 
+// Every frame in one walk, as the dispatcher asks for them.
+inline DecodeOutcome DecodeFramesOfFile(FormatDecoder& decoder, const std::string& path, RowSink& sink,
+                                        const FrameDone& done) {
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (stream == nullptr) return {false, "cannot open " + path, 1};
+    PictureFile file{stream, static_cast<std::uint64_t>(std::filesystem::file_size(path))};
+    DecodeOutcome outcome = decoder.DecodeFrames(file, {}, sink, done);
+    std::fclose(stream);
+    return outcome;
+}
+
 // Frame `frame` as Qt reads it today: no orientation applied, straight RGBA; null when Qt refuses.
 inline QImage QtPixels(const std::string& path, int frame = 0) {
     QImageReader reader(QString::fromStdString(path));

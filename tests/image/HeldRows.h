@@ -1,4 +1,4 @@
-// A sink that keeps every row a decoder hands over, for tests that look at the pixels themselves.
+// Sinks that keep every row a decoder hands over, for tests that look at the pixels themselves.
 #pragma once
 
 #include "image/decode/DecodedPicture.h"
@@ -50,6 +50,22 @@ private:
     int begins_ = 0;
     int strayRows_ = 0;
     int repeatedRows_ = 0;
+};
+
+// Hands each frame of a walk through an animation to a HeldRows of its own.
+class FrameByFrame final : public RowSink {
+public:
+    void Begin(const RowLayout& layout) override {
+        frames_.emplace_back();
+        frames_.back().Begin(layout);
+    }
+    bool Wants(int y) const override { return frames_.back().Wants(y); }
+    void Take(int y, const std::uint8_t* rgba) override { frames_.back().Take(y, rgba); }
+    bool Complete() const override { return !frames_.empty() && frames_.back().Complete(); }
+    const std::vector<HeldRows>& Frames() const { return frames_; }
+
+private:
+    std::vector<HeldRows> frames_;
 };
 
 }  // namespace qelt::image::testing

@@ -50,14 +50,22 @@ void ModuleDecoder::Load() {
                "); reinstall qelt to open " + name_ + " pictures";
 }
 
-DecodeOutcome ModuleDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+FormatDecoder* ModuleDecoder::Loaded() {
     std::call_once(loaded_, [this] { Load(); });
-    if (decoder_ == nullptr) {
-        DecodeOutcome outcome;
-        outcome.Error = failure_;
-        return outcome;
-    }
-    return decoder_->Decode(file, frame, turn, sink);
+    return decoder_.get();
+}
+
+DecodeOutcome ModuleDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    FormatDecoder* decoder = Loaded();
+    if (decoder == nullptr) return DecodeOutcome::Refused(failure_);
+    return decoder->Decode(file, frame, turn, sink);
+}
+
+DecodeOutcome ModuleDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                                          const FrameDone& done) {
+    FormatDecoder* decoder = Loaded();
+    if (decoder == nullptr) return DecodeOutcome::Refused(failure_);
+    return decoder->DecodeFrames(file, turn, sink, done);
 }
 
 }  // namespace qelt::image

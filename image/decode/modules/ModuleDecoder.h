@@ -24,8 +24,13 @@ public:
     const char* Name() const override { return name_; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override { return claims_(head, length); }
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+    // The module's own walk through the frames, where it has one.
+    DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                               const FrameDone& done) override;
 
 private:
+    // The module's decoder, loaded the first time; null with failure_ saying why.
+    FormatDecoder* Loaded();
     void Load();
 
     const char* name_;

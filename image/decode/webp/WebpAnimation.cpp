@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qelt::image::webp {
@@ -231,56 +232,118 @@ private:
     bool first_ = true;
 };
 
+// The animation read and checked, then laid frame by frame on one canvas in order.
+class Walk {
+public:
+    Walk(const PictureFile& file, MemoryShare& share) : file_(file), share_(share) {}
+
+    // Reads the container and checks the canvas's size; a failure is the outcome to return.
+    std::optional<DecodeOutcome> Read() {
+        std::string error;
+        if (!ReadWhole(file_, bytes_, share_, error)) return DecodeOutcome::Refused(error);
+        if (std::string broken = ReadContainer(bytes_, animation_); !broken.empty())
+            return DecodeOutcome::Refused(broken);
+        const std::uint32_t width = animation_.Width, height = animation_.Height;
+        if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
+            return DecodeOutcome::Refused(TooManyPixelsText(width, height));
+        if (width > MaxPictureSide || height > MaxPictureSide)
+            return DecodeOutcome::Refused(SideTooLongText("WebP", width, height));
+        return std::nullopt;
+    }
+
+    // Checks where the frames lie and makes the canvas; a failure is the outcome to return.
+    std::optional<DecodeOutcome> Start() {
+        const std::uint32_t width = animation_.Width, height = animation_.Height;
+        std::string error;
+        for (const FrameChunk& f : animation_.Frames)
+            if (f.Place.X + std::uint64_t{f.Place.Width} > width || f.Place.Y + std::uint64_t{f.Place.Height} > height)
+                return DecodeOutcome::Refused(TruncatedText("a frame reaches past the canvas"), Frames());
+        // One canvas; a frame that is blended is decoded beside it.
+        if (!share_.Take(std::uint64_t{width} * height * 4, error)) return DecodeOutcome::Refused(error, Frames());
+        canvas_.emplace(width, height);
+        if (!canvas_->Made()) return DecodeOutcome::Refused("the system refused the canvas's memory", Frames());
+        allowance_ = DecodeAllowance(bytes_.size());
+        return std::nullopt;
+    }
+
+    int Frames() const { return static_cast<int>(animation_.Frames.size()); }
+
+    // Lays the next frame over those before it, `shown` the frame asked for (for the message); a
+    // failure is the outcome to return.
+    std::optional<DecodeOutcome> LayNext(int shown) {
+        const int f = laid_++;
+        const FrameChunk& chunk = animation_.Frames[static_cast<std::size_t>(f)];
+        // The frames up to one shown decode together at most the allowance, shown alone or in a walk.
+        decoded_ += std::uint64_t{chunk.Place.Width} * chunk.Place.Height;
+        if (decoded_ > allowance_)
+            return DecodeOutcome::Refused("showing frame " + std::to_string(shown) + " takes decoding more than the " +
+                                              std::to_string(allowance_ / 1'000'000) +
+                                              " megapixels a file of its size may ask for",
+                                          Frames());
+        WebPBitstreamFeatures features{};
+        if (WebPGetFeatures(chunk.Data, chunk.Size, &features) != VP8_STATUS_OK)
+            return DecodeOutcome::Refused(TruncatedText("frame " + std::to_string(f) + " is broken"), Frames());
+        std::string error;
+        // libwebp holds a lossless frame whole while it decodes it.
+        MemoryShare working;
+        if (features.format == 2 && !working.Take(std::uint64_t{chunk.Place.Width} * chunk.Place.Height * 4, error))
+            return DecodeOutcome::Refused(error, Frames());
+        if (f > 0) canvas_->LetGo();
+        if (!canvas_->Lay(chunk, features.has_alpha != 0, share_, error))
+            return DecodeOutcome::Refused(error, Frames());
+        return std::nullopt;
+    }
+
+    // The canvas as the frames laid so far leave it, into `sink`.
+    void HandOver(Orientation turn, RowSink& sink) const {
+        const std::uint32_t height = animation_.Height;
+        sink.Begin({static_cast<int>(animation_.Width), static_cast<int>(height), turn});
+        for (std::uint32_t y = 0; y < height; ++y)
+            if (sink.Wants(static_cast<int>(y))) sink.Take(static_cast<int>(y), canvas_->Row(y));
+    }
+
+    int DurationMs(int frame) const { return animation_.Frames[static_cast<std::size_t>(frame)].DurationMs; }
+
+private:
+    const PictureFile& file_;
+    MemoryShare& share_;
+    std::vector<std::uint8_t> bytes_;
+    Container animation_;
+    std::optional<Canvas> canvas_;
+    std::uint64_t allowance_ = 0;
+    std::uint64_t decoded_ = 0;
+    int laid_ = 0;
+};
+
 }  // namespace
 
 DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink,
                                    MemoryShare& share) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!ReadWhole(file, bytes, share, error)) return DecodeOutcome::Refused(error);
-    Container animation;
-    if (std::string broken = ReadContainer(bytes, animation); !broken.empty()) return DecodeOutcome::Refused(broken);
-    const std::uint32_t width = animation.Width, height = animation.Height;
-    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
-        return DecodeOutcome::Refused(TooManyPixelsText(width, height));
-    if (width > MaxPictureSide || height > MaxPictureSide)
-        return DecodeOutcome::Refused(SideTooLongText("WebP", width, height));
-    const int frames = static_cast<int>(animation.Frames.size());
+    Walk walk(file, share);
+    if (std::optional<DecodeOutcome> failed = walk.Read()) return *failed;
+    const int frames = walk.Frames();
     if (frame < 0 || frame >= frames) return DecodeOutcome::NoSuchFrame(frame, frames);
-    for (const FrameChunk& f : animation.Frames)
-        if (f.Place.X + std::uint64_t{f.Place.Width} > width || f.Place.Y + std::uint64_t{f.Place.Height} > height)
-            return DecodeOutcome::Refused(TruncatedText("a frame reaches past the canvas"), frames);
-
-    // One canvas; a frame that is blended is decoded beside it.
-    if (!share.Take(std::uint64_t{width} * height * 4, error)) return DecodeOutcome::Refused(error, frames);
-    Canvas canvas(width, height);
-    if (!canvas.Made()) return DecodeOutcome::Refused("the system refused the canvas's memory", frames);
-    std::uint64_t decoded = 0;
-    const std::uint64_t allowance = DecodeAllowance(bytes.size());
-    for (int f = 0; f <= frame; ++f) {
-        const FrameChunk& chunk = animation.Frames[static_cast<std::size_t>(f)];
-        decoded += std::uint64_t{chunk.Place.Width} * chunk.Place.Height;
-        if (decoded > allowance)
-            return DecodeOutcome::Refused("showing frame " + std::to_string(frame) + " takes decoding more than the " +
-                                              std::to_string(allowance / 1'000'000) +
-                                              " megapixels a file of its size may ask for",
-                                          frames);
-        WebPBitstreamFeatures features{};
-        if (WebPGetFeatures(chunk.Data, chunk.Size, &features) != VP8_STATUS_OK)
-            return DecodeOutcome::Refused(TruncatedText("frame " + std::to_string(f) + " is broken"), frames);
-        // libwebp holds a lossless frame whole while it decodes it.
-        MemoryShare working;
-        if (features.format == 2 && !working.Take(std::uint64_t{chunk.Place.Width} * chunk.Place.Height * 4, error))
-            return DecodeOutcome::Refused(error, frames);
-        if (f > 0) canvas.LetGo();
-        if (!canvas.Lay(chunk, features.has_alpha != 0, share, error)) return DecodeOutcome::Refused(error, frames);
-    }
-    sink.Begin({static_cast<int>(width), static_cast<int>(height), turn});
-    for (std::uint32_t y = 0; y < height; ++y)
-        if (sink.Wants(static_cast<int>(y))) sink.Take(static_cast<int>(y), canvas.Row(y));
+    if (std::optional<DecodeOutcome> failed = walk.Start()) return *failed;
+    for (int f = 0; f <= frame; ++f)
+        if (std::optional<DecodeOutcome> failed = walk.LayNext(frame)) return *failed;
+    walk.HandOver(turn, sink);
     DecodeOutcome outcome = DecodeOutcome::Decoded(frames);
-    outcome.DelayMs = animation.Frames[static_cast<std::size_t>(frame)].DurationMs;
+    outcome.DelayMs = walk.DurationMs(frame);
     return outcome;
+}
+
+DecodeOutcome DecodeAnimationFrames(const PictureFile& file, Orientation turn, RowSink& sink, MemoryShare& share,
+                                    const FrameDone& done) {
+    Walk walk(file, share);
+    if (std::optional<DecodeOutcome> failed = walk.Read()) return *failed;
+    if (std::optional<DecodeOutcome> failed = walk.Start()) return *failed;
+    for (int f = 0; f < walk.Frames(); ++f) {
+        if (std::optional<DecodeOutcome> failed = walk.LayNext(f)) return *failed;
+        walk.HandOver(turn, sink);
+        if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), walk.Frames());
+        if (!done(f, walk.DurationMs(f))) break;
+    }
+    return DecodeOutcome::Decoded(walk.Frames());
 }
 
 }  // namespace qelt::image::webp

@@ -15,4 +15,9 @@ namespace qelt::image::webp {
 DecodeOutcome DecodeAnimationFrame(const PictureFile& file, int frame, Orientation turn, RowSink& sink,
                                    MemoryShare& share);
 
+// Every frame in order into `sink`, each laid once over the ones before, as
+// FormatDecoder::DecodeFrames promises.
+DecodeOutcome DecodeAnimationFrames(const PictureFile& file, Orientation turn, RowSink& sink, MemoryShare& share,
+                                    const FrameDone& done);
+
 }  // namespace qelt::image::webp

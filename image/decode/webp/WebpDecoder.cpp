@@ -13,24 +13,37 @@
 
 namespace qelt::image {
 
-DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
-    MemoryShare share;
+namespace {
+
+// The features (size, alpha, animation) from the first chunks of `file`, read into `head` until
+// they are known; empty, or why the file is refused.
+std::string ReadFeatures(const PictureFile& file, MemoryShare& share, std::vector<std::uint8_t>& head,
+                         WebPBitstreamFeatures& features) {
     std::string error;
-    // The features (size, alpha, animation) lie in the first chunks; read until they are known.
-    std::vector<std::uint8_t> head;
-    WebPBitstreamFeatures features{};
     VP8StatusCode status = VP8_STATUS_NOT_ENOUGH_DATA;
     for (std::size_t want = 4096; status == VP8_STATUS_NOT_ENOUGH_DATA; want *= 2) {
         const std::size_t more = want - head.size();
-        if (!share.Take(more, error)) return DecodeOutcome::Refused(error);
+        if (!share.Take(more, error)) return error;
         const std::size_t before = head.size();
-        if (!webp::ReadMore(file, more, head)) return DecodeOutcome::Refused("the file could not be read");
+        if (!webp::ReadMore(file, more, head)) return "the file could not be read";
         status = WebPGetFeatures(head.data(), head.size(), &features);
         if (head.size() - before < more) break;  // the whole file is in
     }
     if (status != VP8_STATUS_OK)
-        return DecodeOutcome::Refused(TruncatedText(
-            status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header" : "the WebP header is broken"));
+        return TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header"
+                                                                  : "the WebP header is broken");
+    return {};
+}
+
+}  // namespace
+
+DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
+    MemoryShare share;
+    std::string error;
+    std::vector<std::uint8_t> head;
+    WebPBitstreamFeatures features{};
+    if (std::string refused = ReadFeatures(file, share, head, features); !refused.empty())
+        return DecodeOutcome::Refused(refused);
     int frames = 1;
     int delayMs = -1;
     if (features.has_animation) {
@@ -49,6 +62,21 @@ DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientatio
     DecodeOutcome outcome = DecodeOutcome::Decoded(frames);
     outcome.DelayMs = delayMs;
     return outcome;
+}
+
+DecodeOutcome WebpDecoder::DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                                        const FrameDone& done) {
+    bool animated = false;
+    {
+        MemoryShare share;
+        std::vector<std::uint8_t> head;
+        WebPBitstreamFeatures features{};
+        animated = ReadFeatures(file, share, head, features).empty() && features.has_animation;
+    }
+    // A still, or a file that fails, as Decode takes it.
+    if (!animated) return FormatDecoder::DecodeFrames(file, turn, sink, done);
+    MemoryShare share;
+    return webp::DecodeAnimationFrames(file, turn, sink, share, done);
 }
 
 }  // namespace qelt::image

@@ -1,5 +1,5 @@
 // WebP pictures over libwebp: stills scaled while decoding to what the preview needs,
-// animations frame by frame.
+// animations composed on one canvas.
 #pragma once
 
 #include "image/decode/FormatDecoder.h"
@@ -18,6 +18,9 @@ public:
     const char* Name() const override { return "WebP"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override { return IsWebpHead(head, length); }
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
+    // An animation's frames in one walk, each composed once.
+    DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
+                               const FrameDone& done) override;
 };
 
 }  // namespace qelt::image

@@ -214,22 +214,6 @@ TEST(GifParityTest, EveryFrameHasQtsPixels) {
     }
 }
 
-// Hands each frame to a HeldRows of its own.
-class FrameByFrame final : public RowSink {
-public:
-    void Begin(const RowLayout& layout) override {
-        frames_.emplace_back();
-        frames_.back().Begin(layout);
-    }
-    bool Wants(int y) const override { return frames_.back().Wants(y); }
-    void Take(int y, const std::uint8_t* rgba) override { frames_.back().Take(y, rgba); }
-    bool Complete() const override { return !frames_.empty() && frames_.back().Complete(); }
-    const std::vector<HeldRows>& Frames() const { return frames_; }
-
-private:
-    std::vector<HeldRows> frames_;
-};
-
 TEST(GifParityTest, AllFramesInOneWalkHaveQtsPixels) {
     for (const ParityCase& c : Cases()) {
         SCOPED_TRACE(c.Name);

@@ -38,9 +38,10 @@ inline std::string WebpStill(int width, int height, bool lossless, bool alpha, i
     return bytes;
 }
 
-// `frames` frames of width x height, the pattern moved a little further right in each (the encoder
-// keeps only the part that changed), fading out to the right with `alpha`; empty on failure.
-inline std::string WebpAnimation(int width, int height, int frames, bool lossless, bool alpha = false) {
+// An animation of `frames` (straight RGBA, width x height each), frame k shown for
+// durationsMs[k]; the encoder keeps of each frame only the part that changed. Empty on failure.
+inline std::string WebpAnimationOf(int width, int height, const std::vector<std::vector<std::uint8_t>>& frames,
+                                   const std::vector<int>& durationsMs, bool lossless) {
     WebPAnimEncoderOptions options;
     WebPAnimEncoderOptionsInit(&options);
     options.allow_mixed = 0;
@@ -50,18 +51,19 @@ inline std::string WebpAnimation(int width, int height, int frames, bool lossles
     WebPConfigInit(&config);
     config.lossless = lossless ? 1 : 0;
     bool ok = true;
-    for (int f = 0; f < frames && ok; ++f) {
+    int timestamp = 0;
+    for (std::size_t f = 0; f < frames.size() && ok; ++f) {
         WebPPicture picture;
         WebPPictureInit(&picture);
         picture.width = width;
         picture.height = height;
         picture.use_argb = 1;
-        std::vector<std::uint8_t> rgba = WebpPattern(width, height, alpha, f);
-        ok = WebPPictureImportRGBA(&picture, rgba.data(), width * 4) &&
-             WebPAnimEncoderAdd(encoder, &picture, f * 100, &config);
+        ok = WebPPictureImportRGBA(&picture, frames[f].data(), width * 4) &&
+             WebPAnimEncoderAdd(encoder, &picture, timestamp, &config);
+        timestamp += durationsMs[f];
         WebPPictureFree(&picture);
     }
-    ok = ok && WebPAnimEncoderAdd(encoder, nullptr, frames * 100, &config);
+    ok = ok && WebPAnimEncoderAdd(encoder, nullptr, timestamp, &config);
     WebPData data;
     WebPDataInit(&data);
     ok = ok && WebPAnimEncoderAssemble(encoder, &data);
@@ -69,6 +71,14 @@ inline std::string WebpAnimation(int width, int height, int frames, bool lossles
     WebPDataClear(&data);
     WebPAnimEncoderDelete(encoder);
     return bytes;
+}
+
+// `frames` frames of width x height, the pattern moved a little further right in each, fading out
+// to the right with `alpha`, 100 ms each; empty on failure.
+inline std::string WebpAnimation(int width, int height, int frames, bool lossless, bool alpha = false) {
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int f = 0; f < frames; ++f) pictures.push_back(WebpPattern(width, height, alpha, f));
+    return WebpAnimationOf(width, height, pictures, std::vector<int>(static_cast<std::size_t>(frames), 100), lossless);
 }
 
 }  // namespace qelt::image::testing
