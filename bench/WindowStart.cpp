@@ -1,29 +1,14 @@
-// qelt_window_start: starts the Qelt window as `qelt` does and ends once it has been painted once,
-// so that its start to shown can be timed as a whole process.
+// qelt_window_start: the window program qelt-window itself (the same start, decoder and libraries),
+// ended once its window has been painted, so that its start to shown can be timed as a whole process.
+#include "app/WindowMain.h"
 #include "bench/EndWhenPainted.h"
 
-#include "app/qt/QtWindow.h"
-#include "testing/qt/QtPictureDecoder.h"
-#include "backends/Backends.h"
+#include <QCoreApplication>
 
-#include <QApplication>
+namespace {
+// Runs as the window program's QApplication is made, before the window exists.
+void EndWhenShown() { qelt::bench::EndApplicationWhenPainted(); }
+Q_COREAPP_STARTUP_FUNCTION(EndWhenShown)
+}  // namespace
 
-#include <cstdlib>
-#include <iostream>
-
-int main(int argc, char** argv) {
-    std::string error;
-    auto platform = qelt::backends::CreatePlatform(qelt::backends::SelectedBackendName(), error);
-    if (!platform) {
-        std::cerr << "qelt_window_start: " << error << '\n';
-        return 2;
-    }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Qelt");
-    qelt::image::QtPictureDecoder decoder;
-    qelt::app::QtWindow window(*platform, decoder);
-    qelt::bench::EndWhenPainted end;
-    window.View.installEventFilter(&end);
-    window.Form.Load();
-    return QApplication::exec();
-}
+int main(int argc, char** argv) { return qelt::app::RunWindow(argc, argv); }

@@ -507,15 +507,15 @@ csv="$work/window.csv"
 echo "| start-up | time | floor | ratio |"
 echo "|---|---:|---:|---:|"
 if hyperfine -N --style none --warmup 2 --min-runs "$runs" "${most[@]}" --export-csv "$csv" -n window "$bench/qelt_window_start" \
-    -n floor "$bench/qelt_floor_window" -n caption "$bench/qelt_floor_window --caption" >/dev/null 2>>"$work/hyperfine.log"; then
+    -n floor "$bench/qelt_floor_window" -n empty "$bench/qelt_floor_window --empty" >/dev/null 2>>"$work/hyperfine.log"; then
     mean() { awk -F, -v n="$1" '$1 == n { print $2 }' "$csv"; }
     wf="$(ratio "$(mean window)" "$(mean floor)")"
     verdict=NO
     at_most "$wf" 1.1 && verdict=yes
-    echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt Widgets window |" \
+    echo "| window start to shown ($QT_QPA_PLATFORM) against a bare Qt window with the same controls |" \
          "$(ms "$(mean window)") | $(ms "$(mean floor)") | $wf $verdict (goal <= 1.1) |"
-    echo "| the same against a bare window with one captioned button |" \
-         "$(ms "$(mean window)") | $(ms "$(mean caption)") | $(ratio "$(mean window)" "$(mean caption)") |"
+    echo "| the same against an empty Qt window, which loads no font |" \
+         "$(ms "$(mean window)") | $(ms "$(mean empty)") | $(ratio "$(mean window)" "$(mean empty)") |"
 else
     echo "| window start | failed | | |"
 fi
