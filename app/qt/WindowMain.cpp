@@ -1,13 +1,13 @@
 #include "app/WindowMain.h"
 
 #include "app/qt/DisplayStart.h"
+#include "app/qt/LateWindowIcon.h"
 #include "app/qt/QtWindow.h"
 #include "app/qt/SignalClose.h"
 #include "image/decode/files/FilePictures.h"
 #include "backends/Backends.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <iostream>
 
@@ -29,9 +29,9 @@ int RunWindow(int argc, char** argv) {
     QApplication::setApplicationName("Qelt");
     // The desktop matches the window to the installed qelt.desktop and its icon by these names.
     QGuiApplication::setDesktopFileName("qelt");
-    QApplication::setWindowIcon(QIcon::fromTheme("qelt"));
     const std::unique_ptr<image::PictureDecoder> decoder = image::MakeFilePictureDecoder();
     QtWindow window(*platform, *decoder);
+    LateWindowIcon icon(window.View, "qelt");
     SignalClose signalClose(window.View);
     window.Form.Load();
     // Qt has taken its own options out of the arguments: what is left first is a picture to open
