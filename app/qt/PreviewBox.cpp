@@ -8,12 +8,14 @@ namespace {
 constexpr int BorderPixels = 2;  // 341 x 171 outside, 337 x 167 inside
 
 QImage ToImage(const image::Preview& preview) {
-    QImage out(image::Preview::PixelWidth, image::Preview::PixelHeight, QImage::Format_RGB32);
-    const auto& pixels = preview.Pixels();
-    for (int y = 0; y < out.height(); ++y) {
+    constexpr int Width = image::Preview::PixelWidth;
+    QImage out(Width, image::Preview::PixelHeight, QImage::Format_RGB32);
+    const image::Colour* from = preview.Pixels().data();
+    // The sizes as constants: QImage's accessors are calls, which kept this loop from vectorizing.
+    for (int y = 0; y < image::Preview::PixelHeight; ++y, from += Width) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const image::Colour c = pixels[static_cast<std::size_t>(y) * out.width() + x];
+        for (int x = 0; x < Width; ++x) {
+            const image::Colour c = from[x];
             row[x] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
         }
     }
