@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,25 +102,6 @@ private:
     UINT width_, height_;
 };
 
-// A picture held whole in memory: an animation's frame composed over the frames before it.
-class ComposedPicture final : public DecodedPicture {
-public:
-    ComposedPicture(int width, int height, std::vector<std::uint8_t> rgba, std::unique_ptr<MemoryShare> memory)
-        : width_(width), height_(height), rgba_(std::move(rgba)), memory_(std::move(memory)) {}
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    const std::uint8_t* Row(int y) const override {
-        return y < 0 || y >= height_
-                   ? nullptr
-                   : rgba_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) * 4;
-    }
-
-private:
-    int width_, height_;
-    std::vector<std::uint8_t> rgba_;
-    std::unique_ptr<MemoryShare> memory_;  // the canvas's share of the picture memory
-};
-
 // A number from a metadata reader, `fallback` when it has none.
 unsigned MetadataNumber(IWICMetadataQueryReader* reader, const wchar_t* name, unsigned fallback) {
     if (reader == nullptr) return fallback;
@@ -156,69 +138,98 @@ GifScreen GifScreenOf(IWICBitmapDecoder& decoder) {
             MetadataNumber(reader.Get(), L"/logscrdesc/Height", 0)};
 }
 
-// Frame `last` of a GIF as a viewer shows it: the frames up to it placed on the logical screen,
-// each first undoing the one before as that one's disposal says (none or 1: it stays, 2: its area
-// clears, 3: what was under it comes back). Transparent where no frame has drawn; `frames`, the
-// file's count, goes into the outcome.
-Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen, int frames) {
-    const std::size_t w = screen.Width, h = screen.Height;
-    // The canvas, and at most as much again for what a frame covered and for one frame's pixels.
-    auto memory = std::make_unique<MemoryShare>();
-    if (std::string refusal; !memory->Take(3 * static_cast<std::uint64_t>(w) * h * 4, refusal))
-        return Failure(refusal, frames);
-    std::vector<std::uint8_t> canvas(w * h * 4, 0);
-    std::vector<std::uint8_t> under;  // what the previous frame covered, for disposal 3
-    struct Area {
-        std::size_t Left = 0, Top = 0, Width = 0, Height = 0;
-    } previous;
-    unsigned previousDisposal = 0;
-    for (UINT i = 0; i <= last; ++i) {
-        // Undo the previous frame as it asked.
-        for (std::size_t y = previous.Top; y < previous.Top + previous.Height; ++y) {
-            std::uint8_t* row = canvas.data() + (y * w + previous.Left) * 4;
-            if (previousDisposal == 2) std::fill(row, row + previous.Width * 4, std::uint8_t{0});
-            if (previousDisposal == 3)
-                std::copy_n(under.data() + (y - previous.Top) * previous.Width * 4, previous.Width * 4, row);
-        }
-        ComPtr<IWICBitmapFrameDecode> frame;
+// A GIF's frames as a viewer shows them, laid in order on the logical screen, each first undoing
+// the one before as that one's disposal says (none or 1: it stays, 2: its area clears, 3: what was
+// under it comes back). Transparent where no frame has drawn.
+class GifComposer final : public DecodedPicture {
+public:
+    explicit GifComposer(GifScreen screen) : w_(screen.Width), h_(screen.Height) {}
+
+    // The canvas, and at most as much again for what a frame covered and for one frame's pixels;
+    // empty, or why not.
+    std::string Start() {
+        if (std::string refusal; !memory_.Take(3 * static_cast<std::uint64_t>(w_) * h_ * 4, refusal)) return refusal;
+        canvas_.assign(w_ * h_ * 4, 0);
+        return {};
+    }
+
+    // Lays `frame` over the frames before it; empty, or why it failed.
+    std::string Lay(IWICBitmapFrameDecode& frame) {
+        UndoPrevious();
         ComPtr<IWICBitmapSource> converted;
         UINT fw = 0, fh = 0;
-        HRESULT result = decoder.GetFrame(i, &frame);
-        if (SUCCEEDED(result)) result = frame->GetSize(&fw, &fh);
-        if (SUCCEEDED(result)) result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted);
-        if (FAILED(result)) return Failure(NotAPicture(result), frames);
+        HRESULT result = frame.GetSize(&fw, &fh);
+        if (SUCCEEDED(result)) result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, &frame, &converted);
+        if (FAILED(result)) return NotAPicture(result);
         ComPtr<IWICMetadataQueryReader> reader;
-        frame->GetMetadataQueryReader(&reader);
+        frame.GetMetadataQueryReader(&reader);
         const std::size_t left = MetadataNumber(reader.Get(), L"/imgdesc/Left", 0);
         const std::size_t top = MetadataNumber(reader.Get(), L"/imgdesc/Top", 0);
         std::vector<BYTE> pixels(static_cast<std::size_t>(fw) * fh * 4);
         if (const HRESULT copied =
                 converted->CopyPixels(nullptr, fw * 4, static_cast<UINT>(pixels.size()), pixels.data());
             FAILED(copied))
-            return Failure(Damaged(copied), frames);
+            return Damaged(copied);
         // The part of the frame that lies on the screen.
-        previous.Left = std::min(left, w);
-        previous.Top = std::min(top, h);
-        previous.Width = std::min<std::size_t>(fw, w - previous.Left);
-        previous.Height = std::min<std::size_t>(fh, h - previous.Top);
-        previousDisposal = MetadataNumber(reader.Get(), L"/grctlext/Disposal", 0);
-        if (previousDisposal == 3) {
-            under.resize(previous.Width * previous.Height * 4);
-            for (std::size_t y = 0; y < previous.Height; ++y)
-                std::copy_n(canvas.data() + ((previous.Top + y) * w + previous.Left) * 4, previous.Width * 4,
-                            under.data() + y * previous.Width * 4);
+        previous_.Left = std::min(left, w_);
+        previous_.Top = std::min(top, h_);
+        previous_.Width = std::min<std::size_t>(fw, w_ - previous_.Left);
+        previous_.Height = std::min<std::size_t>(fh, h_ - previous_.Top);
+        previousDisposal_ = MetadataNumber(reader.Get(), L"/grctlext/Disposal", 0);
+        if (previousDisposal_ == 3) {
+            under_.resize(previous_.Width * previous_.Height * 4);
+            for (std::size_t y = 0; y < previous_.Height; ++y)
+                std::copy_n(canvas_.data() + ((previous_.Top + y) * w_ + previous_.Left) * 4, previous_.Width * 4,
+                            under_.data() + y * previous_.Width * 4);
         }
-        for (std::size_t y = 0; y < previous.Height; ++y) {
+        for (std::size_t y = 0; y < previous_.Height; ++y) {
             const BYTE* in = pixels.data() + y * fw * 4;
-            std::uint8_t* out = canvas.data() + ((previous.Top + y) * w + previous.Left) * 4;
-            for (std::size_t x = 0; x < previous.Width; ++x, in += 4, out += 4) {
+            std::uint8_t* out = canvas_.data() + ((previous_.Top + y) * w_ + previous_.Left) * 4;
+            for (std::size_t x = 0; x < previous_.Width; ++x, in += 4, out += 4) {
                 if (in[3] == 0) continue;  // a transparent pixel shows what is under it
                 out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = in[3];
             }
         }
+        return {};
     }
-    return {DecodeOutcome::Decoded(frames), std::make_unique<ComposedPicture>(static_cast<int>(w), static_cast<int>(h),
-                                                                              std::move(canvas), std::move(memory))};
+
+    int Width() const override { return static_cast<int>(w_); }
+    int Height() const override { return static_cast<int>(h_); }
+    const std::uint8_t* Row(int y) const override {
+        return y < 0 || y >= Height() ? nullptr : canvas_.data() + static_cast<std::size_t>(y) * w_ * 4;
+    }
+
+private:
+    void UndoPrevious() {
+        for (std::size_t y = previous_.Top; y < previous_.Top + previous_.Height; ++y) {
+            std::uint8_t* row = canvas_.data() + (y * w_ + previous_.Left) * 4;
+            if (previousDisposal_ == 2) std::fill(row, row + previous_.Width * 4, std::uint8_t{0});
+            if (previousDisposal_ == 3)
+                std::copy_n(under_.data() + (y - previous_.Top) * previous_.Width * 4, previous_.Width * 4, row);
+        }
+    }
+
+    std::size_t w_, h_;
+    MemoryShare memory_;  // the canvas's share of the picture memory
+    std::vector<std::uint8_t> canvas_;
+    std::vector<std::uint8_t> under_;  // what the previous frame covered, for disposal 3
+    struct Area {
+        std::size_t Left = 0, Top = 0, Width = 0, Height = 0;
+    } previous_;
+    unsigned previousDisposal_ = 0;
+};
+
+// Frame `last` of a GIF composed over the frames before it; `frames`, the file's count, goes into
+// the outcome.
+Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen, int frames) {
+    auto composer = std::make_unique<GifComposer>(screen);
+    if (std::string refusal = composer->Start(); !refusal.empty()) return Failure(refusal, frames);
+    for (UINT i = 0; i <= last; ++i) {
+        ComPtr<IWICBitmapFrameDecode> frame;
+        if (const HRESULT got = decoder.GetFrame(i, &frame); FAILED(got)) return Failure(NotAPicture(got), frames);
+        if (std::string failed = composer->Lay(*frame.Get()); !failed.empty()) return Failure(failed, frames);
+    }
+    return {DecodeOutcome::Decoded(frames), std::move(composer)};
 }
 
 // What stands in the way of opening `path` as a picture file, empty when nothing does; else
@@ -255,14 +266,24 @@ std::string FileProblemOf(const std::string& path, unsigned& orientation) {
     return problem;
 }
 
-Opened Open(const std::string& path, int frameNumber) {
+// A picture file opened through WIC, before any of its frames is read.
+struct OpenedFile {
+    std::shared_ptr<ComScope> Com;
+    ComPtr<IWICBitmapDecoder> Decoder;
+    int Frames = 1;
+    unsigned ExifOrientation = 1;
+    GUID Container{};
+    bool Gif() const { return IsEqualGUID(Container, GUID_ContainerFormatGif); }
+};
+
+// Opens `path` into `file`; the failure to report, or nothing.
+std::optional<Opened> OpenFile(const std::string& path, OpenedFile& file) {
     if (path.empty()) return Failure("no file name given");
-    unsigned exifOrientation = 1;
-    if (std::string problem = FileProblemOf(path, exifOrientation); !problem.empty())
+    if (std::string problem = FileProblemOf(path, file.ExifOrientation); !problem.empty())
         return Failure(std::move(problem));
 
-    auto com = std::make_shared<ComScope>();
-    if (!com->Ready()) return Failure("the system's picture loader (COM) cannot start");
+    file.Com = std::make_shared<ComScope>();
+    if (!file.Com->Ready()) return Failure("the system's picture loader (COM) cannot start");
     ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
         return Failure("the system's picture loader (WIC) is not available");
@@ -270,9 +291,8 @@ Opened Open(const std::string& path, int frameNumber) {
     if (FAILED(factory->CreateStream(&stream)) ||
         FAILED(stream->InitializeFromFilename(Wide(path).c_str(), GENERIC_READ)))
         return Failure("the file cannot be read");
-    ComPtr<IWICBitmapDecoder> decoder;
     if (const HRESULT made =
-            factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+            factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &file.Decoder);
         FAILED(made)) {
         // No codec of the system claims the file.
         Opened unclaimed = Failure(NotAPicture(made));
@@ -280,40 +300,37 @@ Opened Open(const std::string& path, int frameNumber) {
         return unclaimed;
     }
     UINT count = 0;
-    const int frames = SUCCEEDED(decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
-    if (frameNumber < 0 || frameNumber >= frames) return {DecodeOutcome::NoSuchFrame(frameNumber, frames), nullptr};
-    ComPtr<IWICBitmapFrameDecode> frame;
-    if (const HRESULT got = decoder->GetFrame(static_cast<UINT>(frameNumber), &frame); FAILED(got))
-        return Failure(NotAPicture(got));
+    file.Frames = SUCCEEDED(file.Decoder->GetFrameCount(&count)) && count > 1 ? static_cast<int>(count) : 1;
+    if (FAILED(file.Decoder->GetContainerFormat(&file.Container))) file.Container = GUID{};
+    return std::nullopt;
+}
 
-    // The header's claim decides before any pixel is decoded.
-    UINT width = 0;
-    UINT height = 0;
+// Frame `frameNumber` of `file`, its header's claim checked before any pixel is decoded; the
+// failure to report, or nothing.
+std::optional<Opened> FrameOf(const OpenedFile& file, int frameNumber, ComPtr<IWICBitmapFrameDecode>& frame,
+                              UINT& width, UINT& height) {
+    if (frameNumber < 0 || frameNumber >= file.Frames)
+        return Opened{DecodeOutcome::NoSuchFrame(frameNumber, file.Frames), nullptr};
+    if (const HRESULT got = file.Decoder->GetFrame(static_cast<UINT>(frameNumber), &frame); FAILED(got))
+        return Failure(NotAPicture(got));
     if (const HRESULT sized = frame->GetSize(&width, &height); FAILED(sized)) return Failure(NotAPicture(sized));
     if (width == 0 || height == 0) return Failure("the picture claims a size of " + PictureSizeText(width, height));
     if (static_cast<std::int64_t>(width) * height > MaxPicturePixels) return Failure(TooManyPixelsText(width, height));
+    return std::nullopt;
+}
 
-    GUID container{};
-    const bool gif =
-        SUCCEEDED(decoder->GetContainerFormat(&container)) && IsEqualGUID(container, GUID_ContainerFormatGif);
-    // Read before the frames are composed: walking them may leave this frame's metadata behind.
-    const int delayMs = gif ? GifDelayMs(*frame.Get()) : -1;
-    if (gif) {
-        // An animation's frames are often only the part that changed, placed somewhere on the screen.
-        const GifScreen screen = GifScreenOf(*decoder.Get());
-        if (screen.Width != 0 && screen.Height != 0 &&
-            (frameNumber > 0 || screen.Width != width || screen.Height != height)) {
-            if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
-                return Failure(TooManyPixelsText(screen.Width, screen.Height));
-            Opened composed = ComposedGifFrame(*decoder.Get(), static_cast<UINT>(frameNumber), screen, frames);
-            composed.Outcome.DelayMs = delayMs;
-            return composed;
-        }
-    }
+// Whether a GIF's frame is shown composed on the screen: an animation's frames are often only the
+// part that changed, placed somewhere on it.
+bool Composed(GifScreen screen, int frameNumber, UINT width, UINT height) {
+    return screen.Width != 0 && screen.Height != 0 &&
+           (frameNumber > 0 || screen.Width != width || screen.Height != height);
+}
 
-    const Orientation orientation = Orientation::FromExif(exifOrientation);
+// The frame as it is stored, its rows decoded a band at a time.
+Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& frame, UINT width, UINT height) {
+    const Orientation orientation = Orientation::FromExif(file.ExifOrientation);
     std::unique_ptr<PixelSource> source;
-    if (IsEqualGUID(container, GUID_ContainerFormatJpeg))
+    if (IsEqualGUID(file.Container, GUID_ContainerFormatJpeg))
         source = wic::ScaledDecodeOf(frame, width, height, orientation.Transposed);
     if (!source) {
         ComPtr<IWICBitmapSource> converted;
@@ -323,21 +340,36 @@ Opened Open(const std::string& path, int frameNumber) {
         source = std::make_unique<ConvertedSource>(std::move(converted), width, height);
     }
 
-    auto picture = std::make_unique<BandedPicture>(std::move(com), std::move(source), orientation);
+    auto picture = std::make_unique<BandedPicture>(file.Com, std::move(source), orientation);
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
     if (picture->Row(picture->Height() - 1) == nullptr) return Failure(Damaged(picture->Error()));
-    DecodeOutcome decoded = DecodeOutcome::Decoded(frames);
-    decoded.DelayMs = delayMs;
-    return {decoded, std::move(picture)};
+    return {DecodeOutcome::Decoded(file.Frames), std::move(picture)};
 }
 
-}  // namespace
+Opened Open(const std::string& path, int frameNumber) {
+    OpenedFile file;
+    if (std::optional<Opened> failed = OpenFile(path, file)) return std::move(*failed);
+    ComPtr<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (std::optional<Opened> failed = FrameOf(file, frameNumber, frame, width, height)) return std::move(*failed);
+    if (!file.Gif()) return StoredFrame(file, frame, width, height);
 
-DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
-    Opened opened = Open(path, frame);
-    if (!opened.Outcome.Ok) return opened.Outcome;
-    // The rows come out as shown, a band at a time; only those the sink wants are copied out.
-    const DecodedPicture& picture = *opened.Picture;
+    // Read before the frames are composed: walking them may leave this frame's metadata behind.
+    const int delayMs = GifDelayMs(*frame.Get());
+    const GifScreen screen = GifScreenOf(*file.Decoder.Get());
+    Opened opened;
+    if (!Composed(screen, frameNumber, width, height))
+        opened = StoredFrame(file, frame, width, height);
+    else if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
+        return Failure(TooManyPixelsText(screen.Width, screen.Height));
+    else
+        opened = ComposedGifFrame(*file.Decoder.Get(), static_cast<UINT>(frameNumber), screen, file.Frames);
+    opened.Outcome.DelayMs = delayMs;
+    return opened;
+}
+
+// The picture's rows into `sink` as shown, a band at a time; only those the sink wants are copied out.
+DecodeOutcome HandOver(const DecodedPicture& picture, RowSink& sink, int frames) {
     sink.Begin({picture.Width(), picture.Height(), {}});
     for (int y = 0; y < picture.Height(); ++y) {
         if (!sink.Wants(y)) continue;
@@ -345,12 +377,64 @@ DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowS
         if (row == nullptr) {
             const auto* banded = dynamic_cast<const BandedPicture*>(&picture);
             return DecodeOutcome::Refused(
-                banded != nullptr ? Damaged(banded->Error()) : TruncatedText("a row could not be read"),
-                opened.Outcome.Frames);
+                banded != nullptr ? Damaged(banded->Error()) : TruncatedText("a row could not be read"), frames);
         }
         sink.Take(y, row);
     }
-    return opened.Outcome;
+    return DecodeOutcome::Decoded(frames);
+}
+
+// Every frame of a GIF in order, each laid once over the frames before it on one screen.
+DecodeOutcome DecodeGifFrames(const OpenedFile& file, GifScreen screen, RowSink& sink, const FrameDone& done) {
+    if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
+        return DecodeOutcome::Refused(TooManyPixelsText(screen.Width, screen.Height), file.Frames);
+    GifComposer composer(screen);
+    if (std::string refusal = composer.Start(); !refusal.empty()) return DecodeOutcome::Refused(refusal, file.Frames);
+    for (int k = 0; k < file.Frames; ++k) {
+        ComPtr<IWICBitmapFrameDecode> frame;
+        UINT width = 0, height = 0;
+        if (std::optional<Opened> failed = FrameOf(file, k, frame, width, height)) return failed->Outcome;
+        const int delayMs = GifDelayMs(*frame.Get());
+        if (std::string failed = composer.Lay(*frame.Get()); !failed.empty())
+            return DecodeOutcome::Refused(failed, file.Frames);
+        DecodeOutcome handed;
+        if (Composed(screen, k, width, height)) {
+            handed = HandOver(composer, sink, file.Frames);
+        } else {
+            // As Decode shows it alone: the frame as stored.
+            Opened stored = StoredFrame(file, frame, width, height);
+            handed = stored.Outcome.Ok ? HandOver(*stored.Picture, sink, file.Frames) : stored.Outcome;
+        }
+        if (!handed.Ok) return handed;
+        if (!done(k, delayMs)) break;
+    }
+    return DecodeOutcome::Decoded(file.Frames);
+}
+
+}  // namespace
+
+DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
+    Opened opened = Open(path, frame);
+    if (!opened.Outcome.Ok) return opened.Outcome;
+    const DecodeOutcome handed = HandOver(*opened.Picture, sink, opened.Outcome.Frames);
+    return handed.Ok ? opened.Outcome : handed;
+}
+
+DecodeOutcome WicPictureDecoder::DecodeFrames(const std::string& path, RowSink& sink, const FrameDone& done) {
+    OpenedFile file;
+    if (std::optional<Opened> failed = OpenFile(path, file)) return failed->Outcome;
+    const GifScreen screen = file.Gif() ? GifScreenOf(*file.Decoder.Get()) : GifScreen{};
+    if (screen.Width != 0 && screen.Height != 0) return DecodeGifFrames(file, screen, sink, done);
+    // Frames that stand alone (a TIFF's pages) from the one open file.
+    return DecodeEachFrame(done, [&](int k) {
+        ComPtr<IWICBitmapFrameDecode> frame;
+        UINT width = 0, height = 0;
+        if (std::optional<Opened> failed = FrameOf(file, k, frame, width, height)) return failed->Outcome;
+        Opened opened = StoredFrame(file, frame, width, height);
+        if (!opened.Outcome.Ok) return opened.Outcome;
+        const DecodeOutcome handed = HandOver(*opened.Picture, sink, file.Frames);
+        return handed.Ok ? opened.Outcome : handed;
+    });
 }
 
 }  // namespace qelt::image

@@ -13,6 +13,8 @@ public:
     // handed to the sink as it wants them. A large JPEG comes back at 1/2, 1/4 or 1/8 of its size where the codec
     // offers that, still at least twice the preview's pixels each way.
     DecodeOutcome Decode(const std::string& path, int frame, RowSink& sink) override;
+    // The frames from one open file: a GIF's laid once each, in order, on one screen.
+    DecodeOutcome DecodeFrames(const std::string& path, RowSink& sink, const FrameDone& done) override;
 };
 
 }  // namespace qelt::image

@@ -181,12 +181,17 @@ TEST_F(WicDecoderTest, FramesOfAnAnimationAreCountedAndChosen) {
 struct GifFrame {
     int Left, Top, Width, Height;
     std::vector<int> Indices;  // Width * Height, row by row
+    int DelayCs = -1;          // with a control block when 0 or more: hundredths of a second
+    int Disposal = 0;
 };
 std::string Gif(int width, int height, const std::vector<GifFrame>& frames) {
     const auto le16 = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
     std::string gif = "GIF89a" + le16(width) + le16(height) + std::string("\x80\x00\x00", 3) +
                       std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
     for (const GifFrame& f : frames) {
+        if (f.DelayCs >= 0)
+            gif += std::string("\x21\xF9\x04", 3) + static_cast<char>(f.Disposal << 2) + le16(f.DelayCs) +
+                   std::string("\0\0", 2);
         gif += "\x2C" + le16(f.Left) + le16(f.Top) + le16(f.Width) + le16(f.Height) + '\0' + '\x02';
         std::string data;
         unsigned bits = 0;
@@ -227,6 +232,48 @@ TEST_F(WicDecoderTest, AnimationFramesArePlacedOnTheScreenOverTheFramesBefore) {
     ASSERT_EQ(small.Picture->Width(), 8);
     EXPECT_TRUE(Dark(*small.Picture, 2, 1));
     EXPECT_EQ(PixelAt(*small.Picture, 0, 0)[3], 0);
+}
+
+TEST_F(WicDecoderTest, AllFramesOfAnAnimationComeInOneWalkEachWithItsDelay) {
+    // Every disposal between frames, each frame with a delay of its own.
+    const std::vector<GifFrame> frames = {
+        {0, 0, 8, 4, std::vector<int>(32, 1), 7, 1},     {4, 2, 2, 2, {0, 0, 0, 0}, 23, 2},
+        {0, 0, 3, 3, std::vector<int>(9, 0), 150, 3},    {2, 1, 4, 2, {0, 1, 0, 1, 1, 0, 1, 0}, 4, 0},
+        {1, 0, 6, 4, std::vector<int>(24, 0), 65535, 1}, {3, 1, 2, 3, {1, 1, 1, 1, 1, 1}},
+    };
+    const std::string path = Write("walk.gif", Gif(8, 4, frames));
+    testing::FrameByFrame walked;
+    std::vector<int> delays;
+    const DecodeOutcome outcome = decoder_.DecodeFrames(path, walked, [&](int frame, int delayMs) {
+        EXPECT_EQ(frame, static_cast<int>(delays.size()));
+        delays.push_back(delayMs);
+        return true;
+    });
+    ASSERT_TRUE(outcome.Ok) << outcome.Error;
+    EXPECT_EQ(outcome.Frames, 6);
+    ASSERT_EQ(walked.Frames().size(), frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        EXPECT_EQ(delays[k], frames[k].DelayCs < 0 ? -1 : 10 * frames[k].DelayCs);
+        testing::HeldRows alone;
+        const DecodeOutcome single = decoder_.Decode(path, static_cast<int>(k), alone);
+        ASSERT_TRUE(single.Ok) << single.Error;
+        EXPECT_EQ(single.DelayMs, delays[k]);
+        const testing::HeldRows& held = walked.Frames()[k];
+        ASSERT_TRUE(held.Complete());
+        ASSERT_EQ(held.Width(), alone.Width());
+        ASSERT_EQ(held.Height(), alone.Height());
+        for (int y = 0; y < held.Height(); ++y)
+            for (int x = 0; x < held.Width(); ++x)
+                EXPECT_EQ(std::vector<int>(held.Pixel(x, y), held.Pixel(x, y) + 4),
+                          std::vector<int>(alone.Pixel(x, y), alone.Pixel(x, y) + 4))
+                    << x << ", " << y;
+    }
+
+    // A walk stops where it is told to.
+    testing::FrameByFrame stopped;
+    EXPECT_TRUE(decoder_.DecodeFrames(path, stopped, [](int frame, int) { return frame < 2; }).Ok);
+    EXPECT_EQ(stopped.Frames().size(), 3u);
 }
 
 // Noise large enough that a cut lands inside the pixel data.
