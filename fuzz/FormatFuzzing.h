@@ -125,7 +125,50 @@ struct RowsWantedRules {
     bool FewerRowsMayMissDamage = false;
     // A second frame, where there is one, decodes or says why, with the same frame count.
     bool SecondFrame = false;
+    // The frames walked in one decode are the frames decoded alone.
+    bool Walk = false;
 };
+
+// Hashes each frame of a walk in a HashingSink of its own.
+class FrameHashes final : public image::RowSink {
+public:
+    void Begin(const image::RowLayout& layout) override {
+        frames_.emplace_back(1);
+        frames_.back().Begin(layout);
+    }
+    bool Wants(int y) const override { return frames_.back().Wants(y); }
+    void Take(int y, const std::uint8_t* rgba) override { frames_.back().Take(y, rgba); }
+    bool Complete() const override { return !frames_.empty() && frames_.back().Complete(); }
+    const std::vector<HashingSink>& Frames() const { return frames_; }
+
+private:
+    std::vector<HashingSink> frames_;
+};
+
+// Walks the first frames in one decode and decodes each alone: the same rows, the same count, and
+// a walk that fails fails at a frame that fails alone.
+inline void FuzzWalk(image::FormatDecoder& decoder, const std::uint8_t* data, std::size_t size, int frames) {
+    constexpr int Compared = 3;
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (file == nullptr) Fail("fmemopen failed");
+    FrameHashes walked;
+    int done = 0;
+    const image::DecodeOutcome walk = decoder.DecodeFrames({file, size}, {}, walked, [&](int frame, int) {
+        if (frame != done++ || !walked.Complete()) Fail("a walk handed over a frame out of turn or unfinished");
+        return done < Compared;
+    });
+    std::fclose(file);
+    if (walk.Frames != frames) Fail("the walk counted other frames");
+    if (!walk.Ok && walk.Error.empty()) Fail("a walk refused without a reason");
+    for (int k = 0; k < done; ++k) {
+        HashingSink alone(1);
+        if (!DecodeBytes(decoder, data, size, alone, k).Ok) Fail("a frame of the walk fails alone");
+        if (alone.Hash() != walked.Frames()[static_cast<std::size_t>(k)].Hash()) Fail("a frame of the walk differs");
+    }
+    HashingSink failed(1);
+    if (!walk.Ok && DecodeBytes(decoder, data, size, failed, done).Ok) Fail("the walk failed at a frame that decodes");
+    if (image::PictureMemoryInUse() != 0) Fail("picture memory was not given back");
+}
 
 // Decodes a file the decoder claims twice, every row wanted and every third: both decode or
 // neither, the rows both take are the same, every refusal says why, the budget comes back.
@@ -150,6 +193,7 @@ inline void FuzzRowsWanted(image::FormatDecoder& decoder, const std::uint8_t* da
         if (second.Ok ? !next.Complete() : second.Error.empty()) Fail("the second frame is broken without a reason");
         if (second.Frames != whole.Frames) Fail("the frame count changed");
     }
+    if (rules.Walk) FuzzWalk(decoder, data, size, whole.Frames);
     if (all.Junk() == 1u) std::puts("");  // keeps the reads from being optimised away
 }
 
