@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 
 namespace qelt::platform {
 
@@ -40,11 +39,13 @@ std::unique_ptr<HidPlatform> CreateVirtualControllerPlatform() {
         ControllerFiles::Paths{support::EnvironmentText("QELT_VIRTUAL_LOG"),
                                support::EnvironmentText("QELT_VIRTUAL_DISPLAY"),
                                support::EnvironmentText("QELT_VIRTUAL_RECORD")},
-        support::EnvironmentText("QELT_VIRTUAL_TIMING") == "bus");
+        support::EnvironmentText("QELT_VIRTUAL_TIMING") == "bus" ? &SteadyBusClock() : nullptr);
 }
 
-VirtualControllerPlatform::VirtualControllerPlatform(ControllerFiles::Paths files, bool busTiming)
-    : files_(std::move(files)), busTiming_(busTiming) {}
+VirtualControllerPlatform::VirtualControllerPlatform(ControllerFiles::Paths files, BusClock* bus)
+    : files_(std::move(files)) {
+    if (bus) endpoint_.emplace(*bus);
+}
 
 std::uint32_t VirtualControllerPlatform::PresentInterfaces(const Guid& classGuid, std::vector<SetMember>& members) {
     if (classGuid == interface_.InterfaceClassGuid)
@@ -114,13 +115,7 @@ std::int32_t VirtualControllerPlatform::WriteFile(Handle file, const std::uint8_
     if (buffer == nullptr && length != 0) return Fail(EINVAL);
     // A handle opened for overlapped access needs an overlapped record.
     if (device->second && overlapped == nullptr) return Fail(EINVAL);
-    if (busTiming_) {
-        // The report waits for its frame of the bus. Reports written one after another keep to
-        // the bus's frames however late a wait wakes; a writer that paused starts a new run.
-        const auto now = std::chrono::steady_clock::now();
-        nextSlot_ = (now - nextSlot_ < BusReportTime ? nextSlot_ : now) + BusReportTime;
-        std::this_thread::sleep_until(nextSlot_);
-    }
+    if (endpoint_) endpoint_->Take();
     controller_.Receive({buffer, length});
     if (bytesWritten) *bytesWritten = length;
     return Succeed();

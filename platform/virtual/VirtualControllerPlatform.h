@@ -5,11 +5,12 @@
 #include "platform/interfaceset/EmulatedInterface.h"
 #include "platform/interfaceset/EmulatedInterfaceSet.h"
 #include "platform/virtual/ControllerFiles.h"
+#include "platform/virtual/InterruptEndpoint.h"
 #include "platform/virtual/VirtualController.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace qelt::platform {
@@ -25,11 +26,9 @@ EmulatedInterface VirtualControllerInterface();
 
 class VirtualControllerPlatform final : public EmulatedInterfaceSet {
 public:
-    // A full-speed interrupt endpoint takes one report a frame of the bus, a millisecond.
-    static constexpr std::chrono::microseconds BusReportTime{1000};
-
-    // With `busTiming`, each write returns at the earliest a report time after the one before.
-    explicit VirtualControllerPlatform(ControllerFiles::Paths files = {}, bool busTiming = false);
+    // With `bus`, each write waits until its report is taken in a frame of that bus, as the
+    // controller's interrupt endpoint takes them.
+    explicit VirtualControllerPlatform(ControllerFiles::Paths files = {}, BusClock* bus = nullptr);
     VirtualControllerPlatform(const VirtualControllerPlatform&) = delete;
     VirtualControllerPlatform& operator=(const VirtualControllerPlatform&) = delete;
 
@@ -62,8 +61,7 @@ private:
     std::set<Handle> events_;
     std::set<PreparsedDataHandle> preparsed_;
     Handle nextHandle_ = 0x100;
-    bool busTiming_;
-    std::chrono::steady_clock::time_point nextSlot_{};
+    std::optional<InterruptEndpoint> endpoint_;
 };
 
 }  // namespace qelt::platform

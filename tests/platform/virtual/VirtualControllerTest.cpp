@@ -263,7 +263,7 @@ TEST_F(VirtualFiles, RecordingKeepsEveryLcdImageWithItsTime) {
 // The bus takes a report a millisecond at most: 33 reports never go out in less than 32 ms, and
 // the reports arrive as written.
 TEST(VirtualBus, ReportsGoOutNoFasterThanOneAMillisecond) {
-    platform::VirtualControllerPlatform hid({}, true);
+    platform::VirtualControllerPlatform hid({}, &platform::SteadyBusClock());
     device::DiagnosticLog log;
     device::DeviceLink link(hid, log);
     TestSlot slotField;
@@ -278,6 +278,52 @@ TEST(VirtualBus, ReportsGoOutNoFasterThanOneAMillisecond) {
     EXPECT_EQ(hid.Controller().ReportsReceived().size(), 4u * 33u);
     EXPECT_EQ(Bytes(hid.Controller().Display().begin(), hid.Controller().Display().end()),
               BufferBytes(buffer, 1, 1024));
+}
+
+// A bus clock that moves only when the writer sleeps, and wakes it as late as the case says.
+class SteeredBus final : public platform::BusClock {
+public:
+    SteeredBus(std::chrono::microseconds start, std::vector<int> lateUs) : now_(start), late_(std::move(lateUs)) {}
+    TimePoint Now() override { return now_; }
+    void SleepUntil(TimePoint time) override {
+        taken.push_back(std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
+        const std::size_t wake = taken.size() - 1;
+        now_ = std::max(now_, time) + std::chrono::microseconds(wake < late_.size() ? late_[wake] : 0);
+    }
+    std::vector<std::int64_t> taken;  // microseconds on the bus's clock at which each report was taken
+
+private:
+    TimePoint now_;
+    std::vector<int> late_;
+};
+
+struct BusCase {
+    const char* Name;
+    int StartUs;                // the first write, on the bus's clock
+    std::vector<int> LateUs;    // how late the writer wakes after each report
+    std::vector<int> FramesMs;  // the frame each report is taken in
+};
+
+// The endpoint is served once a frame on the bus's own clock: a writer that wakes late loses the
+// frames it missed, never shifts the frames of the reports after.
+TEST(VirtualBus, ReportsAreTakenInTheBusFramesTheirWritesReach) {
+    // clang-format off
+    const BusCase cases[] = {
+        {"a prompt writer gets a frame a report", 300, {20, 20, 20, 20, 20}, {1, 2, 3, 4, 5}},
+        {"a wake under a frame late loses nothing", 300, {20, 900, 20, 20, 20}, {1, 2, 3, 4, 5}},
+        {"a later wake loses only the frames it missed", 300, {20, 2400, 20, 20, 20}, {1, 2, 5, 6, 7}},
+        {"a write in the frame of the report before waits for the next", 0, {0, 0, 0}, {0, 1, 2}},
+        {"a write from idle waits for the next frame's start", 7999, {20}, {8}},
+    };
+    // clang-format on
+    for (const BusCase& c : cases) {
+        SteeredBus bus(std::chrono::microseconds(c.StartUs), c.LateUs);
+        platform::InterruptEndpoint endpoint(bus);
+        for (std::size_t n = 0; n < c.FramesMs.size(); ++n) endpoint.Take();
+        std::vector<std::int64_t> expected;
+        for (int ms : c.FramesMs) expected.push_back(std::int64_t(ms) * 1000);
+        EXPECT_EQ(bus.taken, expected) << c.Name;
+    }
 }
 
 }  // namespace
