@@ -29,7 +29,7 @@ public:
     TimedShower(FakeClock& clock, double sendSeconds) : clock_(clock), send_(sendSeconds) {}
     bool Show(const image::DisplayBuffer& page) override {
         shown.push_back({page[1], clock_.now});
-        clock_.now += send_;
+        clock_.now += shown.size() == slowSend ? slowSeconds : send_;
         return failAt < 0 || static_cast<int>(shown.size()) <= failAt;
     }
     struct Shown {
@@ -38,6 +38,9 @@ public:
     };
     std::vector<Shown> shown;
     int failAt = -1;  // the shows after this many fail
+    // The send of frame `slowSend` (from 1) takes `slowSeconds` instead.
+    std::size_t slowSend = 0;
+    double slowSeconds = 0;
 
 private:
     FakeClock& clock_;
@@ -86,6 +89,31 @@ TEST(Pacing, FramesWhoseTimeIsOverAreDroppedNotQueued) {
         EXPECT_LT(at, due + 0.01) << "frame " << s.Index;
     }
     EXPECT_LT(result.Seconds, 1.0 + 0.033 + 1e-9);
+}
+
+// The bus leaves a third of a millisecond of each frame: a send that ran long makes the frames
+// after it late, and they are shown late until the slack has made up for it, none dropped.
+TEST(Pacing, AFrameThatStartsLateIsShownAndTheLatenessWearsOff) {
+    FakeClock clock;
+    TimedShower shower(clock, 0.033);
+    shower.slowSend = 5;
+    shower.slowSeconds = 0.050;  // wake-ups that missed 17 frames of the bus
+    PageList source(Pages(120, 1 / 30.0));
+    const PlayResult result = Play(source, shower, {}, clock);
+    EXPECT_EQ(result.Dropped, 0);
+    ASSERT_EQ(result.Shown, 120);
+    double latest = 0;
+    for (const TimedShower::Shown& s : shower.shown) {
+        const double late = s.At - shower.shown[0].At - s.Index / 30.0;
+        EXPECT_GE(late, -1e-9) << "frame " << s.Index;
+        // Never more than the one long send put on it, and less with every frame after.
+        EXPECT_LE(late, 0.050 - 1 / 30.0 + 1e-9) << "frame " << s.Index;
+        if (s.Index > 5) {
+            EXPECT_LE(late, latest + 1e-9) << "frame " << s.Index;
+        }
+        latest = late;
+    }
+    EXPECT_NEAR(latest, 0, 1e-9) << "the last frames are on time again";
 }
 
 struct WindowCase {
