@@ -35,6 +35,7 @@ VideoChoice VideoFor(const std::string& path, const image::PageChoices& choices)
         ScaledVideoSize(choices, width, height, scaledWidth, scaledHeight);
     };
     video.Prepare = PreparedAs(choices);
+    video.LumaDecides = choices.Prepare.Levels.Given();
     return video;
 }
 

@@ -14,6 +14,9 @@ struct VideoChoice {
     // The size the scaler makes of a frame of `width` x `height`, for the preparation to place.
     std::function<void(int width, int height, int& scaledWidth, int& scaledHeight)> ScaledSize;
     PagePreparer Prepare;
+    // The dots follow the frames' luminance alone (tone options given), so a frame that keeps its
+    // luma in a plane of its own may be scaled from that plane only.
+    bool LumaDecides = false;
     double Fps = 0;    // above 0: frame n at n / Fps instead of the file's times
     double Start = 0;  // seconds to seek to before the first frame
 };

@@ -9,10 +9,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace qelt::play {
 
@@ -40,6 +44,42 @@ struct ScalerCloser {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
+// A format whose luma is an 8-bit plane of its own, first, with nothing between its samples:
+// that plane alone is a GRAY8 picture of the frame's size.
+bool LumaPlaneOf(AVPixelFormat format) {
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(format);
+    if (layout == nullptr) return false;
+    constexpr std::uint64_t NotLuma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_ALPHA |
+                                      AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_FLOAT;
+    const AVComponentDescriptor& luma = layout->comp[0];
+    return (layout->flags & NotLuma) == 0 && (layout->nb_components == 1 || layout->nb_components == 3) &&
+           luma.plane == 0 && luma.step == 1 && luma.offset == 0 && luma.shift == 0 && luma.depth == 8;
+}
+
+// The frame's luma spans 0 to 255; otherwise it keeps to the studio range, 16 to 235.
+bool FullRange(const AVFrame& frame) {
+    switch (static_cast<AVPixelFormat>(frame.format)) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P:
+            return true;
+        case AV_PIX_FMT_GRAY8:
+            return frame.color_range != AVCOL_RANGE_MPEG;
+        default:
+            return frame.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// Studio-range luma spread over 0 to 255, as the conversion to RGB spreads it.
+std::array<std::uint8_t, 256> StudioToFull() {
+    std::array<std::uint8_t, 256> levels{};
+    for (int y = 0; y < 256; ++y)
+        levels[std::size_t(y)] = static_cast<std::uint8_t>(std::clamp(std::lround((y - 16) * 255.0 / 219), 0L, 255L));
+    return levels;
+}
+
 // The decoder keeps reference frames beside the one it hands out: a video is held to the budget
 // pictures have, counting this many frames of its size.
 constexpr std::uint64_t FramesHeld = 8;
@@ -55,6 +95,8 @@ private:
     bool Decoded();
     std::string Note() const override;
     bool Scale(std::string& error);
+    bool ScaleColour(int width, int height);
+    bool ScaleLuma(int width, int height);
 
     VideoChoice choice_;
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
@@ -71,6 +113,7 @@ private:
     int brokenPackets_ = 0;
     int decodedFrames_ = 0;
     RgbaFrame scaled_;
+    std::vector<std::uint8_t> luma_;  // the scaled luma, for frames scaled from it alone
 };
 
 bool VideoFrames::Open(const VideoChoice& choice, std::string& error) {
@@ -154,17 +197,46 @@ bool VideoFrames::Scale(std::string& error) {
     int width = 0;
     int height = 0;
     choice_.ScaledSize(frame_->width, frame_->height, width, height);
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height,
-                                       static_cast<AVPixelFormat>(frame_->format), width, height, AV_PIX_FMT_RGBA,
-                                       SWS_AREA, nullptr, nullptr, nullptr));
-    if (!scaler_) {
+    if (scaled_.Width() != width || scaled_.Height() != height) scaled_.Resize(width, height);
+    const bool lumaOnly = choice_.LumaDecides && LumaPlaneOf(static_cast<AVPixelFormat>(frame_->format));
+    if (!(lumaOnly ? ScaleLuma(width, height) : ScaleColour(width, height))) {
         error = "the frame cannot be scaled";
         return false;
     }
-    if (scaled_.Width() != width || scaled_.Height() != height) scaled_.Resize(width, height);
+    return true;
+}
+
+bool VideoFrames::ScaleColour(int width, int height) {
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height,
+                                       static_cast<AVPixelFormat>(frame_->format), width, height, AV_PIX_FMT_RGBA,
+                                       SWS_AREA, nullptr, nullptr, nullptr));
+    if (!scaler_) return false;
     std::uint8_t* planes[4] = {scaled_.Row(0), nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
     sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+    return true;
+}
+
+// Only luminance decides the dots, so the chroma planes are neither scaled nor turned into colour:
+// the luma plane is scaled on its own and given as grey.
+bool VideoFrames::ScaleLuma(int width, int height) {
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame_->width, frame_->height, AV_PIX_FMT_GRAY8, width,
+                                       height, AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr));
+    if (!scaler_) return false;
+    luma_.resize(std::size_t(width) * std::size_t(height));
+    std::uint8_t* planes[4] = {luma_.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width, 0, 0, 0};
+    const std::uint8_t* source[4] = {frame_->data[0], nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {frame_->linesize[0], 0, 0, 0};
+    sws_scale(scaler_.get(), source, sourceStrides, 0, frame_->height, planes, strides);
+    static const std::array<std::uint8_t, 256> Studio = StudioToFull();
+    const bool full = FullRange(*frame_);
+    const std::uint8_t* grey = luma_.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* pixel = scaled_.Row(y);
+        for (int x = 0; x < width; ++x, ++grey, pixel += 4)
+            pixel[0] = pixel[1] = pixel[2] = full ? *grey : Studio[*grey];
+    }
     return true;
 }
 

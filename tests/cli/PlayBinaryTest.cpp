@@ -326,6 +326,31 @@ TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
     }
 }
 
+// Under tone options the dots follow luminance alone, which a YUV clip holds in its luma plane:
+// its frames must come out as convert makes the same frames as grey pictures, in either range.
+TEST_F(VideoPlay, AYuvClipsDotsAreWhatConvertMakesOfItsFramesAsGreyPictures) {
+    MakeFrames(20);
+    const QStringList preparation = {"--dither", "floyd-steinberg", "--gamma", "1.4"};
+    for (const char* layout : {"yuv420p", "yuvj420p"}) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "libx264",
+                            "-pix_fmt", layout, "clip.mp4"}));
+        ASSERT_TRUE(Ffmpeg({"-i", "clip.mp4", "-pix_fmt", "gray", "-start_number", "0", "grey-%d.png"}));
+        std::filesystem::remove_all(dir_ / "record");
+        const Outcome played = Qelt(QStringList{"play", "clip.mp4"} + preparation);
+        ASSERT_EQ(played.code, 0) << played.err;
+        ASSERT_EQ(Times().size(), 20u) << played.out;
+        for (int n = 0; n < 20; ++n) {
+            const Outcome converted =
+                Qelt(QStringList{"convert", QString::fromStdString("grey-" + std::to_string(n) + ".png"), "--format",
+                                 "png", "--zoom", "4"} +
+                     preparation);
+            ASSERT_EQ(converted.code, 0) << converted.err;
+            EXPECT_EQ(RecordedBytes(n), converted.out) << "frame " << n;
+        }
+    }
+}
+
 TEST_F(VideoPlay, StartAndDurationPickAPart) {
     MakeFrames(20);
     ASSERT_TRUE(Ffmpeg({"-framerate", "10", "-start_number", "100", "-i", "shaded-%d.png", "-c:v", "ffv1", "-pix_fmt",
