@@ -1,5 +1,6 @@
 #include "image/prepare/PreparePage.h"
 
+#include "image/decode/PictureMemory.h"
 #include "image/preview/Digitizer.h"
 #include "image/preview/PictureOpen.h"
 #include "image/preview/Preview.h"
@@ -7,6 +8,7 @@
 #include "image/prepare/PreparePicture.h"
 
 #include <functional>
+#include <string>
 
 namespace qelt::image {
 
@@ -15,6 +17,7 @@ namespace {
 struct PageDecode {
     DecodeOutcome Outcome;
     bool Complete = false;
+    bool Kept = true;  // every frame decoded was kept
 };
 
 // Decoded straight into what the page image needs: the dots, or the window's preview.
@@ -42,20 +45,25 @@ PageDecode DecodeIntoPage(PictureDecoder& decoder, const std::string& path, cons
     return decode;
 }
 
-// Every frame into `sink` as the decoder lays them; `take` keeps each once the sink holds it whole.
+// Every frame into `sink` as the decoder lays them; `take` keeps each once the sink holds it whole,
+// false when it cannot, which ends the decode.
 PageDecode DecodeEveryFrame(PictureDecoder& decoder, const std::string& path, RowSink& sink,
-                            const std::function<void()>& take, std::vector<int>& delaysMs) {
+                            const std::function<bool()>& take, std::vector<int>& delaysMs) {
     PageDecode decode;
     decode.Complete = true;
     decode.Outcome = decoder.DecodeFrames(path, sink, [&](int, int delayMs) {
         decode.Complete = sink.Complete();
-        if (decode.Complete) {
-            take();
-            delaysMs.push_back(delayMs);
-        }
-        return decode.Complete;
+        if (!decode.Complete) return false;
+        decode.Kept = take();
+        if (decode.Kept) delaysMs.push_back(delayMs);
+        return decode.Kept;
     });
     return decode;
+}
+
+std::string FramesOverBudgetText() {
+    return "its frames take more than the " + std::to_string(PictureMemoryLimit >> 20) +
+           " MB of memory a picture may use; cut it into shorter animations";
 }
 
 void ExplainFailure(PictureDecoder& decoder, const std::string& path, int frame, const PageDecode& decode,
@@ -112,11 +120,19 @@ PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const
 
 PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, const PageChoices& choices) {
     PreparedFrames made;
+    // The frames are all held at once: a small file of many frames must not hold more than a picture.
+    MemoryShare held;
+    std::string overBudget;
+    const auto keep = [&](Dots dots) {
+        if (!held.Take(dots.Count(), overBudget)) return false;
+        made.Frames.push_back(std::move(dots));
+        return true;
+    };
     PageDecode decode;
     if (choices.Prepare.Given()) {
         PreparedDots prepared(choices.Prepare, choices.Inverse);
         decode = DecodeEveryFrame(
-            decoder, path, prepared, [&] { made.Frames.push_back(prepared.Result()); }, made.DelaysMs);
+            decoder, path, prepared, [&] { return keep(prepared.Result()); }, made.DelaysMs);
     } else {
         // The window's way for each frame, on a preview cleared between them.
         Preview preview(Preview::DefaultBackColor);
@@ -126,15 +142,17 @@ PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, c
             [&] {
                 DisplayBuffer buffer{};
                 Digitize(preview, choices.Inverse, buffer);
-                made.Frames.push_back(UnpackDots(buffer));
                 preview.Clear();
+                return keep(UnpackDots(buffer));
             },
             made.DelaysMs);
     }
-    made.Loaded = decode.Outcome.Ok && decode.Complete;
+    made.Loaded = decode.Outcome.Ok && decode.Complete && decode.Kept;
     made.Unclaimed = decode.Outcome.Unclaimed;
     made.FailedFrame = static_cast<int>(made.Frames.size());
-    if (!decode.Outcome.Ok)
+    if (!decode.Kept)
+        made.Error = FramesOverBudgetText();
+    else if (!decode.Outcome.Ok)
         made.Error = decode.Outcome.Error.empty() ? "the picture cannot be loaded" : decode.Outcome.Error;
     else if (!decode.Complete)
         made.Error = UndeliveredRowsText();

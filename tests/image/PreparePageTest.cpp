@@ -3,6 +3,7 @@
 #include "image/prepare/PreparePicture.h"
 #include "image/preview/Digitizer.h"
 #include "image/preview/PictureOpen.h"
+#include "tests/image/BudgetLeft.h"
 #include "tests/image/RgbaPicture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,32 @@ TEST(PreparePage, FramesAndFailures) {
         const DisplayBuffer buffer = PreparePage(animated, "f.gif", choices).Buffer;
         for (int n = 1; n <= ImageBytes; ++n)
             ASSERT_EQ(buffer[static_cast<std::size_t>(n)], frame == 0 ? 0xFF : 0) << n;
+    }
+}
+
+TEST(PrepareFrames, FramesPastThePictureMemoryAreRefused) {
+    FramesDecoder many;
+    for (const int level : {0, 40, 80, 120, 160, 200})
+        many.Pictures.push_back(RgbaPicture(8, 8, Rgb(std::uint8_t(level), std::uint8_t(level), std::uint8_t(level))));
+    for (const bool tone : {false, true}) {
+        SCOPED_TRACE(tone ? "prepared" : "the window's way");
+        PageChoices choices;
+        if (tone) choices.Prepare.Levels.AutoThreshold = true;
+        const std::uint64_t before = PictureMemoryInUse();
+        {
+            testing::BudgetLeft budget(4 * DotCount + DotCount / 2);  // room for four frames' dots
+            const PreparedFrames made = PrepareFrames(many, "f.gif", choices);
+            EXPECT_FALSE(made.Loaded);
+            EXPECT_EQ(made.FailedFrame, 4);
+            EXPECT_EQ(
+                made.Error,
+                "its frames take more than the 256 MB of memory a picture may use; cut it into shorter animations");
+            EXPECT_TRUE(made.Frames.empty());
+        }
+        EXPECT_EQ(PictureMemoryInUse(), before);
+        const PreparedFrames all = PrepareFrames(many, "f.gif", choices);
+        EXPECT_TRUE(all.Loaded) << all.Error;
+        EXPECT_EQ(all.Frames.size(), 6u);
     }
 }
 
