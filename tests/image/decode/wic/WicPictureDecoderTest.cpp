@@ -274,6 +274,30 @@ TEST_F(WicDecoderTest, AllFramesOfAnAnimationComeInOneWalkEachWithItsDelay) {
     testing::FrameByFrame stopped;
     EXPECT_TRUE(decoder_.DecodeFrames(path, stopped, [](int frame, int) { return frame < 2; }).Ok);
     EXPECT_EQ(stopped.Frames().size(), 3u);
+
+    // Pages that stand alone come as each is decoded alone, without a delay.
+    BgraPicture dark = White(32, 16);
+    dark.Fill(4, 4, 20, 8, 0, 0, 0);
+    const std::string pages = Write("pages.tif", Encode({Corners(), dark}, GUID_ContainerFormatTiff));
+    testing::FrameByFrame paged;
+    std::vector<int> pageDelays;
+    ASSERT_TRUE(decoder_
+                    .DecodeFrames(pages, paged,
+                                  [&](int, int delayMs) {
+                                      pageDelays.push_back(delayMs);
+                                      return true;
+                                  })
+                    .Ok);
+    ASSERT_EQ(paged.Frames().size(), 2u);
+    EXPECT_EQ(pageDelays, (std::vector<int>{-1, -1}));
+    for (int k = 0; k < 2; ++k) {
+        const testing::WholeDecode alone = testing::DecodeWhole(decoder_, pages, k);
+        ASSERT_TRUE(alone.Picture) << alone.Error;
+        const testing::HeldRows& held = paged.Frames()[static_cast<std::size_t>(k)];
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x)
+                EXPECT_EQ(PixelAt(held, x, y), PixelAt(*alone.Picture, x, y)) << "page " << k << ", " << x << ", " << y;
+    }
 }
 
 // Noise large enough that a cut lands inside the pixel data.
