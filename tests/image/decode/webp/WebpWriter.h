@@ -23,7 +23,7 @@ inline std::vector<std::uint8_t> WebpPattern(int width, int height, bool alpha, 
             p[0] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
             p[1] = static_cast<std::uint8_t>(128 + 127 * std::sin(r / 9.0 + seed));
             p[2] = ((x / 16 + y / 16 + seed) % 2 != 0) ? 230 : 20;
-            p[3] = alpha ? static_cast<std::uint8_t>(255 - x * 255 / std::max(1, width - 1)) : 255;
+            p[3] = static_cast<std::uint8_t>(alpha ? 255 - x * 255 / std::max(1, width - 1) : 255);
         }
     return rgba;
 }
