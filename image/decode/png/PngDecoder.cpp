@@ -2,6 +2,8 @@
 
 #include "image/decode/PictureLimits.h"
 #include "image/decode/PictureMemory.h"
+#include "image/decode/PictureWork.h"
+#include "image/decode/PngClaims.h"
 #include "image/decode/png/InterlacedRows.h"
 #include "image/decode/png/PngReader.h"
 #include "image/decode/png/PngSamples.h"
@@ -19,16 +21,6 @@ namespace {
 
 constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// libpng's own default limit a side, kept: libpng spends tens of nanoseconds on every row however
-// narrow, so a 300 KB file of 1 x 120000000 pixels would take five seconds. Qt's reader keeps the
-// same limit.
-constexpr png_uint_32 MaxSide = PNG_USER_WIDTH_MAX;
-
-// The most sample bytes a PNG's rows may inflate to. Inflating is the one cost no row skipping
-// saves, about 2 ns a byte: 960 MB of 16-bit RGBA rows in a 1 MB file took two seconds. 8-bit RGBA
-// at the pixel limit stays below it.
-constexpr std::uint64_t MaxInflatedBytes = std::uint64_t{512} << 20;
-
 // Chunks other than the image's own are passed over unread, so a chunk libpng would still keep
 // (none, as set up here) stays small.
 constexpr png_alloc_size_t ChunkMemoryLimit = 64 << 10;
@@ -44,21 +36,7 @@ std::string SizeProblem(std::FILE* file) {
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     std::rewind(file);
     if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
-    const std::uint32_t width = BigEndian32(head + 16), height = BigEndian32(head + 20);
-    if (width == 0 || height == 0) return "the picture claims a size of " + PictureSizeText(width, height);
-    if (std::uint64_t{width} * height > static_cast<std::uint64_t>(MaxPicturePixels))
-        return TooManyPixelsText(width, height);
-    if (width > MaxSide || height > MaxSide)
-        return "the picture is " + PictureSizeText(width, height) + ", more than the " + std::to_string(MaxSide) +
-               " pixels a side that a PNG may have to be opened";
-    const unsigned depth = head[24];
-    const unsigned channels = head[25] == 2 ? 3 : head[25] == 4 ? 2 : head[25] == 6 ? 4 : 1;
-    const std::uint64_t rowBytes = (std::uint64_t{width} * channels * depth + 7) / 8 + 1;  // and its filter byte
-    if (rowBytes * height > MaxInflatedBytes)
-        return "the picture's rows hold " + std::to_string((rowBytes * height + (1 << 20) - 1) >> 20) +
-               " MB of samples, more than the " + std::to_string(MaxInflatedBytes >> 20) +
-               " MB a PNG may hold to be shown without a long wait; saved with 8 bits a sample it opens";
-    return {};
+    return PngClaimProblem(BigEndian32(head + 16), BigEndian32(head + 20), head[24], head[25]);
 }
 
 PngSamples SamplesOf(png_structp png, png_infop info, int colourType, int bitDepth) {
@@ -108,7 +86,7 @@ private:
             error = s_.OverBudget ? s_.BudgetError : "not enough memory to read the PNG file";
             return false;
         }
-        png_set_user_limits(png_, MaxSide, MaxSide);
+        png_set_user_limits(png_, MaxPictureSide, MaxPictureSide);
         png_set_chunk_malloc_max(png_, ChunkMemoryLimit);
         // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread (its CRC still checked).
         png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
