@@ -23,8 +23,8 @@ ComScope::~ComScope() {
 }
 
 BandedPicture::BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source,
-                             Orientation orientation)
-    : com_(std::move(com)), source_(std::move(source)), orientation_(orientation) {
+                             Orientation orientation, std::shared_ptr<MemoryShare> held)
+    : com_(std::move(com)), held_(std::move(held)), source_(std::move(source)), orientation_(orientation) {
     const std::int64_t w = source_->Width();
     const std::int64_t h = source_->Height();
     lines_ = orientation_.Transposed ? w : h;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "image/decode/DecodedPicture.h"
+#include "image/decode/PictureMemory.h"
 #include "image/decode/PictureRows.h"
 
 #include <windows.h>
@@ -41,7 +42,9 @@ using image::Orientation;
 
 class BandedPicture final : public DecodedPicture {
 public:
-    BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source, Orientation orientation);
+    // `held`: the budget's share for what the codec keeps of the picture, given back after the codec goes.
+    BandedPicture(std::shared_ptr<ComScope> com, std::unique_ptr<PixelSource> source, Orientation orientation,
+                  std::shared_ptr<MemoryShare> held);
     ~BandedPicture() override;
 
     int Width() const override;
@@ -56,6 +59,7 @@ private:
     bool LoadBandHolding(std::int64_t line) const;
 
     std::shared_ptr<ComScope> com_;  // outlives the source
+    std::shared_ptr<MemoryShare> held_;
     std::unique_ptr<PixelSource> source_;
     Orientation orientation_;
     std::int64_t lines_;      // stored rows, or stored columns when transposed

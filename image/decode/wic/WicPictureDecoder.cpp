@@ -4,7 +4,10 @@
 #include "image/decode/FileStructure.h"
 #include "image/decode/PictureLimits.h"
 #include "image/decode/PictureMemory.h"
+#include "image/decode/PictureWork.h"
+#include "image/decode/PngClaims.h"
 #include "image/decode/wic/BandedPicture.h"
+#include "image/decode/wic/CodecMemory.h"
 #include "image/decode/wic/ScaledDecode.h"
 #include "support/windows/SystemText.h"
 
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -232,43 +236,77 @@ Opened ComposedGifFrame(IWICBitmapDecoder& decoder, UINT last, GifScreen screen,
     return {DecodeOutcome::Decoded(frames), std::move(composer)};
 }
 
-// What stands in the way of opening `path` as a picture file, empty when nothing does; else
-// `orientation` gets the turn the file records.
-std::string FileProblemOf(const std::string& path, unsigned& orientation) {
+// What a file tells of itself before any codec sees it.
+struct FileFacts {
+    std::string Problem;       // what stands in the way of opening it as a picture; empty when nothing does
+    unsigned Orientation = 1;  // the turn the file records
+    wic::CodecHold Hold;       // what the codec will hold of the frame asked for
+};
+
+// A PNG header's claims, held to the limits the PNG decoder of the other builds holds them to.
+std::string PngHeaderProblem(std::istream& stream) {
+    char head[26] = {};
+    stream.clear();
+    stream.seekg(0);
+    stream.read(head, sizeof head);
+    const bool whole = stream.gcount() == sizeof head;
+    stream.clear();
+    const auto* h = reinterpret_cast<const unsigned char*>(head);
+    if (!whole || std::memcmp(h, "\x89PNG\r\n\x1A\n", 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return {};
+    const auto be32 = [](const unsigned char* p) {
+        return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    };
+    return PngClaimProblem(be32(h + 16), be32(h + 20), h[24], h[25]);
+}
+
+FileFacts Unfit(std::string problem) {
+    FileFacts facts;
+    facts.Problem = std::move(problem);
+    return facts;
+}
+
+FileFacts FactsOf(const std::string& path, int frame) {
+    FileFacts facts;
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return SystemText(GetLastError());
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "is a directory, not a picture file";
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Unfit(SystemText(GetLastError()));
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Unfit("is a directory, not a picture file");
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return SystemText(GetLastError());
-    std::string problem;
+    if (file == INVALID_HANDLE_VALUE) return Unfit(SystemText(GetLastError()));
     LARGE_INTEGER size{};
     if (GetFileType(file) != FILE_TYPE_DISK)
-        problem = "is not a regular file";  // a device could block or never end
+        facts.Problem = "is not a regular file";  // a device could block or never end
     else if (!GetFileSizeEx(file, &size))
-        problem = SystemText(GetLastError());
+        facts.Problem = SystemText(GetLastError());
     else if (size.QuadPart == 0)
-        problem = "the file is empty";
+        facts.Problem = "the file is empty";
     CloseHandle(file);
-    if (!problem.empty()) return problem;
+    if (!facts.Problem.empty()) return facts;
+    const auto fileBytes = static_cast<std::uint64_t>(size.QuadPart);
 
     std::ifstream stream(path, std::ios::binary);
-    if (!stream) return "the file cannot be read";
+    if (!stream) return Unfit("the file cannot be read");
     // Some codecs allocate the whole picture as they open it: the header's claim decides first.
     std::uint64_t width = 0;
     std::uint64_t height = 0;
     if (ClaimedSizeOf(stream, width, height) && width != 0 && height != 0 &&
         width * height > static_cast<std::uint64_t>(MaxPicturePixels))
-        return TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height));
-    problem = StructureProblemOf(stream, static_cast<std::uint64_t>(size.QuadPart));
-    if (problem.empty()) problem = JpegStructureProblemOf(stream);
-    orientation = ExifOrientationOf(stream);
-    return problem;
+        return Unfit(TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
+    if (std::string problem = PngHeaderProblem(stream); !problem.empty()) return Unfit(std::move(problem));
+    facts.Hold = wic::CodecHoldOf(stream, frame);
+    if (facts.Hold.Width * facts.Hold.Height > static_cast<std::uint64_t>(MaxPicturePixels))
+        return Unfit(TooManyPixelsText(static_cast<std::int64_t>(facts.Hold.Width),
+                                       static_cast<std::int64_t>(facts.Hold.Height)));
+    facts.Problem = StructureProblemOf(stream, fileBytes);
+    if (facts.Problem.empty()) facts.Problem = JpegStructureProblemOf(stream);
+    facts.Orientation = ExifOrientationOf(stream);
+    return facts;
 }
 
 // A picture file opened through WIC, before any of its frames is read.
 struct OpenedFile {
     std::shared_ptr<ComScope> Com;
+    std::shared_ptr<MemoryShare> Held;  // the budget's share for what the codec holds, as long as any frame is open
     ComPtr<IWICBitmapDecoder> Decoder;
     int Frames = 1;
     unsigned ExifOrientation = 1;
@@ -276,11 +314,16 @@ struct OpenedFile {
     bool Gif() const { return IsEqualGUID(Container, GUID_ContainerFormatGif); }
 };
 
-// Opens `path` into `file`; the failure to report, or nothing.
-std::optional<Opened> OpenFile(const std::string& path, OpenedFile& file) {
+// Opens `path` into `file` for frame `frame` (wic::EveryFrame: all of them in turn); the failure
+// to report, or nothing.
+std::optional<Opened> OpenFile(const std::string& path, int frame, OpenedFile& file) {
     if (path.empty()) return Failure("no file name given");
-    if (std::string problem = FileProblemOf(path, file.ExifOrientation); !problem.empty())
-        return Failure(std::move(problem));
+    FileFacts facts = FactsOf(path, frame);
+    if (!facts.Problem.empty()) return Failure(std::move(facts.Problem));
+    file.ExifOrientation = facts.Orientation;
+    // What a codec that decodes whole will hold, taken before it is asked for anything.
+    file.Held = std::make_shared<MemoryShare>();
+    if (std::string refusal; !file.Held->Take(facts.Hold.Bytes, refusal)) return Failure(std::move(refusal));
 
     file.Com = std::make_shared<ComScope>();
     if (!file.Com->Ready()) return Failure("the system's picture loader (COM) cannot start");
@@ -316,6 +359,7 @@ std::optional<Opened> FrameOf(const OpenedFile& file, int frameNumber, ComPtr<IW
     if (const HRESULT sized = frame->GetSize(&width, &height); FAILED(sized)) return Failure(NotAPicture(sized));
     if (width == 0 || height == 0) return Failure("the picture claims a size of " + PictureSizeText(width, height));
     if (static_cast<std::int64_t>(width) * height > MaxPicturePixels) return Failure(TooManyPixelsText(width, height));
+    if (width > MaxPictureSide || height > MaxPictureSide) return Failure(SideTooLongText("picture", width, height));
     return std::nullopt;
 }
 
@@ -340,7 +384,7 @@ Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& 
         source = std::make_unique<ConvertedSource>(std::move(converted), width, height);
     }
 
-    auto picture = std::make_unique<BandedPicture>(file.Com, std::move(source), orientation);
+    auto picture = std::make_unique<BandedPicture>(file.Com, std::move(source), orientation, file.Held);
     // Codecs find damage only while decoding; the last row takes a sequential one through the whole file.
     if (picture->Row(picture->Height() - 1) == nullptr) return Failure(Damaged(picture->Error()));
     return {DecodeOutcome::Decoded(file.Frames), std::move(picture)};
@@ -348,7 +392,7 @@ Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& 
 
 Opened Open(const std::string& path, int frameNumber) {
     OpenedFile file;
-    if (std::optional<Opened> failed = OpenFile(path, file)) return std::move(*failed);
+    if (std::optional<Opened> failed = OpenFile(path, frameNumber, file)) return std::move(*failed);
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
     if (std::optional<Opened> failed = FrameOf(file, frameNumber, frame, width, height)) return std::move(*failed);
@@ -422,7 +466,7 @@ DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowS
 
 DecodeOutcome WicPictureDecoder::DecodeFrames(const std::string& path, RowSink& sink, const FrameDone& done) {
     OpenedFile file;
-    if (std::optional<Opened> failed = OpenFile(path, file)) return failed->Outcome;
+    if (std::optional<Opened> failed = OpenFile(path, wic::EveryFrame, file)) return failed->Outcome;
     const GifScreen screen = file.Gif() ? GifScreenOf(*file.Decoder.Get()) : GifScreen{};
     if (screen.Width != 0 && screen.Height != 0) return DecodeGifFrames(file, screen, sink, done);
     // Frames that stand alone (a TIFF's pages) from the one open file.

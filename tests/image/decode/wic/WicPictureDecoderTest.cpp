@@ -1,6 +1,8 @@
 // Decoding picture files through WIC: the formats, the EXIF turn, frames, the limits, and files that must be refused.
 #include "tests/image/WholePicture.h"
 #include "image/decode/wic/WicPictureDecoder.h"
+#include "image/decode/wic/CodecMemory.h"
+#include "image/decode/PictureMemory.h"
 #include "tests/image/HandMadePictures.h"
 #include "tests/image/ParityCheck.h"
 #include "tests/image/decode/wic/WicEncoder.h"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace qelt::image {
 namespace {
@@ -335,7 +338,22 @@ TEST_F(WicDecoderTest, TruncatedFilesAreRefused) {
 using imagetest::BmpHeader;
 using imagetest::PngClaiming;
 
+// A PNG of `depth`-bit samples of colour type `colour` whose rows are all zeros, or whose data is
+// `idat` when given; `extra` chunks go before the data.
+std::string ZeroPng(std::uint32_t width, std::uint32_t height, int depth, int colour, const std::string& extra = "",
+                    const std::string* idat = nullptr) {
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = 1 + (std::uint64_t{width} * static_cast<std::uint64_t>(channels * depth) + 7) / 8;
+    const std::vector<std::uint8_t> zeros = idat ? std::vector<std::uint8_t>{} : pngtest::ZlibZeros(rowBytes * height);
+    const std::string ihdr =
+        imagetest::Be32(width) + imagetest::Be32(height) + char(depth) + char(colour) + std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + imagetest::PngChunk("IHDR", ihdr) + extra +
+           imagetest::PngChunk("IDAT", idat ? *idat : std::string(zeros.begin(), zeros.end())) +
+           imagetest::PngChunk("IEND", "");
+}
+
 TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
+    const std::string noRows = imagetest::Zlib("");
     const struct {
         const char* name;
         std::string bytes;
@@ -346,6 +364,11 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
         {"huge.bmp", BmpHeader(100000, 100000), ""},
         {"zero-wide.png", PngClaiming(0, 16), ""},
         {"zero-high.bmp", BmpHeader(16, 0), ""},
+        // The PNG decoder's own limits, before a codec allocates for the claim.
+        {"tall.png", PngClaiming(1, 1000001), "more than the 1000000 pixels a side that a PNG may have"},
+        {"deep.png", ZeroPng(10954, 10954, 16, 6, "", &noRows),
+         "the picture's rows hold 916 MB of samples, more than the 512 MB a PNG may hold"},
+        {"huge-inside.ico", testing::IconAround(PngClaiming(100000, 100000), 0, 0), "100000 x 100000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +376,124 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
         EXPECT_FALSE(result.Picture);
         EXPECT_FALSE(result.Error.empty());
         EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
+    }
+}
+
+// Wants the first and the last row, and notes the picture memory in use as each comes.
+class EndRows final : public RowSink {
+public:
+    void Begin(const RowLayout& layout) override { height_ = layout.Height; }
+    bool Wants(int y) const override { return y == 0 || y == height_ - 1; }
+    void Take(int, const std::uint8_t*) override { charged.push_back(PictureMemoryInUse()); }
+    bool Complete() const override { return charged.size() == (height_ == 1 ? 1u : 2u); }
+    std::vector<std::uint64_t> charged;
+
+private:
+    int height_ = 0;
+};
+
+TEST_F(WicDecoderTest, WholeDecodesAreTakenFromTheBudgetBeforeTheCodecStarts) {
+    // The system's PNG and icon codecs decode a picture whole: what they hold is the budget's,
+    // however large the file. 8192 x 8192 RGBA holds the whole 256 MB.
+    const std::string filler = imagetest::PngChunk("quIt", std::string(1 << 20, '\0'));  // read by no codec
+    constexpr std::uint64_t Budget = std::uint64_t{256} << 20;
+    const char* const pastIt = "the picture needs 257 MB of memory to decode, more than the 256 MB a picture may use";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t held;   // what the codec holds of it
+        const char* refusal;  // null: it opens
+    } cases[] = {
+        {"RGBA, the whole budget.png", ZeroPng(8192, 8192, 8, 6), Budget, nullptr},
+        {"RGBA, a row past it.png", ZeroPng(8192, 8193, 8, 6), Budget + 8192 * 4, pastIt},
+        {"RGBA, a row past it in a large file.png", ZeroPng(8192, 8193, 8, 6, filler), Budget + 8192 * 4, pastIt},
+        {"1-bit PNG in an icon.ico", testing::IconAround(ZeroPng(8200, 8200, 1, 0), 0, 0), 8'405'000 + 268'960'000,
+         "the picture needs 265 MB of memory to decode, more than the 256 MB a picture may use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << c.bytes.size() << " bytes");
+        EndRows rows;
+        const DecodeOutcome outcome = decoder_.Decode(Write(c.name, c.bytes), 0, rows);
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(outcome.Ok);
+            EXPECT_EQ(outcome.Error, c.refusal);
+            EXPECT_TRUE(rows.charged.empty());
+        } else {
+            EXPECT_TRUE(outcome.Ok) << outcome.Error;
+            ASSERT_EQ(rows.charged.size(), 2u);
+            for (const std::uint64_t charged : rows.charged) EXPECT_GE(charged, c.held);
+        }
+        EXPECT_EQ(PictureMemoryInUse(), 0u);  // all given back with the picture
+    }
+}
+
+// A TIFF of one page with these (tag, value) entries, each a LONG.
+std::string Tiff(const std::vector<std::pair<int, std::uint32_t>>& entries) {
+    std::string tiff =
+        "II*" + std::string(1, '\0') + imagetest::Le32(8) + imagetest::Le16(static_cast<std::uint16_t>(entries.size()));
+    for (const auto& [tag, value] : entries)
+        tiff += imagetest::Le16(static_cast<std::uint16_t>(tag)) + imagetest::Le16(4) + imagetest::Le32(1) +
+                imagetest::Le32(value);
+    return tiff + imagetest::Le32(0);
+}
+
+TEST_F(WicDecoderTest, WhatEachCodecHoldsIsReadFromTheHeaders) {
+    const std::string noRows = imagetest::Zlib("");
+    std::string rle = BmpHeader(300, 200);
+    rle[28] = 8, rle[30] = 1;  // 8 bits a pixel, RLE8
+    // An icon of one bitmap whose header counts the colour rows and the mask's: 30 rows of each.
+    const std::string iconBitmap =
+        std::string("\0\0\1\0\1\0", 6) + std::string(12, '\0') + imagetest::Le32(22) + BmpHeader(40, 60).substr(14);
+    // Two PNGs in one icon: 30 x 20, then 300 x 200.
+    const std::string pngs[] = {ZeroPng(30, 20, 1, 0, "", &noRows), ZeroPng(300, 200, 1, 0, "", &noRows)};
+    const std::string twoIcons = std::string("\0\0\1\0\2\0", 6) + std::string(8, '\0') +
+                                 imagetest::Le32(static_cast<std::uint32_t>(pngs[0].size())) + imagetest::Le32(38) +
+                                 std::string(8, '\0') + imagetest::Le32(static_cast<std::uint32_t>(pngs[1].size())) +
+                                 imagetest::Le32(static_cast<std::uint32_t>(38 + pngs[0].size())) + pngs[0] + pngs[1];
+    const GifFrame small{0, 0, 4, 2, std::vector<int>(8, 1)};
+    const std::string trns = imagetest::PngChunk("tRNS", std::string(6, '\0'));
+    const struct {
+        const char* name;
+        std::string bytes;
+        int frame;
+        wic::CodecHold hold;
+    } cases[] = {
+        {"PNG, RGB", ZeroPng(300, 200, 8, 2, "", &noRows), 0, {300, 200, 900 * 200}},
+        {"PNG, RGB with tRNS widened to RGBA", ZeroPng(300, 200, 8, 2, trns, &noRows), 0, {300, 200, 1200 * 200}},
+        {"PNG, 2-bit grey", ZeroPng(301, 200, 2, 0, "", &noRows), 0, {301, 200, 76 * 200}},
+        {"PNG, 16-bit grey and alpha", ZeroPng(300, 200, 16, 4, "", &noRows), 0, {300, 200, 2400 * 200}},
+        {"BMP, 24-bit rows padded to 4 bytes", BmpHeader(301, 200), 0, {301, 200, 904 * 200}},
+        {"BMP, RLE8 as BGRA", rle, 0, {300, 200, 1200 * 200}},
+        {"GIF, every frame a byte a pixel",
+         Gif(20, 10, {{0, 0, 20, 10, std::vector<int>(200, 0)}, small}),
+         1,
+         {4, 2, 200 + 8}},
+        {"JPEG, three components", Encode({White(30, 20)}, GUID_ContainerFormatJpeg), 0, {30, 20, 30 * 20 * 3}},
+        {"icon, PNG beside its BGRA",
+         testing::IconAround(ZeroPng(300, 200, 1, 0, "", &noRows), 0, 0),
+         0,
+         {300, 200, 38 * 200 + 300 * 200 * 4}},
+        {"icon, bitmap beside its BGRA", iconBitmap, 0, {40, 30, 120 * 30 + 40 * 30 * 4}},
+        {"icon of two, the larger for a walk through both",
+         twoIcons,
+         wic::EveryFrame,
+         {300, 200, 38 * 200 + 300 * 200 * 4}},
+        {"icon of two, the first", twoIcons, 0, {30, 20, 4 * 20 + 30 * 20 * 4}},
+        {"TIFF, a strip of 16 rows",
+         Tiff({{256, 300}, {257, 200}, {258, 8}, {277, 3}, {278, 16}}),
+         0,
+         {300, 200, 900 * 16}},
+        {"TIFF, one strip", Tiff({{256, 300}, {257, 200}, {258, 8}, {277, 3}}), 0, {300, 200, 900 * 200}},
+        {"TIFF, a tile", Tiff({{256, 300}, {257, 200}, {258, 1}, {322, 64}, {323, 32}}), 0, {300, 200, 8 * 32}},
+        {"no format a codec holds whole", "P5 300 200 255\n", 0, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream file(c.bytes);
+        const wic::CodecHold hold = wic::CodecHoldOf(file, c.frame);
+        EXPECT_EQ(hold.Width, c.hold.Width);
+        EXPECT_EQ(hold.Height, c.hold.Height);
+        EXPECT_EQ(hold.Bytes, c.hold.Bytes);
     }
 }
 
