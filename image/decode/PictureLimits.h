@@ -33,15 +33,35 @@ inline std::string FramePastTheLastText(int frame, int frames) {
 constexpr int PreviewPixelWidth = 337;
 constexpr int PreviewPixelHeight = 167;
 
-// The divisor (1, 2, 4 or 8) a JPEG of this size, as shown, may be decoded at: a JPEG decoder's
-// reduced IDCT gives 1/2, 1/4 or 1/8 of the size at a fraction of the full decode's time and memory.
-// At least twice the preview's pixels are kept each way, so the nearest-neighbour stretch still has
-// a pixel of its own under every preview pixel; small pictures (128 x 64, 1280 x 64) stay whole.
-constexpr int ReducedJpegDivisor(std::int64_t shownWidth, std::int64_t shownHeight) {
+// Pixels each way, in the orientation a decoder delivers them (as stored, before any turn).
+struct PixelSize {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+// The least a picture shown for the preview may be shrunk to while it is decoded, as stored (turned
+// a quarter when `transposed`): twice the preview's pixels each way as shown, so the nearest-neighbour
+// stretch still has a pixel of its own under every preview pixel.
+constexpr PixelSize PreviewLeastSize(bool transposed) {
+    constexpr PixelSize Shown{2 * PreviewPixelWidth, 2 * PreviewPixelHeight};
+    return transposed ? PixelSize{Shown.Height, Shown.Width} : Shown;
+}
+
+// The divisor (1, 2, 4 or 8) a JPEG stored at `stored` may be decoded at and still give at least
+// `least` pixels each way: a JPEG decoder's reduced IDCT gives 1/2, 1/4 or 1/8 of the size at a
+// fraction of the full decode's time and memory.
+constexpr int ReducedJpegDivisor(const PixelSize& stored, const PixelSize& least) {
     for (const int d : {8, 4, 2}) {
-        if (shownWidth / d >= 2 * PreviewPixelWidth && shownHeight / d >= 2 * PreviewPixelHeight) return d;
+        if (stored.Width / d >= least.Width && stored.Height / d >= least.Height) return d;
     }
     return 1;
+}
+
+// The same for the preview, of a JPEG of this size as shown; small pictures (128 x 64, 1280 x 64)
+// stay whole.
+constexpr int ReducedJpegDivisor(std::int64_t shownWidth, std::int64_t shownHeight) {
+    return ReducedJpegDivisor({shownWidth, shownHeight}, PreviewLeastSize(false));
 }
 
 }  // namespace qelt::image

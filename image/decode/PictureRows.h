@@ -1,6 +1,8 @@
 // The seam between picture decoders and what they feed: rows handed over as they are decoded.
 #pragma once
 
+#include "image/decode/PictureLimits.h"
+
 #include <cstdint>
 
 namespace qelt::image {
@@ -51,6 +53,11 @@ struct RowLayout {
 class RowSink {
 public:
     virtual ~RowSink() = default;
+    // The least size, as delivered, that a decoder able to shrink the picture while it decodes (a
+    // JPEG's reduced IDCT, libwebp's scaling) may deliver the picture `full` describes at; asked
+    // before Begin. What the preview needs unless the sink says otherwise; `full`'s own size, or
+    // more, keeps the stored pixels.
+    virtual PixelSize LeastSize(const RowLayout& full) const { return PreviewLeastSize(full.Turn.Transposed); }
     // Once, before any row.
     virtual void Begin(const RowLayout& layout) = 0;
     // Whether delivered row y is needed; a decoder that can pass over rows without decoding them may

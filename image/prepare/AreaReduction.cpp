@@ -39,6 +39,8 @@ Placement PlacementOf(int width, int height, const Geometry& geometry) {
     return p;
 }
 
+bool Transposed(const Geometry& geometry) { return geometry.Rotate == 90 || geometry.Rotate == 270; }
+
 using Run = AreaReduction::Run;
 
 // The runs of `size` source pixels over `dots` dots, pixel i shown at origin + i * scale (from the
@@ -88,9 +90,24 @@ std::vector<Run> RunsOf(int size, int dots, bool reversed, double origin, double
 
 }  // namespace
 
+PixelSize LeastSizeForDots(int width, int height, const Geometry& geometry) {
+    const bool transposed = Transposed(geometry);
+    const int shownWidth = transposed ? height : width;
+    const int shownHeight = transposed ? width : height;
+    if (shownWidth <= 0 || shownHeight <= 0) return {width, height};
+    const Placement p = PlacementOf(shownWidth, shownHeight, geometry);
+    // Over the whole picture as placed, the parts a cover crops or an offset pushes off included.
+    const auto least = [](int pixels, double scale) {
+        return static_cast<std::int64_t>(std::ceil(2 * pixels * scale));
+    };
+    const std::int64_t across = least(shownWidth, p.ScaleX);
+    const std::int64_t down = least(shownHeight, p.ScaleY);
+    return transposed ? PixelSize{down, across} : PixelSize{across, down};
+}
+
 AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
     : size_(geometry.Size),
-      transposed_(geometry.Rotate == 90 || geometry.Rotate == 270),
+      transposed_(Transposed(geometry)),
       background_(geometry.BlackBackground ? 0 : 255),
       acrossCoverage_(static_cast<std::size_t>(size_.Width), 0.0),
       downCoverage_(static_cast<std::size_t>(size_.Height), 0.0),

@@ -3,6 +3,7 @@
 // rows over as it makes them; what it keeps grows with the dots, never with the picture.
 #pragma once
 
+#include "image/decode/PictureLimits.h"
 #include "image/prepare/Dots.h"
 #include "image/prepare/Preparation.h"
 
@@ -14,6 +15,11 @@ namespace qelt::image {
 
 // Red, green and blue of every dot, 0..255.
 using DotColours = DotGrid<std::array<double, 3>>;
+
+// The least size a `width` x `height` picture (as it comes out of the decoder), placed and turned as
+// `geometry` says, may be shrunk to while it is decoded and still give every dot it reaches two
+// pixels each way; more than its own size where it is placed pixel for pixel.
+PixelSize LeastSizeForDots(int width, int height, const Geometry& geometry);
 
 class AreaReduction {
 public:

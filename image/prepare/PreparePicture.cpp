@@ -84,6 +84,10 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
 PreparedDots::PreparedDots(const Preparation& preparation, bool inverse)
     : preparation_(preparation), inverse_(inverse) {}
 
+PixelSize PreparedDots::LeastSize(const RowLayout& full) const {
+    return LeastSizeForDots(full.Width, full.Height, TurnedGeometry(preparation_.Shape, full.Turn));
+}
+
 void PreparedDots::Begin(const RowLayout& layout) {
     layout_ = layout;
     taken_ = 0;

@@ -23,6 +23,9 @@ class PreparedDots final : public RowSink {
 public:
     PreparedDots(const Preparation& preparation, bool inverse);
 
+    // Two pixels a dot each way as the preparation places the picture: a large JPEG or WebP is
+    // decoded no larger than the dots need, and placed pixel for pixel it keeps its own pixels.
+    PixelSize LeastSize(const RowLayout& full) const override;
     void Begin(const RowLayout& layout) override;
     bool Wants(int y) const override;
     void Take(int y, const std::uint8_t* rgba) override;

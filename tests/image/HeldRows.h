@@ -6,13 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace qelt::image::testing {
 
 // Wants every row; afterwards the delivered picture (as stored, before the orientation it was told).
+// Given a least size, asks the decoder for that instead of what the preview needs.
 class HeldRows final : public RowSink, public DecodedPicture {
 public:
+    HeldRows() = default;
+    explicit HeldRows(PixelSize least) : least_(least) {}
+    PixelSize LeastSize(const RowLayout& full) const override { return least_ ? *least_ : RowSink::LeastSize(full); }
     void Begin(const RowLayout& layout) override {
         ++begins_;
         layout_ = layout;
@@ -44,6 +49,7 @@ public:
     const std::uint8_t* Pixel(int x, int y) const { return Row(y) + 4 * static_cast<std::size_t>(x); }
 
 private:
+    std::optional<PixelSize> least_;
     RowLayout layout_;
     std::vector<std::uint8_t> bytes_;
     std::vector<int> taken_;

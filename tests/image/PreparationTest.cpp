@@ -132,6 +132,38 @@ TEST(Preparation, CoverCropsTheCentreAndNonePlacesOneToOne) {
     EXPECT_EQ(Rows(moved, 3, 4, 40, 44), "##..\n");
 }
 
+// What the preparation lets a decoder shrink a picture to: two pixels a dot each way as placed, in
+// the orientation the decoder delivers; nothing at all where it is placed pixel for pixel.
+TEST(Preparation, AsksTheDecoderForTwoPixelsADotAsThePictureIsPlaced) {
+    const struct {
+        const char* Name;
+        int Width, Height;
+        Fit Placement;
+        int Rotate;
+        Orientation Turn;
+        DotSize Size;
+        PixelSize Expected;
+    } cases[] = {
+        {"stretched", 4000, 3000, Fit::Stretch, 0, {}, {}, {256, 128}},
+        {"turned a quarter", 4000, 3000, Fit::Stretch, 90, {}, {}, {128, 256}},
+        {"stored on its side", 3000, 4000, Fit::Stretch, 0, Orientation::FromExif(6), {}, {128, 256}},
+        {"both turns", 3000, 4000, Fit::Stretch, 270, Orientation::FromExif(6), {}, {256, 128}},
+        {"letterboxed", 4000, 1000, Fit::Contain, 0, {}, {}, {256, 64}},      // 128 x 16 dots
+        {"cropped", 4000, 1000, Fit::Cover, 0, {}, {}, {512, 128}},           // 512 x 64 dots, 128 shown
+        {"pixel for pixel", 4000, 3000, Fit::None, 0, {}, {}, {8000, 6000}},  // more than it has
+        {"a size of its own", 4000, 3000, Fit::Stretch, 0, {}, {1000, 40}, {2000, 80}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Preparation p = WithTone(Dither::FloydSteinberg);
+        p.Shape.Placement = c.Placement;
+        p.Shape.Rotate = c.Rotate;
+        p.Shape.Size = c.Size;
+        const PreparedDots dots(p, false);
+        EXPECT_EQ(dots.LeastSize({c.Width, c.Height, c.Turn}), c.Expected);
+    }
+}
+
 TEST(Preparation, RotateAndFlipMoveASingleDotWhereTheyShould) {
     RgbaPicture one(64, 64, Grey(255));
     one.Set(10, 3, Grey(0));

@@ -125,9 +125,9 @@ bool Run(Session& s, const PictureFile& picture, Orientation turn, const JpegPla
         s.Refusal = TooManyPixelsText(info.image_width, info.image_height);
         return false;
     }
-    const JpegPlan plan = forced != nullptr ? *forced
-                                            : PlanJpegDecode(static_cast<int>(info.image_width),
-                                                             static_cast<int>(info.image_height), turn);
+    const RowLayout stored{static_cast<int>(info.image_width), static_cast<int>(info.image_height), turn};
+    const JpegPlan plan =
+        forced != nullptr ? *forced : PlanJpegDecode(stored.Width, stored.Height, sink.LeastSize(stored));
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned>(plan.Divisor);
     if (plan.FastIdct) {

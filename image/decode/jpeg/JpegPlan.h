@@ -18,9 +18,11 @@ struct JpegPlan {
     bool FastIdct = false;  // libjpeg's fast integer IDCT and plain upsampling
 };
 
-// The reduction the preview allows for a JPEG stored at width x height and shown as `turn` says.
+// The reduction that leaves a JPEG stored at width x height at least `least` pixels each way.
 // A size that does not divide takes the fast IDCT and plain upsampling, as the decode through Qt
 // did for those sizes, so its pixels stay those of the earlier tool.
+JpegPlan PlanJpegDecode(int width, int height, const PixelSize& least);
+// The reduction the preview allows for a JPEG stored at width x height and shown as `turn` says.
 JpegPlan PlanJpegDecode(int width, int height, Orientation turn);
 
 }  // namespace qelt::image

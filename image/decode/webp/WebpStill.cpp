@@ -132,7 +132,8 @@ bool DecodeInPieces(const PictureFile& file, const std::vector<std::uint8_t>& he
 bool DecodeStill(const PictureFile& file, const std::vector<std::uint8_t>& head, const WebPBitstreamFeatures& features,
                  Orientation turn, RowSink& sink, MemoryShare& share, std::string& error) {
     const bool lossless = features.format == 2;
-    const DecodedSize size = ReducedWebpSize(features.width, features.height, turn.Transposed);
+    const DecodedSize size =
+        ReducedWebpSize(features.width, features.height, sink.LeastSize({features.width, features.height, turn}));
     const std::uint64_t outputBytes =
         std::uint64_t{4} * static_cast<std::uint64_t>(size.Width) * static_cast<std::uint64_t>(size.Height);
     // The file first: the whole picture libwebp holds for lossless data may then pass the budget as

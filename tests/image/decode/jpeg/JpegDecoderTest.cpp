@@ -5,6 +5,7 @@
 #include "image/preview/Preview.h"
 #include "image/decode/jpeg/JpegDecoder.h"
 #include "image/decode/jpeg/JpegPlan.h"
+#include "image/prepare/PreparePicture.h"
 #include "tests/image/BudgetLeft.h"
 #include "tests/image/HeldRows.h"
 #include "tests/image/decode/jpeg/JpegWriter.h"
@@ -204,6 +205,53 @@ TEST(JpegDecoder, GivesTheToolsPixelsForEveryKindOfFile) {
         const DecodeOutcome sparse = DecodeBytes(bytes, some, c.Turn);
         ASSERT_TRUE(sparse.Ok) << sparse.Error;
         ExpectTodaysPixels(some, qt, [&](int y) { return some.Wants(y); });
+    }
+}
+
+TEST(JpegDecoder, ReducesAsFarAsTheSinksLeastSizeAllows) {
+    const Bytes bytes = WriteJpeg({2000, 1600, JpegKind::Colour, 2, 2});
+    const struct {
+        PixelSize Least;
+        int Width, Height;
+    } cases[] = {
+        {{250, 200}, 250, 200},      // 1/8 exactly
+        {{251, 128}, 500, 400},      // a pixel more than 1/8 gives: 1/4
+        {{250, 201}, 500, 400},      // the height decides as well
+        {{1000, 800}, 1000, 800},    // 1/2 exactly
+        {{2000, 1600}, 2000, 1600},  // its own size: whole
+        {{4000, 3200}, 2000, 1600},  // more than it has: whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Least.Width) + " x " + std::to_string(c.Least.Height));
+        HeldRows rows(c.Least);
+        ASSERT_TRUE(DecodeBytes(bytes, rows).Ok);
+        EXPECT_EQ(rows.Layout().Width, c.Width);
+        EXPECT_EQ(rows.Layout().Height, c.Height);
+        EXPECT_TRUE(rows.Complete());
+    }
+}
+
+// A large JPEG placed pixel for pixel shows its own pixels, as the same picture in any other
+// format does, not those of the reduced decode the preview takes (it showed a quarter-size one).
+TEST(JpegDecoder, APreparationThatPlacesThePictureOneToOneGetsItsStoredPixels) {
+    const Bytes bytes = WriteJpeg({2000, 1600, JpegKind::Colour, 1, 1});
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-700, -900}}) {
+        SCOPED_TRACE("offset " + std::to_string(x) + "," + std::to_string(y));
+        Preparation none;
+        none.Shape.Placement = Fit::None;
+        none.Shape.OffsetX = x;
+        none.Shape.OffsetY = y;
+        none.Levels.Threshold = 128;
+        PreparedDots decoded(none, false), whole(none, false);
+        ASSERT_TRUE(DecodeBytes(bytes, decoded).Ok);
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::rewind(file);
+        const DecodeOutcome full = DecodeJpegAs({file, bytes.size()}, {}, JpegPlan{}, whole);
+        std::fclose(file);
+        ASSERT_TRUE(full.Ok) << full.Error;
+        EXPECT_EQ(decoded.Result().Values(), whole.Result().Values());
     }
 }
 

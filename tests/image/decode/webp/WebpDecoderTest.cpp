@@ -119,6 +119,28 @@ TEST(WebpDecoder, LargePicturesAreScaledWhileDecodingCloseToQtsFullDecode) {
             }
 }
 
+TEST(WebpDecoder, ScalesAsFarAsTheSinksLeastSizeAllows) {
+    testing::ScratchFile file("large.webp");
+    file.Write(testing::WebpStill(2100, 1400, false, false));
+    const struct {
+        PixelSize Least;
+        DecodedSize Expected;
+    } cases[] = {
+        {{256, 128}, {262, 175}},      // 2100 / 8: the height would allow 10
+        {{2100, 1400}, {2100, 1400}},  // its own size: whole
+        {{4200, 2800}, {2100, 1400}},  // more than it has: whole
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Least.Width) + " x " + std::to_string(c.Least.Height));
+        WebpDecoder decoder;
+        testing::HeldRows rows(c.Least);
+        const DecodeOutcome outcome = testing::DecodeFile(decoder, file.Path(), rows);
+        ASSERT_TRUE(outcome.Ok) << outcome.Error;
+        EXPECT_EQ((DecodedSize{rows.Width(), rows.Height()}), c.Expected);
+        EXPECT_TRUE(rows.Complete());
+    }
+}
+
 TEST(WebpDecoder, AnimationFramesAreQtsFrames) {
     for (const auto& [lossless, alpha] : {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
         SCOPED_TRACE(std::string(lossless ? "lossless" : "lossy") + (alpha ? " with alpha" : ""));
