@@ -164,7 +164,17 @@ command_for() {
     dither) echo "$qelt convert $file --format bin --dither floyd-steinberg" ;;
     floor)
         case "$format" in
-        jpeg) command -v djpeg >/dev/null && echo "djpeg -scale 1/8 $file" ;;
+        jpeg)
+            # djpeg at the scale qelt decodes the JPEG at: the largest of 1/8, 1/4, 1/2 that keeps
+            # twice the preview's 337 x 167 pixels each way as shown (ReducedJpegDivisor in
+            # image/decode/PictureLimits.h); libjpeg's other scales that keep them (3/8, 5/8 ...) are
+            # no faster (docs/performance.md). The size comes from the picture's name.
+            command -v djpeg >/dev/null || return 0
+            local size="${name_of_picture#jpeg-}" w h d
+            size="${size%%-*}" w="${size%x*}" h="${size#*x}"
+            case "$name_of_picture" in *-portrait) read -r w h <<<"$h $w" ;; esac
+            for d in 8 4 2 1; do [ $((w / d)) -ge 674 ] && [ $((h / d)) -ge 334 ] && break; done
+            if [ "$d" = 1 ]; then echo "djpeg $file"; else echo "djpeg -scale 1/$d $file"; fi ;;
         png) [ -x "$bench/qelt_floor_png" ] && echo "$bench/qelt_floor_png $file" ;;
         gif) [ -x "$bench/qelt_floor_gif" ] && echo "$bench/qelt_floor_gif $file" ;;
         tiff) [ -x "$bench/qelt_floor_tiff" ] && echo "$bench/qelt_floor_tiff $file" ;;
@@ -178,16 +188,6 @@ command_for() {
             echo "dwebp -quiet $file -scale $((w / d)) $((h / d)) -ppm -o /dev/null" ;;
         bmp) echo "$bench/qelt_floor_read $file" ;;
         esac ;;
-    scaled)
-        # djpeg at the scale qelt decodes the JPEG at, for reading the floor's ratio by: the largest
-        # of 1/8, 1/4, 1/2 that keeps twice the preview's 337 x 167 pixels each way as shown
-        # (ReducedJpegDivisor in image/decode/PictureLimits.h). The size comes from the picture's name.
-        [ "$format" = jpeg ] && command -v djpeg >/dev/null || return 0
-        local size="${name_of_picture#jpeg-}" w h d
-        size="${size%%-*}" w="${size%x*}" h="${size#*x}"
-        case "$name_of_picture" in *-portrait) read -r w h <<<"$h $w" ;; esac
-        for d in 8 4 2 1; do [ $((w / d)) -ge 674 ] && [ $((h / d)) -ge 334 ] && break; done
-        if [ "$d" = 1 ]; then echo "djpeg $file"; else echo "djpeg -scale 1/$d $file"; fi ;;
     vipsthumbnail) command -v vipsthumbnail >/dev/null && echo "vipsthumbnail $file -s 128x64! -o $work/out/vips.v" ;;
     gm) command -v gm >/dev/null && echo "gm convert -size 128x64 $file -auto-orient -sample 128x64! ppm:-" ;;
     Pillow) [ "$pillow_ok" = yes ] && echo "$python $work/pillow-reduce.py $file" ;;
@@ -215,7 +215,7 @@ cell() { echo "${1//|/\\|}"; }  # a text that may hold | made safe for a table c
 # One line per picture and command in results.txt: picture, command, state (ok, missing or
 # failed), mean seconds, peak kilobytes, and for a failure its message.
 : >"$work/results.txt"
-columns="qelt dither floor scaled $peers"
+columns="qelt dither floor $peers"
 while read -r name megapixels format file; do
     say "measuring $name"
     name_of_picture="$name"
@@ -225,7 +225,6 @@ while read -r name megapixels format file; do
         line="$(command_for "$c" "$format" "$file")"
         if [ -z "$line" ]; then
             state[$c]=missing
-            [ "$c" = scaled ] && [ "$format" != jpeg ] && state[$c]=none
             continue
         fi
         # One run under GNU time: does it work, and its peak memory (maximum resident set).
@@ -328,8 +327,8 @@ git -C "$root" diff --quiet HEAD 2>/dev/null || commit+=" with changes not commi
 echo "qelt $commit, $(nproc) cores ($(lscpu | sed -n 's/^Model name: *//p' | head -n 1)), load $(cut -d ' ' -f 1-3 /proc/loadavg);" \
      "means of one hyperfine run per picture, at least $runs runs$([ ${#most[@]} -gt 0 ] && echo " and at most ${most[1]}") and 3 s a command$([ "$rounds" -gt 1 ] && echo ", the median of $rounds such runs")"
 echo
-echo "| picture | MP | qelt convert | with --dither | floor | djpeg at qelt's scale | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| picture | MP | qelt convert | with --dither | floor | vipsthumbnail | gm | Pillow | netpbm | ImageMagick |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 while read -r name megapixels _ _; do
     row="| $name | $megapixels |"
     for c in $columns; do row+=" $(shown "$name" "$c" time) |"; done
@@ -343,12 +342,12 @@ echo "Each path's time over the floor's and over the fastest peer's, the median 
      "BMP at most 2 ms over reading its file); every path below every peer; --dither at most 1.25 x the default path" \
      "where the default reads every row, and at most 0.90 x the fastest peer where it does not (BMP, TIFF strips)."
 echo
-echo "| picture | qelt / floor | floor goal | / fastest peer | --dither / default | --dither / fastest peer | --dither goal | / djpeg at qelt's scale | ahead of every peer, both paths |"
-echo "|---|---:|---|---:|---:|---:|---|---:|---|"
+echo "| picture | qelt / floor | floor goal | / fastest peer | --dither / default | --dither / fastest peer | --dither goal | ahead of every peer, both paths |"
+echo "|---|---:|---|---:|---:|---:|---|---|"
 met_floor=0 missed_floor=0 met_peers=0 missed_peers=0 met_memory=0 missed_memory=0 met_dither=0 missed_dither=0
 while read -r name megapixels format _; do
     if [ "$(field "$name" qelt 4)" != ok ]; then
-        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | | |"
+        echo "| $name | qelt $(shown "$name" qelt time) | | | | | | |"
         missed_floor=$((missed_floor + 1)) missed_peers=$((missed_peers + 1)) missed_dither=$((missed_dither + 1))
         continue
     fi
@@ -395,11 +394,6 @@ while read -r name megapixels format _; do
         row+=" dither $(shown "$name" dither time) | | NO |"
         missed_dither=$((missed_dither + 1)) ahead=NO
     fi
-    case "$(field "$name" scaled 4)" in
-    ok) row+=" $(spread "$name" qelt scaled) |" ;;
-    none) row+=" |" ;;
-    *) row+=" $(field "$name" scaled 4) |" ;;
-    esac
     [ "$ahead" = yes ] && met_peers=$((met_peers + 1)) || missed_peers=$((missed_peers + 1))
     echo "$row $ahead |"
 done <"$work/chosen.txt"
