@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qelt::image::tiff {
@@ -34,6 +35,104 @@ bool Wanted(const RowSink& sink, int first, int end) {
     return false;
 }
 
+bool Refuse(const TiffFile& file, const std::string& fallback, std::string& error) {
+    error = TruncatedText(file.Error().empty() ? fallback : file.Error());
+    return false;
+}
+
+// Rows [first, end) of the raster, as libtiff's reader put them, handed to the sink that wants them.
+void HandOver(std::uint32_t* raster, std::uint32_t width, int first, int end, AlphaKind alpha, RowSink& sink) {
+    for (int y = first; y < end; ++y) {
+        if (!sink.Wants(y)) continue;
+        std::uint32_t* row = raster + static_cast<std::size_t>(y - first) * width;
+        // The raster packs R in the low byte: R, G, B, A in memory on a little-endian machine.
+        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t p = row[x];
+            std::uint8_t* out = bytes + 4 * static_cast<std::size_t>(x);
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+            out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+            out[3] = alpha == AlphaKind::None ? 255 : static_cast<std::uint8_t>(TIFFGetA(p));
+            if (alpha == AlphaKind::Premultiplied) Unpremultiply8(out);
+        }
+        sink.Take(y, bytes);
+    }
+}
+
+// Whether the strips or tiles of the band from row `first` lie within the file (all planes: their
+// indexes are spread).
+bool BandInFile(TiffFile& file, const TIFFRGBAImage& image, std::uint32_t width, int first, std::string& error) {
+    TIFF* tiff = file.Handle();
+    if (!TIFFIsTiled(tiff)) {
+        const std::uint32_t strips = TIFFNumberOfStrips(tiff);
+        const std::uint32_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), 0);
+        const std::uint32_t perPlane =
+            std::max<std::uint32_t>(1, strips / std::max<std::uint32_t>(1, image.isContig ? 1 : image.samplesperpixel));
+        for (std::uint32_t s = strip; s < strips; s += perPlane)
+            if (!StrileInFile(file, s, error)) return false;
+        return true;
+    }
+    std::uint32_t tileWidth = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    for (std::uint64_t x = 0; x < width; x += std::max<std::uint32_t>(tileWidth, 1))
+        if (!StrileInFile(file,
+                          TIFFComputeTile(tiff, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(first), 0, 0),
+                          error))
+            return false;
+    return true;
+}
+
+// Old-style JPEG decodes a plane's strips as one stream and starts the plane again whenever
+// another plane was read since its last strip, so libtiff's reader, which reads the planes of a
+// band in turn, decodes every strip before each band again: a cost that grows with the square of
+// the strips. Here each plane has a reader of its own that goes through it once, and libtiff's own
+// routine puts the planes' samples together.
+bool ReadOldJpegPlanes(TiffFile& file, TIFFRGBAImage& image, std::uint32_t width, std::uint32_t height,
+                       std::uint32_t band, std::uint32_t* raster, AlphaKind alpha, RowSink& sink, MemoryShare& share,
+                       std::string& error) {
+    TIFF* tiff = file.Handle();
+    const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
+                      image.photometric == PHOTOMETRIC_PALETTE;
+    const int planes = (grey ? 1 : 3) + (image.alpha != 0 ? 1 : 0);
+    const tmsize_t scanline = TIFFScanlineSize(tiff);
+    if (scanline <= 0 || planes > image.samplesperpixel) return Refuse(file, "bad row size", error);
+    const std::uint64_t planeBytes = static_cast<std::uint64_t>(scanline) * band;
+    std::vector<std::unique_ptr<TiffFile>> others;
+    std::vector<std::vector<std::uint8_t>> samples(static_cast<std::size_t>(planes));
+    for (int p = 0; p < planes; ++p) {
+        if (!share.Take(planeBytes, error)) return false;
+        samples[static_cast<std::size_t>(p)].resize(static_cast<std::size_t>(planeBytes));
+        if (p == 0) continue;
+        others.push_back(file.Another(PictureMemoryLimit - std::min(PictureMemoryInUse(), PictureMemoryLimit), error));
+        if (others.back() == nullptr) return false;
+    }
+    const auto reader = [&](int p) -> TiffFile& { return p == 0 ? file : *others[static_cast<std::size_t>(p - 1)]; };
+    const int rows = static_cast<int>(height);
+    for (int first = 0; first < rows; first += static_cast<int>(band)) {
+        const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + band, height));
+        if (!Wanted(sink, first, end)) continue;
+        if (!BandInFile(file, image, width, first, error)) return false;
+        const tmsize_t need = scanline * (end - first);
+        for (int p = 0; p < planes; ++p) {
+            TiffFile& plane = reader(p);
+            const std::uint32_t strip =
+                TIFFComputeStrip(plane.Handle(), static_cast<std::uint32_t>(first), static_cast<std::uint16_t>(p));
+            if (TIFFReadEncodedStrip(plane.Handle(), strip, samples[static_cast<std::size_t>(p)].data(), need) < need ||
+                !plane.Error().empty())
+                return Refuse(plane, "strip " + std::to_string(strip) + " is short", error);
+        }
+        std::uint8_t* colour = samples[0].data();
+        std::uint8_t* second = grey ? colour : samples[1].data();
+        std::uint8_t* third = grey ? colour : samples[2].data();
+        std::uint8_t* extra = image.alpha != 0 ? samples[static_cast<std::size_t>(planes - 1)].data() : nullptr;
+        image.put.separate(&image, raster, 0, static_cast<std::uint32_t>(first), width,
+                           static_cast<std::uint32_t>(end - first), 0, 0, colour, second, third, extra);
+        HandOver(raster, width, first, end, alpha, sink);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, AlphaKind alpha, RowSink& sink,
@@ -54,8 +153,6 @@ bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, Al
     std::uint32_t band = 0;
     std::uint64_t decoded = 0;  // what libtiff holds decoded for one band of it
     if (tiled) {
-        std::uint32_t tileWidth = 0;
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &band);
         decoded = static_cast<std::uint64_t>(TIFFTileSize64(tiff));
     } else {
@@ -63,57 +160,28 @@ bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, Al
         decoded = static_cast<std::uint64_t>(TIFFStripSize64(tiff)) * (TIFFNumberOfStrips(tiff) > 0 ? 1u : 0u);
     }
     band = std::clamp<std::uint32_t>(band, 1, height);
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const bool planesApart = compression == COMPRESSION_OJPEG && !tiled && !image.isContig;
     std::vector<std::uint32_t> raster;
     const std::uint64_t rasterPixels = static_cast<std::uint64_t>(width) * band;
-    if (!share.Take(decoded, error) || !share.Take(rasterPixels * 4, error)) return false;
+    // Planes read apart are decoded into buffers of their own.
+    if ((!planesApart && !share.Take(decoded, error)) || !share.Take(rasterPixels * 4, error)) return false;
     raster.resize(static_cast<std::size_t>(rasterPixels));
+    if (planesApart)
+        return ReadOldJpegPlanes(file, image, width, height, band, raster.data(), alpha, sink, share, error);
 
-    const std::uint32_t strips = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     const int rows = static_cast<int>(height);
     for (int first = 0; first < rows; first += static_cast<int>(band)) {
         const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + band, height));
         if (!Wanted(sink, first, end)) continue;
-        // The strips or tiles of this band lie within the file (all planes: their indexes are spread).
-        if (!tiled) {
-            const std::uint32_t strip = TIFFComputeStrip(tiff, static_cast<std::uint32_t>(first), 0);
-            const std::uint32_t perPlane =
-                TIFFNumberOfStrips(tiff) / std::max<std::uint32_t>(1, image.isContig ? 1 : image.samplesperpixel);
-            for (std::uint32_t s = strip; s < strips; s += std::max<std::uint32_t>(perPlane, 1))
-                if (!StrileInFile(file, s, error)) return false;
-        } else {
-            std::uint32_t tileWidth = 0;
-            TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-            for (std::uint64_t x = 0; x < width; x += std::max<std::uint32_t>(tileWidth, 1))
-                if (!StrileInFile(
-                        file,
-                        TIFFComputeTile(tiff, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(first), 0, 0),
-                        error))
-                    return false;
-        }
+        if (!BandInFile(file, image, width, first, error)) return false;
         image.row_offset = first;
         image.col_offset = 0;
         const std::uint32_t count = static_cast<std::uint32_t>(end - first);
-        if (!TIFFRGBAImageGet(&image, raster.data(), width, count) || !file.Error().empty()) {
-            error = TruncatedText(file.Error().empty() ? "rows from " + std::to_string(first) + " could not be read"
-                                                       : file.Error());
-            return false;
-        }
-        for (int y = first; y < end; ++y) {
-            if (!sink.Wants(y)) continue;
-            std::uint32_t* row = raster.data() + static_cast<std::size_t>(y - first) * width;
-            // The raster packs R in the low byte: R, G, B, A in memory on a little-endian machine.
-            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(row);
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t p = row[x];
-                std::uint8_t* out = bytes + 4 * static_cast<std::size_t>(x);
-                out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
-                out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-                out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
-                out[3] = alpha == AlphaKind::None ? 255 : static_cast<std::uint8_t>(TIFFGetA(p));
-                if (alpha == AlphaKind::Premultiplied) Unpremultiply8(out);
-            }
-            sink.Take(y, bytes);
-        }
+        if (!TIFFRGBAImageGet(&image, raster.data(), width, count) || !file.Error().empty())
+            return Refuse(file, "rows from " + std::to_string(first) + " could not be read", error);
+        HandOver(raster.data(), width, first, end, alpha, sink);
     }
     return true;
 }

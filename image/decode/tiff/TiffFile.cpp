@@ -1,5 +1,7 @@
 #include "image/decode/tiff/TiffFile.h"
 
+#include "image/decode/PictureLimits.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string_view>
@@ -33,19 +35,37 @@ TiffFile::~TiffFile() {
     if (tiff_ != nullptr) TIFFClose(tiff_);
 }
 
+std::unique_ptr<TiffFile> TiffFile::Another(std::uint64_t maxSingleAlloc, std::string& error) const {
+    auto other = std::make_unique<TiffFile>(file_, maxSingleAlloc);
+    if (other->Handle() == nullptr || !TIFFSetDirectory(other->Handle(), TIFFCurrentDirectory(tiff_))) {
+        error = TruncatedText(other->Error().empty() ? "the page could not be read again" : other->Error());
+        return nullptr;
+    }
+    return other;
+}
+
 tmsize_t TiffFile::Read(thandle_t self, void* buffer, tmsize_t size) {
-    if (size <= 0) return 0;
-    return static_cast<tmsize_t>(std::fread(buffer, 1, static_cast<std::size_t>(size), Self(self).file_.Stream));
+    TiffFile& file = Self(self);
+    const auto at = static_cast<off_t>(file.position_);
+    // Another reader of the stream may have moved it.
+    if (size <= 0 || (ftello(file.file_.Stream) != at && fseeko(file.file_.Stream, at, SEEK_SET) != 0)) return 0;
+    const std::size_t read = std::fread(buffer, 1, static_cast<std::size_t>(size), file.file_.Stream);
+    file.position_ += read;
+    return static_cast<tmsize_t>(read);
 }
 
 tmsize_t TiffFile::Write(thandle_t, void*, tmsize_t) { return -1; }
 
 toff_t TiffFile::Seek(thandle_t self, toff_t offset, int whence) {
-    std::FILE* stream = Self(self).file_.Stream;
-    // Offsets past what off_t holds cannot be in the file.
-    if (offset > static_cast<toff_t>(INT64_MAX)) return static_cast<toff_t>(-1);
-    if (fseeko(stream, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(ftello(stream));
+    TiffFile& file = Self(self);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return static_cast<toff_t>(-1);
+    // libtiff passes a negative SEEK_CUR or SEEK_END offset as its two's complement.
+    const std::uint64_t base = whence == SEEK_CUR ? file.position_ : whence == SEEK_END ? file.file_.Size : 0;
+    const std::uint64_t target = base + offset;
+    // Places past what off_t holds cannot be in the file (nor before its start).
+    if (target > static_cast<std::uint64_t>(INT64_MAX)) return static_cast<toff_t>(-1);
+    file.position_ = target;
+    return static_cast<toff_t>(target);
 }
 
 int TiffFile::Close(thandle_t) { return 0; }

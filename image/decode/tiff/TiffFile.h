@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qelt::image::tiff {
@@ -17,6 +18,11 @@ public:
     ~TiffFile();
     TiffFile(const TiffFile&) = delete;
     TiffFile& operator=(const TiffFile&) = delete;
+
+    // Another reader of the same file at the same page, with its own place in it (old-style JPEG
+    // keeps reading where it left off, so planes read side by side each need one). Null with
+    // `error` set when it cannot be opened.
+    std::unique_ptr<TiffFile> Another(std::uint64_t maxSingleAlloc, std::string& error) const;
 
     // Null when libtiff could not read the header or the first directory.
     TIFF* Handle() const { return tiff_; }
@@ -40,6 +46,8 @@ private:
     static int OnErrorText(void* self, const char* module, const char* text);
 
     PictureFile file_;
+    // Where this reader is in the file: readers of one file share its stream.
+    std::uint64_t position_ = 0;
     TIFF* tiff_ = nullptr;
     std::string error_;
 };

@@ -26,6 +26,8 @@ struct JpegShape {
     // libjpeg warns about: DC of all components, then the AC of each.
     bool PlainProgression = false;
     bool Flat = false;  // one grey all over: the smallest file of the size
+    // Sequential, each component in a scan of its own: how old-style JPEG in TIFF keeps planes apart.
+    bool ScanPerComponent = false;
 };
 
 // Smooth ramps, hard edges and noise, channel by channel: each IDCT, upsampling and colour
@@ -78,6 +80,10 @@ inline Bytes WriteJpeg(const JpegShape& shape) {
         info.num_scans = 1 + components;
     } else if (shape.Progressive) {
         jpeg_simple_progression(&info);
+    } else if (shape.ScanPerComponent) {
+        for (int c = 0; c < info.num_components; ++c) plain[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        info.scan_info = plain;
+        info.num_scans = info.num_components;
     }
     jpeg_start_compress(&info, TRUE);
     std::mt19937 random(static_cast<std::uint32_t>(shape.Width * 7919 + shape.Height));

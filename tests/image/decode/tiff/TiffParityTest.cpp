@@ -2,10 +2,12 @@
 #include "image/decode/tiff/TiffDecoder.h"
 #include "tests/image/FormatDecoding.h"
 #include "tests/image/HeldRows.h"
+#include "tests/image/decode/jpeg/JpegWriter.h"
 #include "tests/image/decode/tiff/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace qelt::image {
@@ -173,6 +175,144 @@ TEST(TiffParity, SixteenBitPlanesApartGiveTheInterleavedPixels) {
                 ASSERT_EQ(std::memcmp(rows.Row(y), expected.Row(y), static_cast<std::size_t>(rows.Width()) * 4), 0)
                     << "row " << y;
         }
+}
+
+// A TIFF of old-style JPEG, YCbCr planes apart in strips of `rowsPerStrip` rows (a multiple of 8):
+// the JPEG's tables and first SOS as its interchange format; each component's scan, with a restart
+// interval a strip long, cut at its restart markers into its plane's strips, which libtiff puts
+// back between them.
+std::string OldJpegPlanesApart(int width, int height, int rowsPerStrip) {
+    testing::JpegShape shape;
+    shape.Width = width, shape.Height = height, shape.LumaH = 1, shape.LumaV = 1;
+    shape.ScanPerComponent = true, shape.RestartRows = rowsPerStrip / 8;
+    const testing::Bytes jpeg = testing::WriteJpeg(shape);
+    const std::uint32_t at = 8;  // the JPEG's place in the file
+    const auto segment = [&](std::size_t i) { return 2 + static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]); };
+    std::size_t i = 2;
+    while (jpeg[i + 1] != 0xDA) i += segment(i);
+    i += segment(i);
+    const auto header = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> offsets{at + header}, counts;
+    while (i + 1 < jpeg.size()) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] == 0 || jpeg[i + 1] == 0xFF) {
+            ++i;
+            continue;
+        }
+        counts.push_back(at + static_cast<std::uint32_t>(i) - offsets.back());
+        if (jpeg[i + 1] == 0xD9) break;
+        if (jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
+            i += 2;
+            offsets.push_back(at + static_cast<std::uint32_t>(i));
+            continue;
+        }
+        // The next component's scan: its tables and SOS open its plane's first strip.
+        offsets.push_back(at + static_cast<std::uint32_t>(i));
+        while (jpeg[i + 1] != 0xDA) i += segment(i);
+        i += segment(i);
+    }
+    std::string out("II*\0\0\0\0\0", 8);
+    out.append(jpeg.begin(), jpeg.end());
+    if (out.size() % 2) out += '\0';
+    const auto put = [](std::string& to, std::uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) to += static_cast<char>(v >> (8 * b));
+    };
+    struct Entry {
+        std::uint16_t Tag, Type;
+        std::vector<std::uint32_t> Values;
+    };
+    const std::vector<Entry> entries = {
+        {TIFFTAG_IMAGEWIDTH, TIFF_LONG, {static_cast<std::uint32_t>(width)}},
+        {TIFFTAG_IMAGELENGTH, TIFF_LONG, {static_cast<std::uint32_t>(height)}},
+        {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {8, 8, 8}},
+        {TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_OJPEG}},
+        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_YCBCR}},
+        {TIFFTAG_STRIPOFFSETS, TIFF_LONG, offsets},
+        {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {3}},
+        {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {static_cast<std::uint32_t>(rowsPerStrip)}},
+        {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, counts},
+        {TIFFTAG_PLANARCONFIG, TIFF_SHORT, {PLANARCONFIG_SEPARATE}},
+        {TIFFTAG_JPEGIFOFFSET, TIFF_LONG, {at}},
+        {TIFFTAG_JPEGIFBYTECOUNT, TIFF_LONG, {header}},
+        {TIFFTAG_JPEGRESTARTINTERVAL, TIFF_SHORT, {static_cast<std::uint32_t>((width + 7) / 8 * (rowsPerStrip / 8))}},
+        {TIFFTAG_YCBCRSUBSAMPLING, TIFF_SHORT, {1, 1}},
+    };
+    const auto directory = static_cast<std::uint32_t>(out.size());
+    out.replace(4, 4,
+                std::string{static_cast<char>(directory), static_cast<char>(directory >> 8),
+                            static_cast<char>(directory >> 16), static_cast<char>(directory >> 24)});
+    std::string values;  // the entries' values that do not fit in the entries, after the directory
+    const auto valuesAt = static_cast<std::uint32_t>(directory + 2 + 12 * entries.size() + 4);
+    put(out, static_cast<std::uint32_t>(entries.size()), 2);
+    for (const Entry& e : entries) {
+        const int size = e.Type == TIFF_SHORT ? 2 : 4;
+        std::string data;
+        for (const std::uint32_t v : e.Values) put(data, v, size);
+        put(out, e.Tag, 2), put(out, e.Type, 2), put(out, static_cast<std::uint32_t>(e.Values.size()), 4);
+        if (data.size() <= 4) {
+            out += data + std::string(4 - data.size(), '\0');
+        } else {
+            put(out, valuesAt + static_cast<std::uint32_t>(values.size()), 4);
+            values += data;
+        }
+    }
+    put(out, 0, 4);
+    return out + values;
+}
+
+// A file read through a count of the bytes taken from it.
+class CountedFile {
+public:
+    explicit CountedFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+        stream_ = fopencookie(this, "rb", {&CountedFile::Read, nullptr, &CountedFile::Seek, nullptr});
+        // Unbuffered: the bytes counted are those the decoder asks for.
+        if (stream_ != nullptr) std::setvbuf(stream_, nullptr, _IONBF, 0);
+    }
+    ~CountedFile() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        if (file_ != nullptr) std::fclose(file_);
+    }
+    std::FILE* Stream() const { return stream_; }
+    std::uint64_t BytesRead() const { return read_; }
+
+private:
+    static ssize_t Read(void* self, char* buffer, std::size_t size) {
+        auto& file = *static_cast<CountedFile*>(self);
+        const std::size_t got = std::fread(buffer, 1, size, file.file_);
+        file.read_ += got;
+        return static_cast<ssize_t>(got);
+    }
+    static int Seek(void* self, off64_t* offset, int whence) {
+        auto& file = *static_cast<CountedFile*>(self);
+        if (fseeko(file.file_, *offset, whence) != 0) return -1;
+        *offset = ftello(file.file_);
+        return 0;
+    }
+    std::FILE* file_;
+    std::FILE* stream_ = nullptr;
+    std::uint64_t read_ = 0;
+};
+
+// Old-style JPEG decodes a plane's strips as one stream: libtiff's reader, taking the planes of
+// each band in turn, starts every plane again from its first strip for each band.
+TEST(TiffParity, OldJpegPlanesApartGiveQtsPixelsWithEachPlaneReadOnce) {
+    for (const int rowsPerStrip : {8, 24, 200}) {
+        SCOPED_TRACE(std::to_string(rowsPerStrip) + " rows a strip");
+        testing::ScratchFile file("old-jpeg.tif");
+        file.Write(OldJpegPlanesApart(120, 200, rowsPerStrip));
+        const QImage expected = testing::QtPixels(file.Path());
+        ASSERT_FALSE(expected.isNull()) << "Qt cannot read it";
+        CountedFile counted(file.Path());
+        ASSERT_NE(counted.Stream(), nullptr);
+        const auto size = static_cast<std::uint64_t>(file.Read().size());
+        TiffDecoder decoder;
+        testing::HeldRows rows;
+        const DecodeOutcome outcome = decoder.Decode({counted.Stream(), size}, 0, {}, rows);
+        ASSERT_TRUE(outcome.Ok) << outcome.Error;
+        EXPECT_EQ(FirstDifference(rows, expected), "");
+        // Each plane's reader reads the directory, and the planes before its own to find its scan:
+        // twice the file and a little. Reading every plane again for each band read 11 times it.
+        EXPECT_LE(counted.BytesRead(), 3 * size);
+    }
 }
 
 }  // namespace
