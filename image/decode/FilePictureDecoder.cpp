@@ -43,7 +43,8 @@ FormatDecoder* FilePictureDecoder::Claiming(const std::uint8_t* head, std::size_
 }
 
 std::string FilePictureDecoder::RefusalOfHead(const std::uint8_t* head, std::size_t length) const {
-    if (Claiming(head, std::min(length, HeadBytes)) != nullptr) return {};
+    if (const FormatDecoder* format = Claiming(head, std::min(length, HeadBytes)); format != nullptr)
+        return format->HeadProblem(head, std::min(length, HeadBytes));
     return "not a picture Qelt can read: it reads " + FormatList() + " files";
 }
 

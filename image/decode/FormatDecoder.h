@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace qelt::image {
 
@@ -28,6 +29,13 @@ public:
     virtual const char* Name() const = 0;
     // Whether a file that starts with these bytes is of this format.
     virtual bool Claims(const std::uint8_t* head, std::size_t length) const = 0;
+    // Why a file of this format that starts with these bytes (HeadBytes, or fewer when that is the
+    // whole file) cannot be opened, as Decode would say it; empty when they pass or are too few to
+    // tell. Input read as a stream is so refused before the rest of it is read.
+    virtual std::string HeadProblem(const std::uint8_t* head, std::size_t length) const {
+        (void)head, (void)length;
+        return {};
+    }
     // Frame `frame` of the file into `sink`, its rows shown as `turn` says (the file's EXIF
     // orientation, already read; decoders pass it on in the RowLayout). Every allocation that
     // grows with the picture is taken from the picture memory budget first (image/decode/PictureMemory.h).

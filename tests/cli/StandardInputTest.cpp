@@ -125,21 +125,46 @@ protected:
 };
 
 const std::string PngSignature("\x89PNG\r\n\x1a\n", 8);
+// The signature and the IHDR chunk of a 1 x 1 grey picture: what a real PNG starts with.
+const std::string PngHeader =
+    PngSignature + std::string("\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\0\0\0\0\x3a\x7e\x9b\x55", 25);
 
 TEST_F(StandardInput, InputThatIsNoPictureIsRefusedFromItsFirstBytes) {
-    Feeding qelt(temporary_);
-    ASSERT_TRUE(qelt.Write(std::string(64, '\0')));
-    // The input stays open: a reader that waited for its end would never answer.
-    EXPECT_EQ(qelt.Wait(), 1);
-    EXPECT_EQ(qelt.Errors().rfind(
-                  "qelt convert: the picture on standard input cannot be loaded: not a picture Qelt can read", 0),
-              0u);
-    EXPECT_TRUE(TemporaryIsEmpty());
+    const std::string refused = "qelt convert: the picture on standard input cannot be loaded: ";
+    const struct {
+        const char* Name;
+        std::string Head;
+        std::string Error;  // how the message starts
+    } cases[] = {
+        {"no format's signature", std::string(64, '\0'), refused + "not a picture Qelt can read"},
+        {"a PNG signature, then zeros", PngSignature + std::string(64, '\0'),
+         refused + "the file is truncated or corrupt (no IHDR chunk of 13 bytes right after the PNG signature)"},
+        {"a PNG whose first chunk is not IHDR", PngSignature + std::string("\0\0\0\x0dIDAT", 8) + std::string(64, '\0'),
+         refused + "the file is truncated or corrupt (no IHDR chunk of 13 bytes right after the PNG signature)"},
+        {"a PNG claiming 100000 x 100000",
+         PngSignature + std::string("\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 21) +
+             std::string(64, '\0'),
+         refused + "the picture is 100000 x 100000 pixels"},
+        {"a GIF screen followed by no record", "GIF89a" + std::string(64, '\0'),
+         refused + "the file is truncated or corrupt (Wrong record type detected)"},
+        {"a WebP whose first chunk is none of libwebp's", "RIFF\xff\xff\xff\x0fWEBP" + std::string(64, '\0'),
+         refused + "the file is truncated or corrupt (the WebP header is broken)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Feeding qelt(temporary_);
+        ASSERT_TRUE(qelt.Write(c.Head));
+        // The input stays open: a reader that waited for its end would never answer.
+        EXPECT_EQ(qelt.Wait(), 1);
+        const std::string errors = qelt.Errors();
+        EXPECT_EQ(errors.rfind(c.Error, 0), 0u) << errors;
+        EXPECT_TRUE(TemporaryIsEmpty());
+    }
 }
 
 TEST_F(StandardInput, MoreThanTheLimitIsRefusedWithTheLimitNamed) {
     Feeding qelt(temporary_);
-    ASSERT_TRUE(qelt.Write(PngSignature));
+    ASSERT_TRUE(qelt.Write(PngHeader));
     const std::string block(1 << 20, '\0');
     int written = 0;
     while (written < 1100 && qelt.Write(block)) ++written;
@@ -156,7 +181,7 @@ TEST_F(StandardInput, TheCopyIsThisUsersAloneAndGoneHoweverTheRunEnds) {
     for (const int end : ends) {
         SCOPED_TRACE(end);
         Feeding qelt(temporary_);
-        ASSERT_TRUE(qelt.Write(PngSignature + std::string(100000, '\0')));
+        ASSERT_TRUE(qelt.Write(PngHeader + std::string(100000, '\0')));
         int mode = -1;
         for (int tries = 0; tries < 100 && mode < 0; ++tries) {
             mode = CopyMode(qelt.Pid(), temporary_);

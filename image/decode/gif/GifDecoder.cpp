@@ -59,6 +59,10 @@ bool GifDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
 }
 
+std::string GifDecoder::HeadProblem(const std::uint8_t* head, std::size_t length) const {
+    return gif::HeadProblem(head, length);
+}
+
 DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
     const int wanted = frame < 0 ? -1 : frame;
     std::int64_t decoded = 0;

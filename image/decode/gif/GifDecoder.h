@@ -12,6 +12,8 @@ class GifDecoder final : public FormatDecoder {
 public:
     const char* Name() const override { return "GIF"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
+    // What giflib says against the screen descriptor and the record after it.
+    std::string HeadProblem(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
     // Every frame laid in one walk over the file, each handed over as it is laid; a screen too
     // large to keep whole goes frame by frame, in bands.

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -39,5 +40,9 @@ GifHandle OpenGif(Source& source, int& error);
 
 // giflib's text for an error code.
 std::string LibraryText(int error);
+
+// What giflib says against a GIF that starts with `head`: its screen descriptor, its colour table
+// and the record after them read from these bytes alone; empty when they pass or run out first.
+std::string HeadProblem(const std::uint8_t* head, std::size_t length);
 
 }  // namespace qelt::image::gif

@@ -22,7 +22,7 @@ std::vector<std::string> ModuleFolders() {
     return folders;
 }
 
-void ModuleDecoder::Load() {
+void ModuleDecoder::Load() const {
     std::string looked;
     for (const std::string& folder : ModuleFolders()) {
         const std::string path = folder + fileName_;
@@ -50,9 +50,14 @@ void ModuleDecoder::Load() {
                "); reinstall qelt to open " + name_ + " pictures";
 }
 
-FormatDecoder* ModuleDecoder::Loaded() {
+FormatDecoder* ModuleDecoder::Loaded() const {
     std::call_once(loaded_, [this] { Load(); });
     return decoder_.get();
+}
+
+std::string ModuleDecoder::HeadProblem(const std::uint8_t* head, std::size_t length) const {
+    const FormatDecoder* decoder = Loaded();
+    return decoder != nullptr ? decoder->HeadProblem(head, length) : failure_;
 }
 
 DecodeOutcome ModuleDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {

@@ -23,6 +23,8 @@ public:
 
     const char* Name() const override { return name_; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override { return claims_(head, length); }
+    // The module's own check, which loads it: a file that starts so is decoded by it next.
+    std::string HeadProblem(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
     // The module's own walk through the frames, where it has one.
     DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,
@@ -30,15 +32,15 @@ public:
 
 private:
     // The module's decoder, loaded the first time; null with failure_ saying why.
-    FormatDecoder* Loaded();
-    void Load();
+    FormatDecoder* Loaded() const;
+    void Load() const;
 
     const char* name_;
     ClaimsFunction claims_;
     std::string fileName_;
-    std::once_flag loaded_;
-    std::unique_ptr<FormatDecoder> decoder_;
-    std::string failure_;  // why decoder_ is missing
+    mutable std::once_flag loaded_;
+    mutable std::unique_ptr<FormatDecoder> decoder_;
+    mutable std::string failure_;  // why decoder_ is missing
 };
 
 // Where modules are looked for, first to last, each ending in "/": the folder in the environment

@@ -29,13 +29,14 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-// The header's claimed size, refused before libpng allocates anything for it; empty when it passes
-// (or when the file is not laid out as a PNG, which libpng then says).
-std::string SizeProblem(std::FILE* file) {
-    std::uint8_t head[26] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::rewind(file);
-    if (got < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) return {};
+// What a PNG's first bytes say against it, refused before libpng allocates anything: no IHDR of 13
+// bytes right after the signature (libpng would find that out only after reading what stands
+// there), or a size past the limits. Empty when they pass or are too few to tell.
+std::string HeaderProblem(const std::uint8_t* head, std::size_t got) {
+    if (got < 16) return {};
+    if (BigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return TruncatedText("no IHDR chunk of 13 bytes right after the PNG signature");
+    if (got < 26) return {};
     return PngClaimProblem(BigEndian32(head + 16), BigEndian32(head + 20), head[24], head[25]);
 }
 
@@ -194,9 +195,16 @@ bool PngDecoder::Claims(const std::uint8_t* head, std::size_t length) const {
     return length >= sizeof Signature && std::memcmp(head, Signature, sizeof Signature) == 0;
 }
 
+std::string PngDecoder::HeadProblem(const std::uint8_t* head, std::size_t length) const {
+    return HeaderProblem(head, length);
+}
+
 DecodeOutcome PngDecoder::DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) {
     std::rewind(file.Stream);
-    if (std::string problem = SizeProblem(file.Stream); !problem.empty())
+    std::uint8_t head[26] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file.Stream);
+    std::rewind(file.Stream);
+    if (std::string problem = HeaderProblem(head, got); !problem.empty())
         return DecodeOutcome::Refused(std::move(problem));
     return PngRead(file.Stream, sink).Run(turn);
 }

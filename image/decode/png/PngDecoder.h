@@ -17,6 +17,8 @@ class PngDecoder final : public OneFrameDecoder {
 public:
     const char* Name() const override { return "PNG"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override;
+    // IHDR right after the signature, 13 bytes long, and the size it claims within the limits.
+    std::string HeadProblem(const std::uint8_t* head, std::size_t length) const override;
 
 private:
     DecodeOutcome DecodePicture(const PictureFile& file, Orientation turn, RowSink& sink) override;

@@ -15,6 +15,8 @@ namespace qelt::image {
 
 namespace {
 
+std::string BrokenHeaderText() { return TruncatedText("the WebP header is broken"); }
+
 // The features (size, alpha, animation) from the first chunks of `file`, read into `head` until
 // they are known; empty, or why the file is refused.
 std::string ReadFeatures(const PictureFile& file, MemoryShare& share, std::vector<std::uint8_t>& head,
@@ -30,12 +32,18 @@ std::string ReadFeatures(const PictureFile& file, MemoryShare& share, std::vecto
         if (head.size() - before < more) break;  // the whole file is in
     }
     if (status != VP8_STATUS_OK)
-        return TruncatedText(status == VP8_STATUS_NOT_ENOUGH_DATA ? "the data ends within the header"
-                                                                  : "the WebP header is broken");
+        return status == VP8_STATUS_NOT_ENOUGH_DATA ? TruncatedText("the data ends within the header")
+                                                    : BrokenHeaderText();
     return {};
 }
 
 }  // namespace
+
+std::string WebpDecoder::HeadProblem(const std::uint8_t* head, std::size_t length) const {
+    WebPBitstreamFeatures features{};
+    const VP8StatusCode status = WebPGetFeatures(head, length, &features);
+    return status == VP8_STATUS_OK || status == VP8_STATUS_NOT_ENOUGH_DATA ? std::string() : BrokenHeaderText();
+}
 
 DecodeOutcome WebpDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
     MemoryShare share;

@@ -17,6 +17,8 @@ class WebpDecoder final : public FormatDecoder {
 public:
     const char* Name() const override { return "WebP"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override { return IsWebpHead(head, length); }
+    // What libwebp's header reading says against the first chunk.
+    std::string HeadProblem(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
     // An animation's frames in one walk, each composed once.
     DecodeOutcome DecodeFrames(const PictureFile& file, Orientation turn, RowSink& sink,

@@ -150,6 +150,10 @@ TEST(PngLimitsTest, ClaimsBeyondTheLimitsAreRefusedBeforeTheirMemoryIsTaken) {
         // Every row of a large interlaced picture wanted: too many to hold until the last pass.
         {"interlaced RGBA, 10954 x 10954",
          PngOf(IhdrData(10954, 10954, 8, PNG_COLOR_TYPE_RGB_ALPHA, true), {}, someRows), "the picture needs"},
+        // Known from the first bytes, so that standard input holding it is refused before more is read.
+        {"no IHDR after the signature",
+         Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "the file is truncated or corrupt (no IHDR chunk of 13 bytes right after the PNG signature)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
