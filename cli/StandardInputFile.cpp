@@ -9,7 +9,7 @@ namespace qelt::cli {
 
 namespace {
 
-constexpr std::size_t Block = 1 << 16;
+constexpr std::size_t Block = 1 << 20;  // as much as the pipe holds
 constexpr std::size_t Head = 32;
 
 class StandardInputFile {
