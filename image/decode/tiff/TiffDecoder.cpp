@@ -122,7 +122,7 @@ DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientatio
         static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(MaxPicturePixels))
         return DecodeOutcome::Refused(TooManyPixelsText(width, height), counted);
 
-    if (std::string refusal = PageWorkRefusal(handle, width, height); !refusal.empty())
+    if (std::string refusal = PageWorkRefusal(handle, width, height, file.Size); !refusal.empty())
         return DecodeOutcome::Refused(refusal, counted);
 
     const Route route = Choose(handle, width, height);

@@ -51,7 +51,7 @@ int CountTiffPages(const PictureFile& file) {
     return pages;
 }
 
-std::string PageWorkRefusal(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+std::string PageWorkRefusal(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes) {
     if (width > MaxPictureSide || height > MaxPictureSide) return SideTooLongText("TIFF", width, height);
     std::uint16_t bits = 1, samples = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -59,6 +59,15 @@ std::string PageWorkRefusal(TIFF* tiff, std::uint32_t width, std::uint32_t heigh
     const std::uint64_t rowBytes = (std::uint64_t{width} * samples * bits + 7) / 8;
     if (rowBytes * height > MaxInflatedBytes)
         return TooManyInflatedBytesText("TIFF", rowBytes * height) + "; saved with 8 bits a sample it opens";
+    // Every block of a JPEG's first component takes a DC code of at least one bit, as in a JPEG
+    // file: strips that share their data decode a picture from nothing (10954 x 10954 from 27 KB
+    // took a second).
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t blocks = (std::uint64_t{width} + 7) / 8 * ((std::uint64_t{height} + 7) / 8);
+    if ((compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG) && fileBytes < blocks / 8)
+        return TruncatedText("a JPEG-compressed TIFF of " + PictureSizeText(width, height) + " needs at least " +
+                             std::to_string(blocks / 8) + " bytes; the file has " + std::to_string(fileBytes));
     const bool tiled = TIFFIsTiled(tiff) != 0;
     const std::uint64_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (pieces > MaxTiffPieces)

@@ -27,7 +27,8 @@ constexpr std::uint32_t PlainTileSide = 1024;
 // already counted.
 int CountTiffPages(const PictureFile& file);
 
-// Why the current page asks for more work than the limits allow; empty when it does not.
-std::string PageWorkRefusal(TIFF* tiff, std::uint32_t width, std::uint32_t height);
+// Why the current page of a file of `fileBytes` asks for more work than the limits allow; empty
+// when it does not.
+std::string PageWorkRefusal(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint64_t fileBytes);
 
 }  // namespace qelt::image::tiff

@@ -151,6 +151,13 @@ TEST(TiffRefusal, HugeClaimsInSmallFilesAreRefused) {
         {"110 megapixels in 4 KB uncompressed", ClaimingTiff(10000, 11000, 110'000'000, COMPRESSION_NONE, zeros), ""},
         {"110 megapixels of PackBits in 4 KB",
          ClaimingTiff(10000, 11000, 4096, COMPRESSION_PACKBITS, std::string(4096, '\x81')), ""},
+        // Strips that share their data decode a picture from nothing; every block takes a bit.
+        {"110 megapixels of JPEG in 4 KB", ClaimingTiff(10000, 11000, 4096, COMPRESSION_JPEG, zeros),
+         TruncatedText(
+             "a JPEG-compressed TIFF of 10000 x 11000 pixels needs at least 214843 bytes; the file has 4206")},
+        {"110 megapixels of old-style JPEG in 4 KB", ClaimingTiff(10000, 11000, 4096, COMPRESSION_OJPEG, zeros),
+         TruncatedText(
+             "a JPEG-compressed TIFF of 10000 x 11000 pixels needs at least 214843 bytes; the file has 4206")},
     };
     for (const auto& c : cases) {
         testing::ScratchFile file("claims.tif");
