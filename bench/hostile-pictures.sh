@@ -234,6 +234,67 @@ entries = [(256, LONG, 1, 1), (257, LONG, 1, 1), (258, SHORT, 1, 1), (259, SHORT
            (322, LONG, 1, 16384), (323, LONG, 1, 16384), (324, LONG, 1, 8), (325, LONG, 1, len(tile))]
 write("tiff-1x1-in-a-16384-tile.tif", b"II*\0" + le(8 + len(tile) + len(tile) % 2, 4) + tile + b"\0" * (len(tile) % 2) + ifd(entries),
       "1 x 1 one-bit TIFF in a deflated tile of 16384 x 16384")
+# Old-style JPEG with YCbCr planes apart: one sequential scan a component (cjpeg), cut at its restart
+# markers into strips of 16 rows, which libtiff puts back. The real file, and a 10954 x 10954 one whose
+# strips after each plane's first share the second's data (the header's height raised to match).
+import subprocess
+def old_jpeg_planes(width, height, rows, shared_height=0):
+    scans = os.path.join(d, "scans.txt")
+    open(scans, "w").write("0;\n1;\n2;\n")
+    flat = b"P6 %d %d 255\n" % (width, height) + bytes((120, 130, 140)) * (width * height)
+    jpg = bytearray(subprocess.run(["cjpeg", "-sample", "1x1", "-scans", scans, "-restart", str(rows // 8)],
+                                   input=flat, stdout=subprocess.PIPE, check=True).stdout)
+    os.remove(scans)
+    if shared_height:
+        sof = jpg.index(b"\xff\xc0")
+        jpg[sof + 5:sof + 7] = shared_height.to_bytes(2, "big")
+    segment = lambda i: 2 + int.from_bytes(jpg[i + 2:i + 4], "big")
+    i = 2
+    while jpg[i + 1] != 0xDA:
+        i += segment(i)
+    i += segment(i)
+    header, at = i, 8
+    offsets, counts = [at + i], []
+    while i + 1 < len(jpg):
+        if jpg[i] != 0xFF or jpg[i + 1] in (0, 0xFF):
+            i += 1
+            continue
+        counts.append(at + i - offsets[-1])
+        if jpg[i + 1] == 0xD9:
+            break
+        if 0xD0 <= jpg[i + 1] <= 0xD7:
+            i += 2
+            offsets.append(at + i)
+            continue
+        offsets.append(at + i)  # the next component's tables and SOS open its plane
+        while jpg[i + 1] != 0xDA:
+            i += segment(i)
+        i += segment(i)
+    if shared_height:
+        per, strips = len(offsets) // 3, (shared_height + rows - 1) // rows
+        offsets = [o for p in range(3) for o in [offsets[p * per]] + [offsets[p * per + 1]] * (strips - 1)]
+        counts = [c for p in range(3) for c in [counts[p * per]] + [counts[p * per + 1]] * (strips - 1)]
+        height = shared_height
+    data = bytes(jpg) + b"\0" * (len(jpg) % 2)
+    directory = 8 + len(data)
+    entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8] * 3), (259, SHORT, [6]), (262, SHORT, [6]),
+               (273, LONG, offsets), (277, SHORT, [3]), (278, LONG, [rows]), (279, LONG, counts), (284, SHORT, [2]),
+               (513, LONG, [at]), (514, LONG, [header]), (515, SHORT, [(width + 7) // 8 * (rows // 8)]), (530, SHORT, [1, 1])]
+    values = directory + 2 + 12 * len(entries) + 4
+    out, extra = bytearray(le(len(entries), 2)), bytearray()
+    for tag, kind, items in entries:
+        raw = b"".join(le(v, 2 if kind == SHORT else 4) for v in items)
+        out += le(tag, 2) + le(kind, 2) + le(len(items), 4)
+        out += raw.ljust(4, b"\0") if len(raw) <= 4 else le(values + len(extra), 4)
+        if len(raw) > 4:
+            extra += raw
+    return b"II*\0" + le(directory, 4) + data + bytes(out) + le(0, 4) + bytes(extra)
+planes_apart = old_jpeg_planes(4000, 4000, 16)
+write("tiff-old-jpeg-planes-apart-4000x4000.tif", planes_apart, "old-style JPEG TIFF of 4000 x 4000, YCbCr planes apart in strips of 16 rows")
+write("tiff-old-jpeg-planes-apart-4000x4000-dither.tif", planes_apart, "the same, with --dither", "--dither atkinson")
+write("tiff-old-jpeg-planes-apart-4000x4000-frame.tif", planes_apart, "the same, with --frame 0", "--frame 0")
+write(f"tiff-old-jpeg-planes-apart-{side}x{side}-shared.tif", old_jpeg_planes(side, 32, 16, side),
+      f"old-style JPEG TIFF of {side} x {side}, planes apart, 2055 strips sharing their data", "--dither atkinson")
 
 # JPEG: a million empty APP segments before a small picture; a progressive file far too small for its claim.
 small = io.BytesIO()
@@ -280,10 +341,15 @@ PY
 truncate -s 1G "$d/stdin-1GB-of-zeros"
 echo "stdin-1GB-of-zeros 1 GB of zeros on standard input" >>"$work/what.txt"
 echo "stdin-1GB-of-zeros stdin" >>"$d/options.txt"
-{ printf '\211PNG\r\n\032\n'; } >"$d/stdin-png-header-then-1.1GB"
-truncate -s 1100M "$d/stdin-png-header-then-1.1GB"
-echo "stdin-png-header-then-1.1GB a PNG signature and 1.1 GB of zeros on standard input" >>"$work/what.txt"
-echo "stdin-png-header-then-1.1GB stdin" >>"$d/options.txt"
+printf '\211PNG\r\n\032\n' >"$d/stdin-png-signature-then-1.1GB"
+truncate -s 1100M "$d/stdin-png-signature-then-1.1GB"
+echo "stdin-png-signature-then-1.1GB a PNG signature and 1.1 GB of zeros on standard input" >>"$work/what.txt"
+echo "stdin-png-signature-then-1.1GB stdin" >>"$d/options.txt"
+# The honest limit case: a valid IHDR (1 x 1 grey) passes the first bytes' check, so the 1 GiB is read.
+printf '\211PNG\r\n\032\n\0\0\0\015IHDR\0\0\0\001\0\0\0\001\010\0\0\0\0\072\176\233\125' >"$d/stdin-png-ihdr-then-1.1GB"
+truncate -s 1100M "$d/stdin-png-ihdr-then-1.1GB"
+echo "stdin-png-ihdr-then-1.1GB a PNG signature and IHDR, then 1.1 GB of zeros on standard input" >>"$work/what.txt"
+echo "stdin-png-ihdr-then-1.1GB stdin" >>"$d/options.txt"
 # Ordinary camera-sized pictures, cut in half.
 for ext in bmp png jpg gif ico tif webp; do
     size=1600x1200
@@ -311,10 +377,11 @@ while read -r name what; do
     input=/dev/null picture="$f"
     case " $options " in *" stdin "*) input="$f" picture=- options="${options/stdin/}" ;; esac
     set +e
+    # Standard input comes through a pipe, as from another program.
     # shellcheck disable=SC2086 # the options are words
-    /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$picture" --format bin $options \
-        <"$input" >/dev/null 2>"$work/err"
-    status=$?
+    cat "$input" | /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$picture" --format bin $options \
+        >/dev/null 2>"$work/err"
+    status=${PIPESTATUS[1]}
     set -e
     # time(1) puts "Command exited with non-zero status" before its figures.
     read -r seconds kb < <(tail -n 1 "$work/time")
