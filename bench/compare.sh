@@ -77,6 +77,12 @@ make_pictures() {
         scene "$w" "$h" | pnmtopng >"$d/png-$size.png" 2>/dev/null
         add "png-$size" "$w" "$h" png "$d/png-$size.png"
     done
+    # RGBA at the 120-megapixel limit: the alpha the scene's grey.
+    scene 10954 10954 >"$d/scene.ppm"
+    ppmtopgm "$d/scene.ppm" >"$d/alpha.pgm"
+    pnmtopng -alpha="$d/alpha.pgm" "$d/scene.ppm" >"$d/png-10954x10954-rgba.png" 2>/dev/null
+    rm -f "$d/scene.ppm" "$d/alpha.pgm"
+    add png-10954x10954-rgba 10954 10954 png "$d/png-10954x10954-rgba.png"
     # Six levels a channel, ordered-dithered: a GIF's 256 colours with the noise kept as dither.
     scene 4000 3000 6 6 | pamtogif >"$d/gif-4000x3000.gif" 2>/dev/null
     add gif-4000x3000 4000 3000 gif "$d/gif-4000x3000.gif"
@@ -133,7 +139,7 @@ PY
     rm "$d/plain.jpg"
     add jpeg-4032x3024-portrait 4032 3024 jpeg "$d/jpeg-4032x3024-portrait.jpg"
 }
-for tool in ppmtobmp pnmtopng pamtogif pnmtotiff cjpeg cwebp; do
+for tool in ppmtobmp ppmtopgm pnmtopng pamtogif pnmtotiff cjpeg cwebp; do
     command -v "$tool" >/dev/null || { say "$tool is needed to make the pictures; install netpbm, libjpeg-turbo-progs and webp"; exit 1; }
 done
 say "making the pictures"
