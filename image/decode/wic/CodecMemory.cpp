@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array<unsigned char, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// Chunks, GIF blocks, JPEG segments or TIFF pages walked before giving up on a header.
+// PNG chunks before the image data, or TIFF pages, walked before giving up on a header.
 constexpr int MaxWalk = 10'000;
 
 bool ReadAt(std::istream& file, std::uint64_t offset, unsigned char* into, std::size_t count) {
@@ -44,14 +44,17 @@ CodecHold PngAt(std::istream& file, std::uint64_t at) {
         return {};
     const std::uint64_t width = Be(h + 16, 4), height = Be(h + 20, 4);
     const unsigned depth = h[24], colour = h[25];
-    bool transparency = false;
+    // Past so many chunks before the data, a tRNS among the rest is taken for granted.
+    bool transparency = true;
     std::uint64_t chunk = at + 33;
     for (int i = 0; i < MaxWalk; ++i) {
         unsigned char c[8];
         if (!ReadAt(file, chunk, c, sizeof c) || std::memcmp(c + 4, "IDAT", 4) == 0 ||
-            std::memcmp(c + 4, "IEND", 4) == 0)
+            std::memcmp(c + 4, "IEND", 4) == 0) {
+            transparency = false;
             break;
-        if (std::memcmp(c + 4, "tRNS", 4) == 0) transparency = true;
+        }
+        if (std::memcmp(c + 4, "tRNS", 4) == 0) break;
         chunk += 12 + std::uint64_t{Be(c, 4)};
     }
     const unsigned channels = colour == 2 ? (transparency ? 4 : 3) : colour == 4 || colour == 6 ? 4 : 1;
@@ -142,7 +145,8 @@ CodecHold GifFrames(std::istream& file, int frame) {
 CodecHold JpegFrame(std::istream& file) {
     file.clear();
     file.seekg(2);
-    for (int i = 0; i < MaxWalk * 100 && file.good(); ++i) {
+    // Every segment up to the frame header, however many: one buffered pass over the file at most.
+    while (file.good()) {
         int marker = file.get();
         if (marker != 0xFF) return {};
         while (marker == 0xFF) marker = file.get();

@@ -450,6 +450,9 @@ TEST_F(WicDecoderTest, WhatEachCodecHoldsIsReadFromTheHeaders) {
                                  imagetest::Le32(static_cast<std::uint32_t>(pngs[0].size())) + imagetest::Le32(38) +
                                  std::string(8, '\0') + imagetest::Le32(static_cast<std::uint32_t>(pngs[1].size())) +
                                  imagetest::Le32(static_cast<std::uint32_t>(38 + pngs[0].size())) + pngs[0] + pngs[1];
+    const std::string jpeg = Encode({White(30, 20)}, GUID_ContainerFormatJpeg);
+    std::string emptySegments;
+    for (int i = 0; i < 1'100'000; ++i) emptySegments.append("\xFF\xE1\x00\x02", 4);
     const GifFrame small{0, 0, 4, 2, std::vector<int>(8, 1)};
     const std::string trns = imagetest::PngChunk("tRNS", std::string(6, '\0'));
     const struct {
@@ -469,6 +472,10 @@ TEST_F(WicDecoderTest, WhatEachCodecHoldsIsReadFromTheHeaders) {
          1,
          {4, 2, 200 + 8}},
         {"JPEG, three components", Encode({White(30, 20)}, GUID_ContainerFormatJpeg), 0, {30, 20, 30 * 20 * 3}},
+        {"JPEG behind 1 100 000 empty segments",
+         jpeg.substr(0, 2) + emptySegments + jpeg.substr(2),
+         0,
+         {30, 20, 30 * 20 * 3}},
         {"icon, PNG beside its BGRA",
          testing::IconAround(ZeroPng(300, 200, 1, 0, "", &noRows), 0, 0),
          0,
