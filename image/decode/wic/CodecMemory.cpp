@@ -84,8 +84,12 @@ CodecHold BitmapInfoAt(std::istream& file, std::uint64_t at, bool icon) {
     return {width, height, compression == 1 || compression == 2 ? bgra : stored};
 }
 
-// The larger of two holds.
-CodecHold Larger(const CodecHold& a, const CodecHold& b) { return b.Bytes > a.Bytes ? b : a; }
+// The larger of two holds, with the more samples of the two.
+CodecHold Larger(const CodecHold& a, const CodecHold& b) {
+    CodecHold larger = b.Bytes > a.Bytes ? b : a;
+    larger.TiffSamples = std::max(a.TiffSamples, b.TiffSamples);
+    return larger;
+}
 
 CodecHold IconEntry(std::istream& file, int frame) {
     unsigned char head[6] = {}, entry[16] = {};
@@ -197,7 +201,7 @@ CodecHold TiffDirectory(std::istream& file, std::uint64_t directory, bool little
     const std::uint64_t piece = tileWidth != 0 && tileHeight != 0
                                     ? RowBytes(tileWidth, pixelBits) * tileHeight
                                     : RowBytes(width, pixelBits) * (rows == 0 ? height : std::min(rows, height));
-    return {width, height, piece};
+    return {width, height, piece, RowBytes(width, pixelBits) * height};
 }
 
 // Page `frame` of a TIFF, or the largest of its pages.

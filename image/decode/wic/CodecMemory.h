@@ -10,16 +10,18 @@ namespace qelt::image::wic {
 struct CodecHold {
     std::uint64_t Width = 0, Height = 0;  // the frame's claimed size; 0 when the headers do not say
     std::uint64_t Bytes = 0;              // held at once while the frame is decoded
+    std::uint64_t TiffSamples = 0;        // a TIFF page's bytes of samples, which the codec inflates
 };
 
 // For a walk through all the frames of a file, one after the other.
 constexpr int EveryFrame = -1;
 
-// The hold for frame `frame` of `file` (EveryFrame: the largest that any one frame asks), measured from WIC under Wine: PNG, JPEG and GIF are decoded
-// whole as the file is opened (PNG in its own pixel format, JPEG a byte a component, GIF a byte a
-// pixel of every frame of the file), an icon's image as its frame is taken (as BGRA, beside the
-// embedded PNG's own decode), BMP as its first rows are copied (RLE as BGRA), TIFF a strip or a tile
-// at a time. All zero for other formats and for headers that cannot be read.
+// The hold for frame `frame` of `file` (EveryFrame: the largest that any one frame asks), measured
+// from WIC under Wine: PNG, JPEG and GIF are decoded whole as the file is opened (PNG in its own
+// pixel format, JPEG a byte a component, GIF a byte a pixel of every frame of the file), an icon's
+// image as its frame is taken (as BGRA, beside the embedded PNG's own decode), BMP as its first
+// rows are copied (RLE as BGRA), TIFF a strip or a tile at a time. All zero for other formats and
+// for headers that cannot be read.
 CodecHold CodecHoldOf(std::istream& file, int frame);
 
 }  // namespace qelt::image::wic

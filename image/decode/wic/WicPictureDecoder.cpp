@@ -259,6 +259,19 @@ std::string PngHeaderProblem(std::istream& stream) {
     return PngClaimProblem(be32(h + 16), be32(h + 20), h[24], h[25]);
 }
 
+// The size the headers claim for the frame, and a TIFF's sides and samples, held to the limits the
+// decoders of the other builds hold them to.
+std::string ClaimProblem(const wic::CodecHold& hold) {
+    const auto width = static_cast<std::int64_t>(hold.Width), height = static_cast<std::int64_t>(hold.Height);
+    if (hold.Width * hold.Height > static_cast<std::uint64_t>(MaxPicturePixels))
+        return TooManyPixelsText(width, height);
+    if (hold.TiffSamples == 0) return {};
+    if (hold.Width > MaxPictureSide || hold.Height > MaxPictureSide) return SideTooLongText("TIFF", width, height);
+    if (hold.TiffSamples > MaxInflatedBytes)
+        return TooManyInflatedBytesText("TIFF", hold.TiffSamples) + "; saved with 8 bits a sample it opens";
+    return {};
+}
+
 FileFacts Unfit(std::string problem) {
     FileFacts facts;
     facts.Problem = std::move(problem);
@@ -294,9 +307,7 @@ FileFacts FactsOf(const std::string& path, int frame) {
         return Unfit(TooManyPixelsText(static_cast<std::int64_t>(width), static_cast<std::int64_t>(height)));
     if (std::string problem = PngHeaderProblem(stream); !problem.empty()) return Unfit(std::move(problem));
     facts.Hold = wic::CodecHoldOf(stream, frame);
-    if (facts.Hold.Width * facts.Hold.Height > static_cast<std::uint64_t>(MaxPicturePixels))
-        return Unfit(TooManyPixelsText(static_cast<std::int64_t>(facts.Hold.Width),
-                                       static_cast<std::int64_t>(facts.Hold.Height)));
+    if (std::string problem = ClaimProblem(facts.Hold); !problem.empty()) return Unfit(std::move(problem));
     facts.Problem = StructureProblemOf(stream, fileBytes);
     if (facts.Problem.empty()) facts.Problem = JpegStructureProblemOf(stream);
     facts.Orientation = ExifOrientationOf(stream);

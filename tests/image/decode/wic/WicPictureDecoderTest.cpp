@@ -352,6 +352,16 @@ std::string ZeroPng(std::uint32_t width, std::uint32_t height, int depth, int co
            imagetest::PngChunk("IEND", "");
 }
 
+// A TIFF of one page with these (tag, value) entries, each a LONG.
+std::string Tiff(const std::vector<std::pair<int, std::uint32_t>>& entries) {
+    std::string tiff =
+        "II*" + std::string(1, '\0') + imagetest::Le32(8) + imagetest::Le16(static_cast<std::uint16_t>(entries.size()));
+    for (const auto& [tag, value] : entries)
+        tiff += imagetest::Le16(static_cast<std::uint16_t>(tag)) + imagetest::Le16(4) + imagetest::Le32(1) +
+                imagetest::Le32(value);
+    return tiff + imagetest::Le32(0);
+}
+
 TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
     const std::string noRows = imagetest::Zlib("");
     const struct {
@@ -369,6 +379,11 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
         {"deep.png", ZeroPng(10954, 10954, 16, 6, "", &noRows),
          "the picture's rows hold 916 MB of samples, more than the 512 MB a PNG may hold"},
         {"huge-inside.ico", testing::IconAround(PngClaiming(100000, 100000), 0, 0), "100000 x 100000"},
+        // And the TIFF decoder's, from the page's directory.
+        {"tall.tif", Tiff({{256, 1}, {257, 1'000'001}, {258, 8}, {277, 1}}),
+         "more than the 1000000 pixels a side that a TIFF may have"},
+        {"deep.tif", Tiff({{256, 10954}, {257, 10954}, {258, 16}, {277, 4}, {278, 1}}),
+         "the picture's samples hold 916 MB, more than the 512 MB a TIFF may hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,16 +440,6 @@ TEST_F(WicDecoderTest, WholeDecodesAreTakenFromTheBudgetBeforeTheCodecStarts) {
         }
         EXPECT_EQ(PictureMemoryInUse(), 0u);  // all given back with the picture
     }
-}
-
-// A TIFF of one page with these (tag, value) entries, each a LONG.
-std::string Tiff(const std::vector<std::pair<int, std::uint32_t>>& entries) {
-    std::string tiff =
-        "II*" + std::string(1, '\0') + imagetest::Le32(8) + imagetest::Le16(static_cast<std::uint16_t>(entries.size()));
-    for (const auto& [tag, value] : entries)
-        tiff += imagetest::Le16(static_cast<std::uint16_t>(tag)) + imagetest::Le16(4) + imagetest::Le32(1) +
-                imagetest::Le32(value);
-    return tiff + imagetest::Le32(0);
 }
 
 TEST_F(WicDecoderTest, WhatEachCodecHoldsIsReadFromTheHeaders) {
