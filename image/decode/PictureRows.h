@@ -60,6 +60,10 @@ public:
     virtual PixelSize LeastSize(const RowLayout& full) const { return PreviewLeastSize(full.Turn.Transposed); }
     // Once, before any row.
     virtual void Begin(const RowLayout& layout) = 0;
+    // Before the next frame of an animation handed to the same sink, in the same layout, when it
+    // differs from the frame before only in delivered rows [top, bottom): a sink that keeps what it
+    // made of the rows may want only those it must make again. Others begin anew.
+    virtual void BeginChanged(const RowLayout& layout, int /*top*/, int /*bottom*/) { Begin(layout); }
     // Whether delivered row y is needed; a decoder that can pass over rows without decoding them may
     // leave the others out. Valid after Begin.
     virtual bool Wants(int y) const = 0;

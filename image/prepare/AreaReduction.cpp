@@ -279,7 +279,36 @@ void AreaReduction::FlushPending() {
     pending_ = -1;
 }
 
+std::pair<int, int> AreaReduction::Forget(int top, int bottom) {
+    // What the rows before still owe the dots is theirs, added before anything is cleared.
+    FlushPending();
+    int firstDot = INT_MAX, lastDot = -1;
+    for (const Run& run : rowRuns_)
+        if (run.End > top && run.First < bottom) {
+            firstDot = std::min(firstDot, run.Dot);
+            lastDot = std::max(lastDot, run.Dot);
+        }
+    firstAdded_ = firstDot;
+    lastAdded_ = lastDot;
+    if (lastDot < 0) return {0, 0};
+    // Runs come in source order and their dots in order along the axis, so the rows that fill the
+    // cleared dots lie together.
+    int first = INT_MAX, end = 0;
+    for (const Run& run : rowRuns_)
+        if (run.Dot >= firstDot && run.Dot <= lastDot) {
+            first = std::min(first, run.First);
+            end = std::max(end, run.End);
+        }
+    const std::size_t lineDots = line_.size() / 3;
+    const auto width = static_cast<std::size_t>(size_.Width);
+    for (auto d = static_cast<std::size_t>(firstDot); d <= static_cast<std::size_t>(lastDot); ++d)
+        for (std::size_t i = 0; i < lineDots; ++i) sums_[transposed_ ? i * width + d : d * width + i] = {};
+    return {first, end};
+}
+
 void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
+    // A row shared with a dot that keeps its sum adds only to the cleared ones.
+    if (run.Dot < firstAdded_ || run.Dot > lastAdded_) return;
     const std::size_t lineDots = line_.size() / 3;
     const auto d = static_cast<std::size_t>(run.Dot);
     const auto width = static_cast<std::size_t>(size_.Width);

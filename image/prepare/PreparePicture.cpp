@@ -4,8 +4,10 @@
 #include "image/prepare/Dithering.h"
 #include "image/prepare/ToneLevels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace qelt::image {
 
@@ -91,12 +93,24 @@ PixelSize PreparedDots::LeastSize(const RowLayout& full) const {
 void PreparedDots::Begin(const RowLayout& layout) {
     layout_ = layout;
     taken_ = 0;
+    firstWanted_ = 0;
+    endWanted_ = layout.Height;
     reduction_.reset();
     if (layout.Width <= 0 || layout.Height <= 0) return;
     reduction_.emplace(layout.Width, layout.Height, TurnedGeometry(preparation_.Shape, layout.Turn));
 }
 
-bool PreparedDots::Wants(int y) const { return reduction_ && y >= 0 && y < layout_.Height; }
+void PreparedDots::BeginChanged(const RowLayout& layout, int top, int bottom) {
+    const bool same = layout.Width == layout_.Width && layout.Height == layout_.Height && layout.Turn == layout_.Turn;
+    if (!reduction_ || !same || !Complete()) {
+        Begin(layout);
+        return;
+    }
+    std::tie(firstWanted_, endWanted_) = reduction_->Forget(std::max(0, top), std::min(bottom, layout.Height));
+    taken_ = 0;
+}
+
+bool PreparedDots::Wants(int y) const { return reduction_ && y >= firstWanted_ && y < endWanted_; }
 
 void PreparedDots::Take(int y, const std::uint8_t* rgba) {
     if (!Wants(y) || rgba == nullptr) return;
@@ -104,7 +118,7 @@ void PreparedDots::Take(int y, const std::uint8_t* rgba) {
     ++taken_;
 }
 
-bool PreparedDots::Complete() const { return reduction_ && taken_ == layout_.Height; }
+bool PreparedDots::Complete() const { return reduction_ && taken_ == endWanted_ - firstWanted_; }
 
 Dots PreparedDots::Result() const {
     if (!reduction_) return Dots(preparation_.Shape.Size);

@@ -18,7 +18,8 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn);
 // A row sink that reduces the picture to dots as it comes: area-averaged to 128 x 64 as the
 // preparation places it; then, with tone options, luminance with its adjustments and the threshold
 // or dither; without, the window's colour rule on each dot's average colour. `inverse` turns every
-// dot the other way, as the Inverse check box does. Every row counts, so every row is wanted.
+// dot the other way, as the Inverse check box does. Every row counts, so every row is wanted, but for
+// the next frame of an animation only those of the dots it changes.
 class PreparedDots final : public RowSink {
 public:
     PreparedDots(const Preparation& preparation, bool inverse);
@@ -27,6 +28,8 @@ public:
     // decoded no larger than the dots need, and placed pixel for pixel it keeps its own pixels.
     PixelSize LeastSize(const RowLayout& full) const override;
     void Begin(const RowLayout& layout) override;
+    // Only the rows that fill the dots the changed rows reach are wanted again.
+    void BeginChanged(const RowLayout& layout, int top, int bottom) override;
     bool Wants(int y) const override;
     void Take(int y, const std::uint8_t* rgba) override;
     bool Complete() const override;
@@ -40,6 +43,8 @@ private:
     RowLayout layout_;
     std::optional<AreaReduction> reduction_;
     std::int64_t taken_ = 0;
+    int firstWanted_ = 0;  // the rows wanted: all, or after BeginChanged those to add again
+    int endWanted_ = 0;
 };
 
 Dots PreparePicture(const DecodedPicture& picture, const Preparation& preparation, bool inverse);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qelt::image::testing {
@@ -58,12 +60,39 @@ private:
     int repeatedRows_ = 0;
 };
 
-// Hands each frame of a walk through an animation to a HeldRows of its own.
+// Hands each frame of a walk through an animation to a HeldRows of its own, and keeps what the
+// decoder said each frame changed.
 class FrameByFrame final : public RowSink {
 public:
     void Begin(const RowLayout& layout) override {
         frames_.emplace_back();
         frames_.back().Begin(layout);
+        changed_.push_back({0, layout.Height});
+    }
+    void BeginChanged(const RowLayout& layout, int top, int bottom) override {
+        Begin(layout);
+        changed_.back() = {top, bottom};
+    }
+    // The first row that differs from the frame before outside the rows the decoder said changed,
+    // as "frame F row Y"; empty when every claim holds.
+    std::string UnclaimedChange() const {
+        for (std::size_t f = 1; f < frames_.size(); ++f) {
+            const HeldRows& now = frames_[f];
+            const HeldRows& before = frames_[f - 1];
+            if (now.Width() != before.Width() || now.Height() != before.Height()) continue;
+            for (int y = 0; y < now.Height(); ++y)
+                if ((y < changed_[f].first || y >= changed_[f].second) &&
+                    std::memcmp(now.Row(y), before.Row(y), static_cast<std::size_t>(now.Width()) * 4) != 0)
+                    return "frame " + std::to_string(f) + " row " + std::to_string(y);
+        }
+        return "";
+    }
+    // Frames after the first that the decoder said changed only some rows.
+    int PartlyChanged() const {
+        int partly = 0;
+        for (std::size_t f = 1; f < frames_.size(); ++f)
+            partly += changed_[f].first > 0 || changed_[f].second < frames_[f].Height() ? 1 : 0;
+        return partly;
     }
     bool Wants(int y) const override { return frames_.back().Wants(y); }
     void Take(int y, const std::uint8_t* rgba) override { frames_.back().Take(y, rgba); }
@@ -72,6 +101,7 @@ public:
 
 private:
     std::vector<HeldRows> frames_;
+    std::vector<std::pair<int, int>> changed_;  // per frame, the rows [first, second) it changed
 };
 
 }  // namespace qelt::image::testing

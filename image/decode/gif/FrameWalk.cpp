@@ -174,6 +174,7 @@ void FrameWalk::DisposePrevious() {
     disposed_ = true;
     const int disposal = disposal_;
     disposal_ = 0;
+    if (disposal == RestoreBackground || disposal == RestorePrevious) Changed(rect_.Top, rect_.Bottom);
     if (disposal == RestoreBackground) {
         Pixel colour = Unlisted();
         if (transparent_ < 0 && background_ >= 0) colour = FrameColours(palette_.View(), -1)[background_];
@@ -302,6 +303,7 @@ bool FrameWalk::DrawLines(const GifImageDesc& image, const FrameColours& colours
             Pixel* row = RowToPaint(y, lines, last);
             if (row == nullptr) continue;
             PaintLine(image, colours, index, row);
+            Changed(y, y);
             if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
         }
     }
@@ -354,7 +356,16 @@ void FrameWalk::Deliver(int y, const Pixel* row) {
 
 // The screen as the frame leaves it, to a sink begun for it alone.
 void FrameWalk::HandOver(int index) {
-    sink_.Begin({width_, height_, plan_.Turn});
+    const RowLayout layout{width_, height_, plan_.Turn};
+    // After the first, a frame changes the screen only where it painted and where the one before
+    // was let go.
+    if (handedOver_)
+        sink_.BeginChanged(layout, changedTop_, changedBottom_ + 1);
+    else
+        sink_.Begin(layout);
+    handedOver_ = true;
+    changedTop_ = INT_MAX;
+    changedBottom_ = -1;
     std::fill(taken_.begin(), taken_.end(), false);
     for (int y = 0; y < height_; ++y) Deliver(y, canvas_.Row(y));
     // Each frame may take as much decoding as it would alone, where it is laid over fewer frames.

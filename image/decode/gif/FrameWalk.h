@@ -12,7 +12,9 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +96,10 @@ private:
     bool SkipImageData();
     void DeliverUntaken();
     void HandOver(int index);
+    void Changed(int top, int bottom) {
+        changedTop_ = std::min(changedTop_, top);
+        changedBottom_ = std::max(changedBottom_, bottom);
+    }
     void Deliver(int y, const Pixel* row);
     bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
 
@@ -124,6 +130,10 @@ private:
 
     // The frame on the screen now.
     ScreenRect rect_;  // clipped to the screen as Qt clips it
+    // EveryFrame: the rows disposed or painted since the last frame handed over, both ends included.
+    int changedTop_ = INT_MAX;
+    int changedBottom_ = -1;
+    bool handedOver_ = false;
     Palette palette_;
 
     GifCanvas canvas_;

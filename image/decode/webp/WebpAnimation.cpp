@@ -294,10 +294,21 @@ public:
         return std::nullopt;
     }
 
-    // The canvas as the frames laid so far leave it, into `sink`.
-    void HandOver(Orientation turn, RowSink& sink) const {
+    // The canvas as the frames laid so far leave it, into `sink`; with `changedOnly`, a sink that
+    // took the frame before is told which rows the last frame laid changed.
+    void HandOver(Orientation turn, RowSink& sink, bool changedOnly = false) const {
         const std::uint32_t height = animation_.Height;
-        sink.Begin({static_cast<int>(animation_.Width), static_cast<int>(height), turn});
+        const RowLayout layout{static_cast<int>(animation_.Width), static_cast<int>(height), turn};
+        if (changedOnly && laid_ > 1) {
+            // The last frame's rectangle, and the one before it, which it may have disposed.
+            const Rect& now = animation_.Frames[static_cast<std::size_t>(laid_ - 1)].Place;
+            const Rect& before = animation_.Frames[static_cast<std::size_t>(laid_ - 2)].Place;
+            const auto top = std::min(now.Y, before.Y);
+            const auto bottom = std::max(now.Y + now.Height, before.Y + before.Height);
+            sink.BeginChanged(layout, static_cast<int>(top), static_cast<int>(bottom));
+        } else {
+            sink.Begin(layout);
+        }
         for (std::uint32_t y = 0; y < height; ++y)
             if (sink.Wants(static_cast<int>(y))) sink.Take(static_cast<int>(y), canvas_->Row(y));
     }
@@ -339,7 +350,7 @@ DecodeOutcome DecodeAnimationFrames(const PictureFile& file, Orientation turn, R
     if (std::optional<DecodeOutcome> failed = walk.Start()) return *failed;
     for (int f = 0; f < walk.Frames(); ++f) {
         if (std::optional<DecodeOutcome> failed = walk.LayNext(f)) return *failed;
-        walk.HandOver(turn, sink);
+        walk.HandOver(turn, sink, true);
         if (!sink.Complete()) return DecodeOutcome::Refused(TruncatedText("rows are missing"), walk.Frames());
         if (!done(f, walk.DurationMs(f))) break;
     }

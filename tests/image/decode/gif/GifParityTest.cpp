@@ -234,6 +234,8 @@ TEST(GifParityTest, AllFramesInOneWalkHaveQtsPixels) {
         const int frames = static_cast<int>(c.File.Frames.size());
         EXPECT_EQ(outcome.Frames, frames);
         ASSERT_EQ(sink.Frames().size(), static_cast<std::size_t>(frames));
+        // What each frame says it changed, on which a preparation keeps the rest of its dots.
+        EXPECT_EQ(sink.UnclaimedChange(), "");
         for (int k = 0; k < frames; ++k) {
             EXPECT_EQ(done[static_cast<std::size_t>(k)], k);
             // The delay each frame gets alone, a frame without a control block none.

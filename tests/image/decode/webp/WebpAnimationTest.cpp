@@ -103,6 +103,9 @@ TEST(WebpAnimation, FramesAreLaidAsLibwebpsAnimationDecoderLaysThem) {
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     EXPECT_EQ(outcome.Frames, static_cast<int>(pieces.size()));
     ASSERT_EQ(walked.Frames().size(), pieces.size());
+    // What each frame says it changed, on which a preparation keeps the rest of its dots.
+    EXPECT_EQ(walked.UnclaimedChange(), "");
+    EXPECT_GT(walked.PartlyChanged(), 0);
     for (std::size_t frame = 0; frame < pieces.size(); ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame) + " of the walk");
         EXPECT_EQ(delays[frame], DurationOf(pieces[frame]));
