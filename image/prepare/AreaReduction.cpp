@@ -203,6 +203,11 @@ ChannelSums OverBackground(const std::uint8_t* pixel, std::size_t count, std::ui
         sums.Blue *= 255;
         return sums;
     }
+    // Wholly clear (an animation's bare canvas): the background alone.
+    if (sums.Alpha == 0) {
+        const std::uint64_t background = std::uint64_t{255} * under * count;
+        return {background, background, background, 0};
+    }
     sums = {};
     for (std::size_t x = 0; x < count; ++x, pixel += 4) {
         const std::uint32_t alpha = pixel[3], rest = (255 - alpha) * under;
