@@ -18,6 +18,10 @@ namespace {
 // a sink that wants more rows of a later frame (the command line's preparation wants every one)
 // gets them in bands of that size, each band a walk of its own.
 constexpr std::uint64_t BandBytes = std::uint64_t{12} << 20;
+// A walk through every frame keeps the whole screen, and a copy for a frame to be restored, up to
+// this much (a 4096 x 4096 screen); a larger one is walked frame by frame in bands, each frame
+// walking the file again.
+constexpr std::uint64_t EveryFrameBytes = std::uint64_t{64} << 20;
 
 struct WalkResult {
     DecodeOutcome Outcome;
@@ -106,7 +110,7 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
     if (!survey.Outcome.Ok) return survey.Outcome;
     // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
     if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) >
-        BandBytes)
+        EveryFrameBytes)
         return FormatDecoder::DecodeFrames(file, turn, sink, done);
 
     plan.Survey = false;

@@ -262,19 +262,33 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     EXPECT_TRUE(stopped.Ok) << stopped.Error;
     EXPECT_EQ(sink.Frames().size(), 2u);
 
-    // 2000 x 1600 is more than a band holds: the frames come frame by frame, the same pixels.
-    g.Width = 2000;
-    g.Height = 1600;
-    g.Frames.push_back(Frame(1990, 1590, 10, 10, 8, 5));
+    // 4200 x 4000 is more than one walk keeps: the frames come frame by frame, in bands, the same
+    // pixels. Each is checked as it comes, so that one screen is held at a time.
+    g.Width = 4200;
+    g.Height = 4000;
+    g.Frames.push_back(Frame(4190, 3990, 10, 10, 8, 5));
     const std::string large = GifBytes(g);
     auto largeFile = FileWith(large);
-    FrameByFrame all;
-    const DecodeOutcome outcome =
-        decoder.DecodeFrames({largeFile.get(), large.size()}, {}, all, [](int, int) { return true; });
+    // Each frame to a HeldRows of its own, the one before dropped.
+    class LastFrame final : public RowSink {
+    public:
+        void Begin(const RowLayout& layout) override {
+            held = HeldRows();
+            held.Begin(layout);
+        }
+        bool Wants(int y) const override { return held.Wants(y); }
+        void Take(int y, const std::uint8_t* rgba) override { held.Take(y, rgba); }
+        bool Complete() const override { return held.Complete(); }
+        HeldRows held;
+    } each;
+    int frames = 0;
+    const DecodeOutcome outcome = decoder.DecodeFrames({largeFile.get(), large.size()}, {}, each, [&](int frame, int) {
+        EXPECT_EQ(frame, frames++);
+        EXPECT_EQ(FirstDifference(each.held, QtFrame(large, frame)), "") << frame;
+        return true;
+    });
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
-    ASSERT_EQ(all.Frames().size(), 4u);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(FirstDifference(all.Frames()[static_cast<std::size_t>(k)], QtFrame(large, k)), "") << k;
+    EXPECT_EQ(frames, 4);
 }
 
 }  // namespace
