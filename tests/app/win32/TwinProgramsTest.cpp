@@ -1,6 +1,7 @@
 // The two Windows programs: qelt.exe a window program without a console, qelt.com its console twin
 // that cmd finds first for "qelt", prints to the console and hands the exit code to the shell.
 #include "tests/image/ParityCheck.h"
+#include "tests/support/WindowsProgramRun.h"
 
 #include <windows.h>
 
@@ -14,13 +15,9 @@ namespace qelt {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The build's unix path as Wine names it on the current drive.
-std::string WindowsPath(const std::string& path) {
-    char full[MAX_PATH * 4] = {};
-    GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    return full;
-}
+using testing::RunResult;
+using testing::RunWaiting;
+using testing::WindowsPath;
 
 // The subsystem field of a program's PE header: 2 a window program, 3 a console one.
 int SubsystemOf(const std::string& path) {
@@ -31,44 +28,6 @@ int SubsystemOf(const std::string& path) {
     WORD subsystem = 0;
     in.read(reinterpret_cast<char*>(&subsystem), sizeof subsystem);
     return in ? subsystem : -1;
-}
-
-struct RunResult {
-    DWORD ExitCode = 0xFFFFFFFF;
-    std::string Out, Err;
-};
-
-// Runs `commandLine` in `directory` with its output and errors in files, and waits for it.
-RunResult RunWaiting(const std::string& commandLine, const fs::path& directory) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const std::string outPath = (directory / "out.txt").string(), errPath = (directory / "err.txt").string();
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    std::string line = commandLine;
-    RunResult run;
-    const std::string where = directory.string();
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, where.c_str(), &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &run.ExitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(out);
-    CloseHandle(err);
-    const auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    run.Out = read(outPath);
-    run.Err = read(errPath);
-    return run;
 }
 
 // The bytes the hex digits stand for.
