@@ -251,7 +251,7 @@ int Run(VideoOpener video, const Args& args, std::ostream& out, std::ostream& er
     }
     PictureFrames pictures = PreparePictures(request);
     if (pictures.Video) {
-        if (video == nullptr) return StartVideoProgram(args, err);
+        if (video == nullptr) return PlayVideo(args, out, err);
         std::string error;
         play::VideoChoice asked = play::VideoFor(request.Sources.front(), request.Choice.Page);
         asked.Fps = request.Fps;

@@ -8,7 +8,7 @@
 
 namespace qelt::cli {
 
-int StartVideoProgram(const Args& args, std::ostream& err) {
+int PlayVideo(const Args& args, std::ostream&, std::ostream& err) {
     std::vector<std::string> words = {VideoProgramName, "play"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;

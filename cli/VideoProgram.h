@@ -9,7 +9,9 @@ namespace qelt::cli {
 
 constexpr const char* VideoProgramName = "qelt-video";
 
-// Becomes the video program with `qelt play ARGS`; returns only when it cannot, having said why.
-int StartVideoProgram(const Args& args, std::ostream& err);
+// Plays the video that `qelt play ARGS` names where this system plays videos: on Linux qelt becomes
+// the video program, which alone links FFmpeg, and returns only when it cannot, having said why;
+// on Windows the play goes on here through Media Foundation.
+int PlayVideo(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qelt::cli

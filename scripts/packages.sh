@@ -26,8 +26,10 @@ qelt_clang_packages() {
 
 # The Windows cross compilers, Wine for both widths (wine32 is an i386 package), GoogleTest's
 # sources for the cross build, Xvfb for the window, icotool for the programs' icon, wixl and
-# msitools (msibuild, msiinfo) for the installers.
-qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb icoutils wixl msitools"
+# msitools (msibuild, msiinfo) for the installers, and the GStreamer plugins through which Wine's
+# Media Foundation decodes the video tests' clips (H.264 and FFV1 from gstreamer1.0-libav), for
+# both widths.
+qelt_windows_packages="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 wine32:i386 googletest xvfb icoutils wixl msitools gstreamer1.0-plugins-good gstreamer1.0-plugins-good:i386 gstreamer1.0-libav gstreamer1.0-libav:i386"
 
 # Lets apt install packages of another architecture (qelt_install_missing then updates the lists).
 qelt_add_architecture() {
