@@ -49,6 +49,14 @@ struct RowLayout {
     int ShownHeight() const { return Turn.Transposed ? Width : Height; }
 };
 
+// Delivered columns [Left, Right) of rows [Top, Bottom); empty when either is.
+struct PixelArea {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
 // What consumes a decoded picture row by row, holding only what it keeps of each row.
 class RowSink {
 public:
@@ -61,9 +69,9 @@ public:
     // Once, before any row.
     virtual void Begin(const RowLayout& layout) = 0;
     // Before the next frame of an animation handed to the same sink, in the same layout, when it
-    // differs from the frame before only in delivered rows [top, bottom): a sink that keeps what it
-    // made of the rows may want only those it must make again. Others begin anew.
-    virtual void BeginChanged(const RowLayout& layout, int /*top*/, int /*bottom*/) { Begin(layout); }
+    // differs from the frame before only inside `changed`: a sink that keeps what it made of the
+    // rows may want only those it must make again. Others begin anew.
+    virtual void BeginChanged(const RowLayout& layout, const PixelArea& /*changed*/) { Begin(layout); }
     // Whether delivered row y is needed; a decoder that can pass over rows without decoding them may
     // leave the others out. Valid after Begin.
     virtual bool Wants(int y) const = 0;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace qelt::image {
@@ -244,6 +245,7 @@ void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
         return;
     }
     for (const Run& column : columnRuns_) {
+        if (column.Dot < firstAcross_ || column.Dot > lastAcross_) continue;
         const ChannelSums sums = OverBackground(rgba + 4 * static_cast<std::size_t>(column.First),
                                                 static_cast<std::size_t>(column.End - column.First), under);
         AddToLine(column, static_cast<double>(sums.Red), static_cast<double>(sums.Green),
@@ -269,6 +271,7 @@ void AreaReduction::FlushPending() {
     if (pending_ < 0) return;
     if (!columns_.empty()) {
         for (const Run& column : columnRuns_) {
+            if (column.Dot < firstAcross_ || column.Dot > lastAcross_) continue;
             double red = 0, green = 0, blue = 0;
             for (auto x = static_cast<std::size_t>(column.First); x < static_cast<std::size_t>(column.End); ++x) {
                 red += columns_[3 * x];
@@ -284,40 +287,52 @@ void AreaReduction::FlushPending() {
     pending_ = -1;
 }
 
-std::pair<int, int> AreaReduction::Forget(int top, int bottom) {
-    // What the rows before still owe the dots is theirs, added before anything is cleared.
-    FlushPending();
+namespace {
+
+// The first and last dot of the runs that reach pixels [first, end); last below first for none.
+std::pair<int, int> DotsReached(const std::vector<AreaReduction::Run>& runs, int first, int end) {
     int firstDot = INT_MAX, lastDot = -1;
-    for (const Run& run : rowRuns_)
-        if (run.End > top && run.First < bottom) {
+    for (const AreaReduction::Run& run : runs)
+        if (run.End > first && run.First < end) {
             firstDot = std::min(firstDot, run.Dot);
             lastDot = std::max(lastDot, run.Dot);
         }
-    firstAdded_ = firstDot;
-    lastAdded_ = lastDot;
-    if (lastDot < 0) return {0, 0};
+    return {firstDot, lastDot};
+}
+
+}  // namespace
+
+std::pair<int, int> AreaReduction::Forget(int left, int top, int right, int bottom) {
+    // What the rows before still owe the dots is theirs, added before anything is cleared.
+    FlushPending();
+    std::tie(firstAdded_, lastAdded_) = DotsReached(rowRuns_, top, bottom);
+    std::tie(firstAcross_, lastAcross_) = DotsReached(columnRuns_, left, right);
+    if (lastAdded_ < firstAdded_ || lastAcross_ < firstAcross_) {
+        lastAdded_ = -1;
+        return {0, 0};
+    }
     // Runs come in source order and their dots in order along the axis, so the rows that fill the
     // cleared dots lie together.
     int first = INT_MAX, end = 0;
     for (const Run& run : rowRuns_)
-        if (run.Dot >= firstDot && run.Dot <= lastDot) {
+        if (run.Dot >= firstAdded_ && run.Dot <= lastAdded_) {
             first = std::min(first, run.First);
             end = std::max(end, run.End);
         }
-    const std::size_t lineDots = line_.size() / 3;
     const auto width = static_cast<std::size_t>(size_.Width);
-    for (auto d = static_cast<std::size_t>(firstDot); d <= static_cast<std::size_t>(lastDot); ++d)
-        for (std::size_t i = 0; i < lineDots; ++i) sums_[transposed_ ? i * width + d : d * width + i] = {};
+    for (auto d = static_cast<std::size_t>(firstAdded_); d <= static_cast<std::size_t>(lastAdded_); ++d)
+        for (auto i = static_cast<std::size_t>(firstAcross_); i <= static_cast<std::size_t>(lastAcross_); ++i)
+            sums_[transposed_ ? i * width + d : d * width + i] = {};
     return {first, end};
 }
 
 void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
     // A row shared with a dot that keeps its sum adds only to the cleared ones.
     if (run.Dot < firstAdded_ || run.Dot > lastAdded_) return;
-    const std::size_t lineDots = line_.size() / 3;
+    const std::size_t lineDots = std::min(line_.size() / 3, static_cast<std::size_t>(lastAcross_) + 1);
     const auto d = static_cast<std::size_t>(run.Dot);
     const auto width = static_cast<std::size_t>(size_.Width);
-    for (std::size_t i = 0; i < lineDots; ++i) {
+    for (auto i = static_cast<std::size_t>(firstAcross_); i < lineDots; ++i) {
         // A source row fills a row of dots, or a column when turned.
         std::array<double, 3>& sum = sums[transposed_ ? i * width + d : d * width + i];
         for (std::size_t c = 0; c < 3; ++c) sum[c] += run.Weight * line_[3 * i + c];

@@ -31,11 +31,12 @@ public:
     // Source row `y` (0 at the top), width * 4 bytes R, G, B, A with straight alpha.
     void AddRow(int y, const std::uint8_t* rgba);
 
-    // Source rows [top, bottom) will change: the dots they reach are cleared, and the source rows
-    // that fill those dots are returned as [first, end), to be added again; the other dots keep
-    // what they hold. What the cleared dots add up to is then what a reduction of the changed
-    // picture from nothing gives, to the bit.
-    std::pair<int, int> Forget(int top, int bottom);
+    // Source columns [left, right) of rows [top, bottom) will change: the dots they reach are
+    // cleared, and the source rows that fill those dots are returned as [first, end), to be added
+    // again; the other dots keep what they hold, and the rows added again add to the cleared dots
+    // alone. What the cleared dots add up to is then what a reduction of the changed picture from
+    // nothing gives, to the bit.
+    std::pair<int, int> Forget(int left, int top, int right, int bottom);
 
     // The dots; what no pixel covers (bars, rows never added) is the background.
     DotColours Result() const;
@@ -68,9 +69,12 @@ private:
     int pending_ = -1;                    // the row run whose rows line_ (or columns_) holds, -1 for none
     std::vector<double> columns_;         // a narrow picture's pending rows per source column, 3 each
     DotColours sums_;
-    // The dots along the row runs' axis that rows add to: all of them, or after Forget the cleared.
+    // The dots that rows add to: all of them, or after Forget the cleared ones; along the row
+    // runs' axis, and along the column runs'.
     int firstAdded_ = 0;
     int lastAdded_ = INT_MAX;
+    int firstAcross_ = 0;
+    int lastAcross_ = INT_MAX;
 };
 
 }  // namespace qelt::image

@@ -100,13 +100,13 @@ void PreparedDots::Begin(const RowLayout& layout) {
     reduction_.emplace(layout.Width, layout.Height, TurnedGeometry(preparation_.Shape, layout.Turn));
 }
 
-void PreparedDots::BeginChanged(const RowLayout& layout, int top, int bottom) {
+void PreparedDots::BeginChanged(const RowLayout& layout, const PixelArea& changed) {
     const bool same = layout.Width == layout_.Width && layout.Height == layout_.Height && layout.Turn == layout_.Turn;
     if (!reduction_ || !same || !Complete()) {
         Begin(layout);
         return;
     }
-    std::tie(firstWanted_, endWanted_) = reduction_->Forget(std::max(0, top), std::min(bottom, layout.Height));
+    std::tie(firstWanted_, endWanted_) = reduction_->Forget(changed.Left, changed.Top, changed.Right, changed.Bottom);
     taken_ = 0;
 }
 

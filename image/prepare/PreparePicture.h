@@ -29,7 +29,7 @@ public:
     PixelSize LeastSize(const RowLayout& full) const override;
     void Begin(const RowLayout& layout) override;
     // Only the rows that fill the dots the changed rows reach are wanted again.
-    void BeginChanged(const RowLayout& layout, int top, int bottom) override;
+    void BeginChanged(const RowLayout& layout, const PixelArea& changed) override;
     bool Wants(int y) const override;
     void Take(int y, const std::uint8_t* rgba) override;
     bool Complete() const override;

@@ -67,31 +67,35 @@ public:
     void Begin(const RowLayout& layout) override {
         frames_.emplace_back();
         frames_.back().Begin(layout);
-        changed_.push_back({0, layout.Height});
+        changed_.push_back({0, 0, layout.Width, layout.Height});
     }
-    void BeginChanged(const RowLayout& layout, int top, int bottom) override {
+    void BeginChanged(const RowLayout& layout, const PixelArea& changed) override {
         Begin(layout);
-        changed_.back() = {top, bottom};
+        changed_.back() = changed;
     }
-    // The first row that differs from the frame before outside the rows the decoder said changed,
-    // as "frame F row Y"; empty when every claim holds.
+    // The first pixel that differs from the frame before outside the area the decoder said
+    // changed, as "frame F at X, Y"; empty when every claim holds.
     std::string UnclaimedChange() const {
         for (std::size_t f = 1; f < frames_.size(); ++f) {
             const HeldRows& now = frames_[f];
             const HeldRows& before = frames_[f - 1];
             if (now.Width() != before.Width() || now.Height() != before.Height()) continue;
+            const PixelArea& a = changed_[f];
             for (int y = 0; y < now.Height(); ++y)
-                if ((y < changed_[f].first || y >= changed_[f].second) &&
-                    std::memcmp(now.Row(y), before.Row(y), static_cast<std::size_t>(now.Width()) * 4) != 0)
-                    return "frame " + std::to_string(f) + " row " + std::to_string(y);
+                for (int x = 0; x < now.Width(); ++x)
+                    if ((x < a.Left || x >= a.Right || y < a.Top || y >= a.Bottom) &&
+                        std::memcmp(now.Pixel(x, y), before.Pixel(x, y), 4) != 0)
+                        return "frame " + std::to_string(f) + " at " + std::to_string(x) + ", " + std::to_string(y);
         }
         return "";
     }
-    // Frames after the first that the decoder said changed only some rows.
+    // Frames after the first that the decoder said changed only part of the picture.
     int PartlyChanged() const {
         int partly = 0;
-        for (std::size_t f = 1; f < frames_.size(); ++f)
-            partly += changed_[f].first > 0 || changed_[f].second < frames_[f].Height() ? 1 : 0;
+        for (std::size_t f = 1; f < frames_.size(); ++f) {
+            const PixelArea& a = changed_[f];
+            partly += a.Left > 0 || a.Top > 0 || a.Right < frames_[f].Width() || a.Bottom < frames_[f].Height() ? 1 : 0;
+        }
         return partly;
     }
     bool Wants(int y) const override { return frames_.back().Wants(y); }
@@ -101,7 +105,7 @@ public:
 
 private:
     std::vector<HeldRows> frames_;
-    std::vector<std::pair<int, int>> changed_;  // per frame, the rows [first, second) it changed
+    std::vector<PixelArea> changed_;  // per frame, what it changed
 };
 
 }  // namespace qelt::image::testing

@@ -330,9 +330,10 @@ TEST(Preparation, PlacingAloneKeepsTheWindowsColourRule) {
     EXPECT_EQ(Lit(PreparePicture(navy, p, false)), DotCount);
 }
 
-// The next frame of an animation changes a few rows: only the rows of the dots they reach are
-// asked for again, and the dots come out as a preparation of the changed picture from nothing.
-TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
+// The next frame of an animation changes part of the picture: only the rows of the dots it
+// reaches are asked for again, and the dots come out as a preparation of the changed picture from
+// nothing.
+TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItReaches) {
     struct Case {
         const char* what;
         int width, height;
@@ -341,8 +342,8 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
         bool flip;
         Orientation turn;
         Dither method;
-        int top, bottom;  // the rows changed
-        int mostWanted;   // rows wanted again at most
+        PixelArea changed;
+        int mostWanted;  // rows wanted again at most
     } cases[] = {
         {"taller than the display, a split row's dots",
          300,
@@ -352,11 +353,20 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
          false,
          {},
          Dither::FloydSteinberg,
-         500,
-         503,
+         {0, 500, 300, 503},
          3 * 1000 / 64 + 2},
-        {"the first and last rows", 300, 1000, Fit::Stretch, 0, false, {}, Dither::Atkinson, 0, 1000, 1000},
-        {"smaller than the display", 40, 20, Fit::Stretch, 0, false, {}, Dither::FloydSteinberg, 7, 8, 3},
+        {"a few columns of a few rows",
+         3000,
+         1000,
+         Fit::Stretch,
+         0,
+         false,
+         {},
+         Dither::FloydSteinberg,
+         {1000, 500, 1003, 503},
+         3 * 1000 / 64 + 2},
+        {"the first and last rows", 300, 1000, Fit::Stretch, 0, false, {}, Dither::Atkinson, {0, 0, 300, 1000}, 1000},
+        {"smaller than the display", 40, 20, Fit::Stretch, 0, false, {}, Dither::FloydSteinberg, {5, 7, 9, 8}, 3},
         {"contained, turned and flipped",
          333,
          777,
@@ -365,14 +375,30 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
          true,
          {},
          Dither::FloydSteinberg,
-         100,
-         140,
+         {20, 100, 50, 140},
          140 - 100 + 2 * 777 / 128 + 2},
-        {"covered, half turned", 500, 500, Fit::Cover, 180, false, {}, Dither::Bayer, 0, 3, 3 + 500 / 64 + 2},
-        {"a stored turn", 400, 250, Fit::Stretch, 0, false, Orientation::FromExif(6), Dither::FloydSteinberg, 60, 61,
+        {"covered, half turned", 500, 500, Fit::Cover, 180, false, {}, Dither::Bayer, {0, 0, 500, 3}, 3 + 500 / 64 + 2},
+        {"a stored turn",
+         400,
+         250,
+         Fit::Stretch,
+         0,
+         false,
+         Orientation::FromExif(6),
+         Dither::FloydSteinberg,
+         {100, 60, 101, 61},
          400 / 128 + 2},
-        {"rows the cover crops away", 200, 2000, Fit::Cover, 0, false, {}, Dither::FloydSteinberg, 0, 400, 0},
-        {"the colour rule", 300, 1000, Fit::Stretch, 0, false, {}, Dither::None, 10, 30, 30 - 10 + 2 * 1000 / 64 + 2},
+        {"rows the cover crops away", 200, 2000, Fit::Cover, 0, false, {}, Dither::FloydSteinberg, {0, 0, 200, 400}, 0},
+        {"the colour rule",
+         300,
+         1000,
+         Fit::Stretch,
+         0,
+         false,
+         {},
+         Dither::None,
+         {7, 10, 290, 30},
+         30 - 10 + 2 * 1000 / 64 + 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -382,16 +408,18 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
         p.Shape.Placement = c.fit;
         p.Shape.Rotate = c.rotate;
         p.Shape.FlipH = c.flip;
-        // Noise, some of it see-through, so that every sum and every split counts.
+        // Noise, some of it see-through or clear, so that every sum and every split counts.
         RgbaPicture before(c.width, c.height), after(c.width, c.height);
         std::uint32_t seed = 12345;
         const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        const PixelArea& a = c.changed;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
                 const Colour colour = Rgb(next() & 255, next() & 255, next() & 255);
-                const auto alpha = static_cast<std::uint8_t>(next() % 4 == 0 ? next() & 255 : 255);
+                const auto alpha = static_cast<std::uint8_t>(x % 97 < 20 ? 0 : next() % 4 == 0 ? next() & 255 : 255);
                 before.Set(x, y, colour, alpha);
-                after.Set(x, y, y >= c.top && y < c.bottom ? Rgb(next() & 255, 0, next() & 255) : colour, alpha);
+                const bool inside = x >= a.Left && x < a.Right && y >= a.Top && y < a.Bottom;
+                after.Set(x, y, inside ? Rgb(next() & 255, 0, next() & 255) : colour, inside ? 255 : alpha);
             }
         const RowLayout layout{c.width, c.height, c.turn};
         const auto feedAll = [&](PreparedDots& dots, const RgbaPicture& picture) {
@@ -400,7 +428,7 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItsRowsReach) {
         };
         PreparedDots walked(p, false), fresh(p, false);
         feedAll(walked, before);
-        walked.BeginChanged(layout, c.top, c.bottom);
+        walked.BeginChanged(layout, c.changed);
         int wanted = 0;
         for (int y = 0; y < c.height; ++y)
             if (walked.Wants(y)) {
@@ -421,10 +449,10 @@ TEST(Preparation, AChangedFrameOfAnotherLayoutIsMadeWhole) {
     const RgbaPicture black(100, 100, Rgb(0, 0, 0));
     dots.Begin({100, 100, {}});
     for (int y = 0; y < 100; ++y) dots.Take(y, black.Row(y));
-    dots.BeginChanged({100, 90, {}}, 0, 1);
+    dots.BeginChanged({100, 90, {}}, {0, 0, 100, 1});
     for (int y = 0; y < 90; ++y) EXPECT_TRUE(dots.Wants(y)) << y;
     dots.Take(0, black.Row(0));
-    dots.BeginChanged({100, 90, {}}, 0, 1);
+    dots.BeginChanged({100, 90, {}}, {0, 0, 100, 1});
     EXPECT_TRUE(dots.Wants(89)) << "the frame before was not whole";
 }
 

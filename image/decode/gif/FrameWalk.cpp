@@ -174,7 +174,7 @@ void FrameWalk::DisposePrevious() {
     disposed_ = true;
     const int disposal = disposal_;
     disposal_ = 0;
-    if (disposal == RestoreBackground || disposal == RestorePrevious) Changed(rect_.Top, rect_.Bottom);
+    if (disposal == RestoreBackground || disposal == RestorePrevious) Changed(rect_);
     if (disposal == RestoreBackground) {
         Pixel colour = Unlisted();
         if (transparent_ < 0 && background_ >= 0) colour = FrameColours(palette_.View(), -1)[background_];
@@ -303,7 +303,7 @@ bool FrameWalk::DrawLines(const GifImageDesc& image, const FrameColours& colours
             Pixel* row = RowToPaint(y, lines, last);
             if (row == nullptr) continue;
             PaintLine(image, colours, index, row);
-            Changed(y, y);
+            Changed({image.Left, y, std::min(image.Left + image.Width, width_) - 1, y});
             if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
         }
     }
@@ -360,12 +360,11 @@ void FrameWalk::HandOver(int index) {
     // After the first, a frame changes the screen only where it painted and where the one before
     // was let go.
     if (handedOver_)
-        sink_.BeginChanged(layout, changedTop_, changedBottom_ + 1);
+        sink_.BeginChanged(layout, {changed_.Left, changed_.Top, changed_.Right + 1, changed_.Bottom + 1});
     else
         sink_.Begin(layout);
     handedOver_ = true;
-    changedTop_ = INT_MAX;
-    changedBottom_ = -1;
+    changed_ = {INT_MAX, INT_MAX, -1, -1};
     std::fill(taken_.begin(), taken_.end(), false);
     for (int y = 0; y < height_; ++y) Deliver(y, canvas_.Row(y));
     // Each frame may take as much decoding as it would alone, where it is laid over fewer frames.

@@ -96,9 +96,9 @@ private:
     bool SkipImageData();
     void DeliverUntaken();
     void HandOver(int index);
-    void Changed(int top, int bottom) {
-        changedTop_ = std::min(changedTop_, top);
-        changedBottom_ = std::max(changedBottom_, bottom);
+    void Changed(const ScreenRect& rect) {
+        changed_ = {std::min(changed_.Left, rect.Left), std::min(changed_.Top, rect.Top),
+                    std::max(changed_.Right, rect.Right), std::max(changed_.Bottom, rect.Bottom)};
     }
     void Deliver(int y, const Pixel* row);
     bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
@@ -130,9 +130,8 @@ private:
 
     // The frame on the screen now.
     ScreenRect rect_;  // clipped to the screen as Qt clips it
-    // EveryFrame: the rows disposed or painted since the last frame handed over, both ends included.
-    int changedTop_ = INT_MAX;
-    int changedBottom_ = -1;
+    // EveryFrame: what was disposed or painted since the last frame handed over.
+    ScreenRect changed_{INT_MAX, INT_MAX, -1, -1};
     bool handedOver_ = false;
     Palette palette_;
 

@@ -303,9 +303,10 @@ public:
             // The last frame's rectangle, and the one before it, which it may have disposed.
             const Rect& now = animation_.Frames[static_cast<std::size_t>(laid_ - 1)].Place;
             const Rect& before = animation_.Frames[static_cast<std::size_t>(laid_ - 2)].Place;
-            const auto top = std::min(now.Y, before.Y);
-            const auto bottom = std::max(now.Y + now.Height, before.Y + before.Height);
-            sink.BeginChanged(layout, static_cast<int>(top), static_cast<int>(bottom));
+            const auto at = [](std::uint32_t v) { return static_cast<int>(v); };
+            sink.BeginChanged(layout, {at(std::min(now.X, before.X)), at(std::min(now.Y, before.Y)),
+                                       at(std::max(now.X + now.Width, before.X + before.Width)),
+                                       at(std::max(now.Y + now.Height, before.Y + before.Height))});
         } else {
             sink.Begin(layout);
         }
