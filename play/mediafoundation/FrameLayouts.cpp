@@ -34,8 +34,8 @@ std::size_t ChromaPitch(std::size_t pitch) { return (pitch + 1) / 2; }
 
 std::uint8_t Level(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
-// One pixel's Y, U, V as R, G, B into `rgb`.
-void FromYuv(const FramePlanes& frame, int y, int u, int v, std::uint8_t* rgb) {
+// Y, U and V as R, G, B into `rgb`.
+void FromYuv(const FramePlanes& frame, double y, double u, double v, std::uint8_t* rgb) {
     const double luma = frame.FullRange ? y : (y - 16) * (255.0 / 219);
     const double blue = frame.FullRange ? u - 128 : (u - 128) * (255.0 / 224);
     const double red = frame.FullRange ? v - 128 : (v - 128) * (255.0 / 224);
@@ -123,7 +123,9 @@ void FrameScaler::ConvertRow(const FramePlanes& frame, int y) {
             }
             case PixelLayout::Nv12: {
                 const std::uint8_t* uv = chroma + pitch * chromaLine + 2 * half;
-                FromYuv(frame, row[x], uv[0], uv[1], out);
+                out[0] = row[x];
+                out[1] = uv[0];
+                out[2] = uv[1];
                 break;
             }
             case PixelLayout::I420:
@@ -131,12 +133,16 @@ void FrameScaler::ConvertRow(const FramePlanes& frame, int y) {
                 const std::uint8_t* first = chroma + chromaPitch * chromaLine + half;
                 const std::uint8_t* second = first + chromaPlane;
                 const bool uFirst = frame.Layout == PixelLayout::I420;
-                FromYuv(frame, row[x], uFirst ? *first : *second, uFirst ? *second : *first, out);
+                out[0] = row[x];
+                out[1] = uFirst ? *first : *second;
+                out[2] = uFirst ? *second : *first;
                 break;
             }
             case PixelLayout::Yuy2: {
                 const std::uint8_t* pair = row + 4 * half;
-                FromYuv(frame, pair[x % 2 == 0 ? 0 : 2], pair[1], pair[3], out);
+                out[0] = pair[x % 2 == 0 ? 0 : 2];
+                out[1] = pair[1];
+                out[2] = pair[3];
                 break;
             }
         }
@@ -182,7 +188,11 @@ bool FrameScaler::Scale(const FramePlanes& frame, RgbaFrame& scaled) {
             std::vector<double>& sums = sums_[done % 2];
             std::uint8_t* out = scaled.Row(done);
             for (int x = 0; x < width; ++x, out += 4) {
-                for (int c = 0; c < 3; ++c) out[c] = Level(sums[std::size_t(x) * 3 + std::size_t(c)]);
+                const double* sum = sums.data() + std::size_t(x) * 3;
+                if (IsRgb(frame.Layout))
+                    for (int c = 0; c < 3; ++c) out[c] = Level(sum[c]);
+                else
+                    FromYuv(frame, sum[0], sum[1], sum[2], out);
                 out[3] = 255;
             }
             std::fill(sums.begin(), sums.end(), 0.0);

@@ -43,7 +43,8 @@ std::size_t FrameBytes(PixelLayout layout, long stride, int height);
 double BytesPerPixel(PixelLayout layout);
 
 // Turns frames into RGBA at a smaller size, each pixel of the result the average of the source
-// pixels it covers. Keeps two rows of sums, never a whole frame.
+// pixels it covers: YUV is averaged as it comes and made RGB once a result pixel, as a scaler of
+// YUV frames does. Keeps two rows of sums, never a whole frame.
 class FrameScaler {
 public:
     // False when the planes do not hold the frame they describe (a short or broken buffer).
@@ -62,7 +63,7 @@ private:
 
     std::vector<Piece> across_;
     std::vector<Piece> down_;
-    std::vector<std::uint8_t> row_;  // one shown row as RGB, 3 bytes a pixel
+    std::vector<std::uint8_t> row_;  // one shown row as R G B or Y U V, 3 bytes a pixel
     std::vector<double> line_;       // that row averaged across, 3 values a result pixel
     std::vector<double> sums_[2];    // result rows being summed, by their parity
 };
