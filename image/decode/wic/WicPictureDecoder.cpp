@@ -160,6 +160,7 @@ public:
     // Lays `frame` over the frames before it; empty, or why it failed.
     std::string Lay(IWICBitmapFrameDecode& frame) {
         UndoPrevious();
+        const Area undone = previous_;
         ComPtr<IWICBitmapSource> converted;
         UINT fw = 0, fh = 0;
         HRESULT result = frame.GetSize(&fw, &fh);
@@ -179,6 +180,7 @@ public:
         previous_.Top = std::min(top, h_);
         previous_.Width = std::min<std::size_t>(fw, w_ - previous_.Left);
         previous_.Height = std::min<std::size_t>(fh, h_ - previous_.Top);
+        changed_ = Union(undone, previous_);
         previousDisposal_ = MetadataNumber(reader.Get(), L"/grctlext/Disposal", 0);
         if (previousDisposal_ == 3) {
             under_.resize(previous_.Width * previous_.Height * 4);
@@ -202,8 +204,19 @@ public:
     const std::uint8_t* Row(int y) const override {
         return y < 0 || y >= Height() ? nullptr : canvas_.data() + static_cast<std::size_t>(y) * w_ * 4;
     }
+    // What the last frame laid changed: its own area and the one it undid first.
+    PixelArea Changed() const { return changed_; }
 
 private:
+    struct Area {
+        std::size_t Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    static PixelArea Union(const Area& a, const Area& b) {
+        const auto at = [](std::size_t v) { return static_cast<int>(v); };
+        return {at(std::min(a.Left, b.Left)), at(std::min(a.Top, b.Top)),
+                at(std::max(a.Left + a.Width, b.Left + b.Width)), at(std::max(a.Top + a.Height, b.Top + b.Height))};
+    }
+
     void UndoPrevious() {
         for (std::size_t y = previous_.Top; y < previous_.Top + previous_.Height; ++y) {
             std::uint8_t* row = canvas_.data() + (y * w_ + previous_.Left) * 4;
@@ -217,10 +230,9 @@ private:
     MemoryShare memory_;  // the canvas's share of the picture memory
     std::vector<std::uint8_t> canvas_;
     std::vector<std::uint8_t> under_;  // what the previous frame covered, for disposal 3
-    struct Area {
-        std::size_t Left = 0, Top = 0, Width = 0, Height = 0;
-    } previous_;
+    Area previous_;
     unsigned previousDisposal_ = 0;
+    PixelArea changed_;
 };
 
 // Frame `last` of a GIF composed over the frames before it; `frames`, the file's count, goes into
@@ -423,9 +435,14 @@ Opened Open(const std::string& path, int frameNumber) {
     return opened;
 }
 
-// The picture's rows into `sink` as shown, a band at a time; only those the sink wants are copied out.
-DecodeOutcome HandOver(const DecodedPicture& picture, RowSink& sink, int frames) {
-    sink.Begin({picture.Width(), picture.Height(), {}});
+// The picture's rows into `sink` as shown, a band at a time; only those the sink wants are copied
+// out. With `changed`, the sink took the frame before and this one differs from it only there.
+DecodeOutcome HandOver(const DecodedPicture& picture, RowSink& sink, int frames, const PixelArea* changed = nullptr) {
+    const RowLayout layout{picture.Width(), picture.Height(), {}};
+    if (changed != nullptr)
+        sink.BeginChanged(layout, *changed);
+    else
+        sink.Begin(layout);
     for (int y = 0; y < picture.Height(); ++y) {
         if (!sink.Wants(y)) continue;
         const std::uint8_t* row = picture.Row(y);
@@ -445,6 +462,7 @@ DecodeOutcome DecodeGifFrames(const OpenedFile& file, GifScreen screen, RowSink&
         return DecodeOutcome::Refused(TooManyPixelsText(screen.Width, screen.Height), file.Frames);
     GifComposer composer(screen);
     if (std::string refusal = composer.Start(); !refusal.empty()) return DecodeOutcome::Refused(refusal, file.Frames);
+    bool composedBefore = false;  // the frame handed over before was the composed screen
     for (int k = 0; k < file.Frames; ++k) {
         ComPtr<IWICBitmapFrameDecode> frame;
         UINT width = 0, height = 0;
@@ -453,14 +471,17 @@ DecodeOutcome DecodeGifFrames(const OpenedFile& file, GifScreen screen, RowSink&
         if (std::string failed = composer.Lay(*frame.Get()); !failed.empty())
             return DecodeOutcome::Refused(failed, file.Frames);
         DecodeOutcome handed;
-        if (Composed(screen, k, width, height)) {
-            handed = HandOver(composer, sink, file.Frames);
+        const bool composed = Composed(screen, k, width, height);
+        if (composed) {
+            const PixelArea changed = composer.Changed();
+            handed = HandOver(composer, sink, file.Frames, composedBefore ? &changed : nullptr);
         } else {
             // As Decode shows it alone: the frame as stored.
             Opened stored = StoredFrame(file, frame, width, height);
             handed = stored.Outcome.Ok ? HandOver(*stored.Picture, sink, file.Frames) : stored.Outcome;
         }
         if (!handed.Ok) return handed;
+        composedBefore = composed;
         if (!done(k, delayMs)) break;
     }
     return DecodeOutcome::Decoded(file.Frames);

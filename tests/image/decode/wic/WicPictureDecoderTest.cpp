@@ -255,6 +255,9 @@ TEST_F(WicDecoderTest, AllFramesOfAnAnimationComeInOneWalkEachWithItsDelay) {
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     EXPECT_EQ(outcome.Frames, 6);
     ASSERT_EQ(walked.Frames().size(), frames.size());
+    // What each frame says it changed, on which a preparation keeps the rest of its dots.
+    EXPECT_EQ(walked.UnclaimedChange(), "");
+    EXPECT_GT(walked.PartlyChanged(), 0);
     for (std::size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE("frame " + std::to_string(k));
         EXPECT_EQ(delays[k], frames[k].DelayCs < 0 ? -1 : 10 * frames[k].DelayCs);
