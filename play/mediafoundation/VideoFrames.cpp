@@ -349,11 +349,14 @@ bool VideoFrames::FindOrigin(std::string& error) {
     return true;
 }
 
+// To `seconds` from the file's start, not from the first sample: Wine's reader seeks in times that
+// leave out the delay its samples' times carry (0.2 s for H.264 with B-frames in MP4). Landing
+// earlier than asked only costs frames that the play passes over by their times.
 bool VideoFrames::Seek(double seconds) {
     PROPVARIANT position;
     PropVariantInit(&position);
     position.vt = VT_I8;
-    position.hVal.QuadPart = origin_ + static_cast<LONGLONG>(std::llround(seconds * TicksPerSecond));
+    position.hVal.QuadPart = static_cast<LONGLONG>(std::llround(seconds * TicksPerSecond));
     const HRESULT moved = reader_->SetCurrentPosition(GUID_NULL, position);
     PropVariantClear(&position);
     if (FAILED(moved)) return false;

@@ -224,11 +224,22 @@ TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
     }
 }
 
+// A clip whose first sample comes late counts from that sample, and a seek lands where asked.
 TEST_F(VideoPlay, StartAndDurationPickAPart) {
-    const testing::RunResult played = Play("shaded.mkv", "--start 0.5 --duration 1 --threshold 50%");
-    ASSERT_EQ(played.ExitCode, 0u) << played.Err;
-    ASSERT_EQ(Times().size(), 10u) << played.Out;
-    EXPECT_EQ(Recorded(0), Converted("shaded-105.png", "--threshold 50%")) << "the play begins with the frame at 0.5 s";
+    const struct {
+        const char* Clip;
+        const char* Frames;
+    } cases[] = {{"shaded.mkv", "shaded"}, {"delayed.mp4", "dots"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Clip);
+        const testing::RunResult played = Play(c.Clip, "--start 0.5 --duration 1 --threshold 50%");
+        ASSERT_EQ(played.ExitCode, 0u) << played.Err;
+        ASSERT_EQ(Times().size(), 10u) << played.Out;
+        for (int n : {0, 9})
+            EXPECT_EQ(Recorded(n),
+                      Converted(std::string(c.Frames) + "-" + std::to_string(105 + n) + ".png", "--threshold 50%"))
+                << "frame " << n << " of the play is the clip's frame at " << 0.5 + n / 10.0 << " s";
+    }
 }
 
 // Wine loads none of qelt.com's DLL `name` while this holds; null lifts it.
