@@ -70,8 +70,8 @@ private:
 
 // The codec's own reduced decode of a large JPEG; null where it offers none.
 std::unique_ptr<PixelSource> ScaledDecodeOf(const ComPtr<IWICBitmapFrameDecode>& frame, UINT width, UINT height,
-                                            bool transposed) {
-    const int divisor = transposed ? ReducedJpegDivisor(height, width) : ReducedJpegDivisor(width, height);
+                                            const PixelSize& least) {
+    const int divisor = ReducedJpegDivisor({width, height}, least);
     if (divisor == 1) return nullptr;
     ComPtr<SourceTransform> transform;
     if (FAILED(frame->QueryInterface(IID_SourceTransform, reinterpret_cast<void**>(transform.GetAddressOf()))))

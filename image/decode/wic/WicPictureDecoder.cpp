@@ -393,12 +393,16 @@ bool Composed(GifScreen screen, int frameNumber, UINT width, UINT height) {
            (frameNumber > 0 || screen.Width != width || screen.Height != height);
 }
 
-// The frame as it is stored, its rows decoded a band at a time.
-Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& frame, UINT width, UINT height) {
+// The frame as it is stored, its rows decoded a band at a time; a JPEG shrunk by its codec only as
+// far as `sink` allows.
+Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& frame, UINT width, UINT height,
+                   const RowSink& sink) {
     const Orientation orientation = Orientation::FromExif(file.ExifOrientation);
     std::unique_ptr<PixelSource> source;
-    if (IsEqualGUID(file.Container, GUID_ContainerFormatJpeg))
-        source = wic::ScaledDecodeOf(frame, width, height, orientation.Transposed);
+    if (IsEqualGUID(file.Container, GUID_ContainerFormatJpeg)) {
+        const RowLayout full{static_cast<int>(width), static_cast<int>(height), orientation};
+        source = wic::ScaledDecodeOf(frame, width, height, sink.LeastSize(full));
+    }
     if (!source) {
         ComPtr<IWICBitmapSource> converted;
         if (const HRESULT result = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &converted);
@@ -413,20 +417,20 @@ Opened StoredFrame(const OpenedFile& file, const ComPtr<IWICBitmapFrameDecode>& 
     return {DecodeOutcome::Decoded(file.Frames), std::move(picture)};
 }
 
-Opened Open(const std::string& path, int frameNumber) {
+Opened Open(const std::string& path, int frameNumber, const RowSink& sink) {
     OpenedFile file;
     if (std::optional<Opened> failed = OpenFile(path, frameNumber, file)) return std::move(*failed);
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
     if (std::optional<Opened> failed = FrameOf(file, frameNumber, frame, width, height)) return std::move(*failed);
-    if (!file.Gif()) return StoredFrame(file, frame, width, height);
+    if (!file.Gif()) return StoredFrame(file, frame, width, height, sink);
 
     // Read before the frames are composed: walking them may leave this frame's metadata behind.
     const int delayMs = GifDelayMs(*frame.Get());
     const GifScreen screen = GifScreenOf(*file.Decoder.Get());
     Opened opened;
     if (!Composed(screen, frameNumber, width, height))
-        opened = StoredFrame(file, frame, width, height);
+        opened = StoredFrame(file, frame, width, height, sink);
     else if (static_cast<std::int64_t>(screen.Width) * screen.Height > MaxPicturePixels)
         return Failure(TooManyPixelsText(screen.Width, screen.Height));
     else
@@ -477,7 +481,7 @@ DecodeOutcome DecodeGifFrames(const OpenedFile& file, GifScreen screen, RowSink&
             handed = HandOver(composer, sink, file.Frames, composedBefore ? &changed : nullptr);
         } else {
             // As Decode shows it alone: the frame as stored.
-            Opened stored = StoredFrame(file, frame, width, height);
+            Opened stored = StoredFrame(file, frame, width, height, sink);
             handed = stored.Outcome.Ok ? HandOver(*stored.Picture, sink, file.Frames) : stored.Outcome;
         }
         if (!handed.Ok) return handed;
@@ -490,7 +494,7 @@ DecodeOutcome DecodeGifFrames(const OpenedFile& file, GifScreen screen, RowSink&
 }  // namespace
 
 DecodeOutcome WicPictureDecoder::Decode(const std::string& path, int frame, RowSink& sink) {
-    Opened opened = Open(path, frame);
+    Opened opened = Open(path, frame, sink);
     if (!opened.Outcome.Ok) return opened.Outcome;
     const DecodeOutcome handed = HandOver(*opened.Picture, sink, opened.Outcome.Frames);
     return handed.Ok ? opened.Outcome : handed;
@@ -506,7 +510,7 @@ DecodeOutcome WicPictureDecoder::DecodeFrames(const std::string& path, RowSink& 
         ComPtr<IWICBitmapFrameDecode> frame;
         UINT width = 0, height = 0;
         if (std::optional<Opened> failed = FrameOf(file, k, frame, width, height)) return failed->Outcome;
-        Opened opened = StoredFrame(file, frame, width, height);
+        Opened opened = StoredFrame(file, frame, width, height, sink);
         if (!opened.Outcome.Ok) return opened.Outcome;
         const DecodeOutcome handed = HandOver(*opened.Picture, sink, file.Frames);
         return handed.Ok ? opened.Outcome : handed;

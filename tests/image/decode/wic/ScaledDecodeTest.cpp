@@ -137,11 +137,13 @@ TEST(ScaledDecode, AsksForTheDivisorOfTheShownSizeAndWidensItsPixels) {
         {"CMYK is left to the full decode", 4000, 3000, false, GUID_WICPixelFormat32bppCMYK, 0, 0, {}},
         {"small pictures stay whole", 1280, 64, false, GUID_WICPixelFormat24bppBGR, 0, 0, {}},
     };
+    // What the preview needs as stored, as the window's sink asks.
+    const auto preview = [](bool transposed) { return PreviewLeastSize(transposed); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeJpegFrame fake(c.width, c.height, c.native, true);
         const ComPtr<IWICBitmapFrameDecode> frame(&fake);
-        const std::unique_ptr<PixelSource> source = ScaledDecodeOf(frame, c.width, c.height, c.transposed);
+        const std::unique_ptr<PixelSource> source = ScaledDecodeOf(frame, c.width, c.height, preview(c.transposed));
         if (c.scaledWidth == 0) {
             EXPECT_EQ(source, nullptr);
             continue;
@@ -162,10 +164,37 @@ TEST(ScaledDecode, AsksForTheDivisorOfTheShownSizeAndWidensItsPixels) {
     }
 }
 
+// A sink that places the picture pixel for pixel wants every stored pixel, one that prepares it
+// two a dot: the decode shrinks no further than each allows.
+TEST(ScaledDecode, ShrinksOnlyAsFarAsTheSinkAllows) {
+    const struct {
+        const char* what;
+        PixelSize least;
+        UINT scaledWidth;  // 0: no reduced decode
+    } cases[] = {
+        {"every stored pixel", {4000, 3000}, 0},
+        {"two pixels a dot of 128 x 64", {256, 128}, 500},
+        {"a little more than half", {2001, 10}, 0},
+        {"half", {2000, 1500}, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeJpegFrame fake(4000, 3000, GUID_WICPixelFormat24bppBGR, true);
+        const ComPtr<IWICBitmapFrameDecode> frame(&fake);
+        const std::unique_ptr<PixelSource> source = ScaledDecodeOf(frame, 4000, 3000, c.least);
+        if (c.scaledWidth == 0) {
+            EXPECT_EQ(source, nullptr);
+            continue;
+        }
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->Width(), c.scaledWidth);
+    }
+}
+
 TEST(ScaledDecode, ACodecWithoutItGivesNone) {
     FakeJpegFrame fake(4000, 3000, GUID_WICPixelFormat24bppBGR, false);
     const ComPtr<IWICBitmapFrameDecode> frame(&fake);
-    EXPECT_EQ(ScaledDecodeOf(frame, 4000, 3000, false), nullptr);
+    EXPECT_EQ(ScaledDecodeOf(frame, 4000, 3000, PreviewLeastSize(false)), nullptr);
 }
 
 }  // namespace
