@@ -242,6 +242,15 @@ TEST_F(VideoPlay, StartAndDurationPickAPart) {
     }
 }
 
+TEST_F(VideoPlay, ALoopPlaysTheClipAgainFromItsFirstFrame) {
+    const testing::RunResult played = Play("delayed.mp4", "--loop 2 --threshold 50%");
+    ASSERT_EQ(played.ExitCode, 0u) << played.Err;
+    const std::vector<double> times = Times();
+    ASSERT_EQ(times.size(), 40u) << played.Out;
+    EXPECT_NEAR(times[20], 2.0, Tolerance);
+    EXPECT_EQ(Recorded(20), Converted("dots-100.png", "--threshold 50%"));
+}
+
 // Wine loads none of qelt.com's DLL `name` while this holds; null lifts it.
 bool Disable(const char* name) {
     HKEY key = nullptr;
