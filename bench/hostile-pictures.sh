@@ -168,6 +168,7 @@ def animation(width, height, frames):
     return b"RIFF" + le(len(body) + 4, 4) + b"WEBP" + body
 write("webp-1000-frames-4096x4096.webp", animation(4096, 4096, 1000), "1000 frames of 2 x 2 on a 4096 x 4096 canvas, the last asked", "--frame 999")
 write("webp-300000-frames.webp", animation(2, 2, 300000), "300 000 frames of 2 x 2")
+write("webp-1000-frames-4096x4096-every.webp", animation(4096, 4096, 1000), "the same 1000 frames, every frame prepared", "--all-frames --dither atkinson")
 
 # GIF: LZW data of clear codes (3-bit codes), then one pixel; and a frame of no pixels on a huge screen.
 def pack(codes):
@@ -195,6 +196,15 @@ def gif(width, height, frame_width, frame_height, data):
             + struct.pack("<HHHHB", 0, 0, frame_width, frame_height, 0) + data + b";")
 write("gif-1x1-617KB-of-clear-codes.gif", gif(1, 1, 1, 1, clear_codes(1640000)), "valid 1 x 1 GIF whose pixel follows 617 KB of clear codes")
 write("gif-8MB-of-clear-codes.gif", gif(8000, 8000, 8000, 8000, clear_codes(22000000)), "8000 x 8000 GIF whose data is 8 MB of clear codes")
+# Frames of 2 x 2 walking down a 4096 x 4096 screen, each let go to the background.
+def tiny_frames(frames):
+    pixels = b"\x02\x03" + pack([4, 1, 1, 1, 1, 5]) + b"\0"
+    out = b"GIF89a" + struct.pack("<HHBBB", 4096, 4096, 0x80, 0, 0) + b"\xff\xff\xff\0\0\0"
+    for i in range(frames):
+        out += b"!\xf9\x04\x09" + struct.pack("<H", 5) + b"\0\0"
+        out += b"," + struct.pack("<HHHHB", i * 4 % 4000, i * 4 % 4000, 2, 2, 0) + pixels
+    return out + b";"
+write("gif-4000-frames-4096x4096.gif", tiny_frames(4000), "4000 frames of 2 x 2 on a 4096 x 4096 screen, every frame prepared", "--all-frames --dither atkinson")
 write("gif-zero-width-frame-65535x1831.gif", gif(65535, 1831, 0, 0, b"\x02\x02\x4c\x01\0"), "26-byte GIF: a 0 x 0 frame on a 65535 x 1831 screen", "--dither atkinson")
 
 # TIFF: little-endian, entries (tag, type, count, value) sorted by tag.
