@@ -22,6 +22,9 @@ constexpr std::uint64_t BandBytes = std::uint64_t{12} << 20;
 // this much (a 4096 x 4096 screen); a larger one is walked frame by frame in bands, each frame
 // walking the file again.
 constexpr std::uint64_t EveryFrameBytes = std::uint64_t{64} << 20;
+// Frame by frame, each frame walks the file from its start again, so the work grows with the square
+// of the frames; screens that large hold a few frames in any real file.
+constexpr int MostFramesApart = 500;
 
 struct WalkResult {
     DecodeOutcome Outcome;
@@ -110,8 +113,15 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
     if (!survey.Outcome.Ok) return survey.Outcome;
     // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
     if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) >
-        EveryFrameBytes)
+        EveryFrameBytes) {
+        if (survey.Outcome.Frames > MostFramesApart)
+            return DecodeOutcome::Refused("its " + std::to_string(survey.Outcome.Frames) + " frames on a screen of " +
+                                              PictureSizeText(survey.Width, survey.Height) + " are more than the " +
+                                              std::to_string(MostFramesApart) +
+                                              " that can be made one by one; convert single frames with --frame N",
+                                          survey.Outcome.Frames);
         return FormatDecoder::DecodeFrames(file, turn, sink, done);
+    }
 
     plan.Survey = false;
     plan.BandLast = survey.Height - 1;

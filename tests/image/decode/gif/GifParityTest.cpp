@@ -289,6 +289,20 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     });
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     EXPECT_EQ(frames, 4);
+
+    // Frame by frame, each frame walks the file again: past 500 frames that is refused at once.
+    g.Frames.resize(501, Frame(1, 1, 2, 2, 8, 1));
+    const std::string many = GifBytes(g);
+    auto manyFile = FileWith(many);
+    FrameByFrame none;
+    const DecodeOutcome refused =
+        decoder.DecodeFrames({manyFile.get(), many.size()}, {}, none, [](int, int) { return true; });
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.Frames, 501);
+    EXPECT_EQ(refused.Error,
+              "its 501 frames on a screen of 4200 x 4000 pixels are more than the 500 that can be made one by "
+              "one; convert single frames with --frame N");
+    EXPECT_TRUE(none.Frames().empty());
 }
 
 }  // namespace
