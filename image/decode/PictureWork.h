@@ -17,6 +17,14 @@ constexpr std::uint64_t MaxInflatedBytes = std::uint64_t{512} << 20;
 // pixels in a few hundred bytes would take seconds. libpng's and Qt's own limit.
 constexpr std::uint32_t MaxPictureSide = 1'000'000;
 
+// A TIFF's pages: scanners and fax software write hundreds; libtiff walks every directory before
+// the last, and a chain of a million took 2.3 s and 117 MB to count.
+constexpr int MaxTiffPages = 10'000;
+
+// Strips or tiles of one TIFF page: a 120-megapixel page in strips of one row has 10 954, in
+// libtiff's default tiles of 256 x 256 about 2 000; each costs a reader microseconds however small.
+constexpr std::uint64_t MaxTiffPieces = std::uint64_t{1} << 18;
+
 inline std::string Megabytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
 inline std::string TooManyInflatedBytesText(const char* format, std::uint64_t bytes) {

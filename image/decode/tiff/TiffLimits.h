@@ -1,8 +1,9 @@
-// The work a TIFF may ask for: its pages, the strips or tiles of a page, the bytes its samples
-// inflate to and its sides, each checked before libtiff walks or inflates them.
+// The work a TIFF may ask for (its pages, the strips or tiles of a page: the limits are the core's,
+// which the Windows build holds WIC to as well), checked before libtiff walks or inflates them.
 #pragma once
 
 #include "image/decode/FormatDecoder.h"
+#include "image/decode/PictureWork.h"
 
 #include <tiffio.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace qelt::image::tiff {
-
-// Pages: scanners and fax software write hundreds; libtiff walks every directory before the last,
-// and a chain of a million took 2.3 s and 117 MB to count.
-constexpr int MaxTiffPages = 10'000;
-
-// Strips or tiles of one page: a 120-megapixel page in strips of one row has 10 954, in libtiff's
-// default tiles of 256 x 256 about 2 000; each costs libtiff microseconds however small it is.
-constexpr std::uint64_t MaxTiffPieces = std::uint64_t{1} << 18;
 
 // Tiles up to this side need no excuse; larger ones no larger than the page rounded up to 16.
 constexpr std::uint32_t PlainTileSide = 1024;

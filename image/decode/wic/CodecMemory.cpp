@@ -1,9 +1,12 @@
 #include "image/decode/wic/CodecMemory.h"
 
+#include "image/decode/PictureWork.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace qelt::image::wic {
 
@@ -11,7 +14,7 @@ namespace {
 
 constexpr std::array<unsigned char, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// PNG chunks before the image data, or TIFF pages, walked before giving up on a header.
+// PNG chunks before the image data walked before giving up on a header.
 constexpr int MaxWalk = 10'000;
 
 bool ReadAt(std::istream& file, std::uint64_t offset, unsigned char* into, std::size_t count) {
@@ -88,6 +91,9 @@ CodecHold BitmapInfoAt(std::istream& file, std::uint64_t at, bool icon) {
 CodecHold Larger(const CodecHold& a, const CodecHold& b) {
     CodecHold larger = b.Bytes > a.Bytes ? b : a;
     larger.TiffSamples = std::max(a.TiffSamples, b.TiffSamples);
+    const CodecHold& more = b.TiffPieces > a.TiffPieces ? b : a;
+    larger.TiffPieces = more.TiffPieces;
+    larger.TiffTiled = more.TiffTiled;
     return larger;
 }
 
@@ -178,6 +184,7 @@ CodecHold TiffDirectory(std::istream& file, std::uint64_t directory, bool little
     unsigned char count[2] = {};
     if (!ReadAt(file, directory, count, 2)) return {};
     std::uint64_t width = 0, height = 0, bits = 1, samples = 1, rows = 0, tileWidth = 0, tileHeight = 0;
+    std::uint64_t strips = 0, tiles = 0;
     for (std::uint32_t i = 0, entries = value(count, 2); i < entries; ++i) {
         unsigned char e[12] = {};
         if (!ReadAt(file, directory + 2 + 12 * std::uint64_t{i}, e, sizeof e)) return {};
@@ -196,12 +203,18 @@ CodecHold TiffDirectory(std::istream& file, std::uint64_t directory, bool little
         if (tag == 278) rows = v;
         if (tag == 322) tileWidth = v;
         if (tag == 323) tileHeight = v;
+        // The offsets' count is the strips' or the tiles'.
+        if (tag == 273) strips = n;
+        if (tag == 324) tiles = n;
     }
     const std::uint64_t pixelBits = bits * samples;
     const std::uint64_t piece = tileWidth != 0 && tileHeight != 0
                                     ? RowBytes(tileWidth, pixelBits) * tileHeight
                                     : RowBytes(width, pixelBits) * (rows == 0 ? height : std::min(rows, height));
-    return {width, height, piece, RowBytes(width, pixelBits) * height};
+    CodecHold hold{width, height, piece, RowBytes(width, pixelBits) * height};
+    hold.TiffTiled = tiles != 0;
+    hold.TiffPieces = hold.TiffTiled ? tiles : strips;
+    return hold;
 }
 
 // Page `frame` of a TIFF, or the largest of its pages.
@@ -211,18 +224,23 @@ CodecHold TiffPage(std::istream& file, int frame) {
     const bool little = h[0] == 'I';
     const auto value = [little](const unsigned char* p, int bytes) { return little ? Le(p, bytes) : Be(p, bytes); };
     if (value(h + 2, 2) != 42) return {};  // BigTIFF: left to the codec
-    CodecHold largest;
+    CodecHold hold;
     std::uint64_t directory = value(h + 4, 4);
-    for (int page = 0; directory != 0 && page < MaxWalk; ++page) {
-        if (frame == EveryFrame) largest = Larger(largest, TiffDirectory(file, directory, little));
-        if (page == frame) return TiffDirectory(file, directory, little);
+    // Every page is counted, to one past the limit, as the TIFF decoder counts them: up to a link
+    // that leads nowhere or back to a page already counted.
+    int pages = 0;
+    std::set<std::uint64_t> seen;
+    for (; directory != 0 && pages <= MaxTiffPages && seen.insert(directory).second; ++pages) {
+        if (frame == EveryFrame) hold = Larger(hold, TiffDirectory(file, directory, little));
+        if (pages == frame) hold = TiffDirectory(file, directory, little);
         unsigned char count[2] = {}, link[4] = {};
         if (!ReadAt(file, directory, count, 2) ||
             !ReadAt(file, directory + 2 + 12 * std::uint64_t{value(count, 2)}, link, 4))
             break;
         directory = value(link, 4);
     }
-    return largest;
+    hold.TiffPages = pages;
+    return hold;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ struct CodecHold {
     std::uint64_t Width = 0, Height = 0;  // the frame's claimed size; 0 when the headers do not say
     std::uint64_t Bytes = 0;              // held at once while the frame is decoded
     std::uint64_t TiffSamples = 0;        // a TIFF page's bytes of samples, which the codec inflates
+    std::uint64_t TiffPieces = 0;         // a TIFF page's strips or tiles
+    bool TiffTiled = false;
+    int TiffPages = 0;  // a TIFF's pages, counted to one past the limit
 };
 
 // For a walk through all the frames of a file, one after the other.

@@ -355,14 +355,25 @@ std::string ZeroPng(std::uint32_t width, std::uint32_t height, int depth, int co
            imagetest::PngChunk("IEND", "");
 }
 
-// A TIFF of one page with these (tag, value) entries, each a LONG.
-std::string Tiff(const std::vector<std::pair<int, std::uint32_t>>& entries) {
-    std::string tiff =
-        "II*" + std::string(1, '\0') + imagetest::Le32(8) + imagetest::Le16(static_cast<std::uint16_t>(entries.size()));
-    for (const auto& [tag, value] : entries)
-        tiff += imagetest::Le16(static_cast<std::uint16_t>(tag)) + imagetest::Le16(4) + imagetest::Le32(1) +
-                imagetest::Le32(value);
-    return tiff + imagetest::Le32(0);
+// A TIFF entry: a LONG, or `count` of them (the values themselves not in the file).
+struct TiffEntry {
+    int Tag = 0;
+    std::uint32_t Value = 0;
+    std::uint32_t Count = 1;
+};
+
+// A TIFF of `pages` pages, one after the other, each with these entries.
+std::string Tiff(const std::vector<TiffEntry>& entries, int pages = 1) {
+    std::string tiff = "II*" + std::string(1, '\0') + imagetest::Le32(8);
+    for (int page = 0; page < pages; ++page) {
+        tiff += imagetest::Le16(static_cast<std::uint16_t>(entries.size()));
+        for (const TiffEntry& e : entries)
+            tiff += imagetest::Le16(static_cast<std::uint16_t>(e.Tag)) + imagetest::Le16(4) + imagetest::Le32(e.Count) +
+                    imagetest::Le32(e.Value);
+        const auto next = static_cast<std::uint32_t>(tiff.size() + 4);
+        tiff += imagetest::Le32(page + 1 < pages ? next : 0);
+    }
+    return tiff;
 }
 
 TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding) {
@@ -387,6 +398,11 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
          "more than the 1000000 pixels a side that a TIFF may have"},
         {"deep.tif", Tiff({{256, 10954}, {257, 10954}, {258, 16}, {277, 4}, {278, 1}}),
          "the picture's samples hold 916 MB, more than the 512 MB a TIFF may hold"},
+        {"strips.tif", Tiff({{256, 16}, {257, 300000}, {258, 1}, {278, 1}, {273, 8, 300000}}),
+         "more than 262144 strips in a page"},
+        {"tiles.tif", Tiff({{256, 10000}, {257, 10000}, {258, 1}, {322, 16}, {323, 16}, {324, 8, 390625}}),
+         "more than 262144 tiles in a page"},
+        {"pages.tif", Tiff({{256, 1}, {257, 1}, {258, 1}}, 10001), "more than 10000 pages"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
