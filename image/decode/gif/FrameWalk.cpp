@@ -118,7 +118,15 @@ bool FrameWalk::ReadImage(std::string& error) {
         // The rows of its rectangle as Qt clips it for disposal, which is never empty.
         const int top = std::min(height_ - 1, image.Top);
         const int bottom = std::min(height_ - 1, std::max(0, std::min(image.Top + image.Height, height_) - 1));
-        for (int y = top; y <= bottom; ++y) touched_[static_cast<std::size_t>(y)] = true;
+        // Its columns as Qt clips them too.
+        const int left = std::min(width_ - 1, image.Left);
+        const int right = std::min(width_ - 1, std::max(0, std::min(image.Left + image.Width, width_) - 1));
+        for (int y = top; y <= bottom; ++y) {
+            touched_[static_cast<std::size_t>(y)] = true;
+            RowSpan& span = spans_[static_cast<std::size_t>(y)];
+            span = span.Left > span.Right ? RowSpan{left, right}
+                                          : RowSpan{std::min(span.Left, left), std::max(span.Right, right)};
+        }
         if (transparent_ < 0 && image.Left == 0 && image.Top == 0 && image.Width >= width_ && image.Height >= height_ &&
             (disposal_ != RestorePrevious || index == wanted_))
             firstDrawn_ = index;
@@ -147,6 +155,7 @@ bool FrameWalk::StartScreen(std::string& error) {
     screenStarted_ = true;
     if (survey_) {
         touched_.assign(static_cast<std::size_t>(height_), false);
+        spans_.assign(static_cast<std::size_t>(height_), RowSpan{});
         return true;
     }
     opaque_ = transparent_ < 0;
@@ -155,12 +164,16 @@ bool FrameWalk::StartScreen(std::string& error) {
     if (!share_.Take(static_cast<std::uint64_t>(height_) * 9 + 2 * w * sizeof(Pixel) + 0x10000, error)) return false;
     // Frame 0 goes straight to the sink (it paints every pixel of its lines, so a row it paints
     // twice is its last line's); later frames are laid over the kept rows of those before.
-    std::vector<bool> keep(static_cast<std::size_t>(height_), false);
-    // Every frame is handed over whole, so the whole screen is kept.
-    for (int y = 0; y < height_ && wanted_ > 0; ++y)
-        keep[static_cast<std::size_t>(y)] =
-            plan_.EveryFrame || (InBand(y) && sink_.Wants(y) &&
-                                 (plan_.Touched == nullptr || (*plan_.Touched)[static_cast<std::size_t>(y)]));
+    std::vector<RowSpan> keep(static_cast<std::size_t>(height_));
+    const RowSpan whole{0, width_ - 1};
+    for (int y = 0; y < height_ && wanted_ > 0; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        // Every frame is handed over whole: all that any frame reaches is kept.
+        if (plan_.EveryFrame)
+            keep[at] = plan_.Spans != nullptr ? (*plan_.Spans)[at] : whole;
+        else if (InBand(y) && sink_.Wants(y) && (plan_.Touched == nullptr || (*plan_.Touched)[at]))
+            keep[at] = whole;
+    }
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;
     taken_.assign(static_cast<std::size_t>(height_), false);
     scratch_.resize(static_cast<std::size_t>(width_));
@@ -300,34 +313,41 @@ bool FrameWalk::DrawLines(const GifImageDesc& image, const FrameColours& colours
         if (DGifGetLine(gif_, line_.data(), image.Width) == GIF_ERROR) return false;
         const RowStep step = order.Next();
         for (int y = step.Row; step.Row >= 0 && y <= step.Row + step.Copies; ++y) {
-            Pixel* row = RowToPaint(y, lines, last);
+            RowSpan held;
+            Pixel* row = RowToPaint(y, lines, last, held);
             if (row == nullptr) continue;
-            PaintLine(image, colours, index, row);
+            PaintLine(image, colours, index, row, held);
             Changed({image.Left, y, std::min(image.Left + image.Width, width_) - 1, y});
-            if (last && lastLine_[static_cast<std::size_t>(y)] == lines) Deliver(y, row);
+            if (last && lastLine_[static_cast<std::size_t>(y)] == lines) DeliverRow(y, row, held);
         }
     }
     return true;
 }
 
-// Where line `line` paints row y: the kept row; for the frame handed over, a row of its own at
-// the row's last line, for a row painted by one line or wholly by each (frame 0, or no
-// transparency); else nowhere.
-Pixel* FrameWalk::RowToPaint(int y, int line, bool last) {
-    if (canvas_.Holds(y)) return canvas_.Row(y);
+// Where line `line` paints row y, and what part of the row it holds: the kept row; for the frame
+// handed over, a row of its own at the row's last line, for a row painted by one line or wholly by
+// each (frame 0, or no transparency); else nowhere.
+Pixel* FrameWalk::RowToPaint(int y, int line, bool last, RowSpan& held) {
+    if (canvas_.Holds(y)) {
+        held = canvas_.Span(y);
+        return canvas_.Row(y);
+    }
     if (!(last && InBand(y) && sink_.Wants(y) && lastLine_[static_cast<std::size_t>(y)] == line)) return nullptr;
     std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
+    held = {0, width_ - 1};
     return scratch_.data();
 }
 
-// The decoded line's pixels on `row`, cut at the screen's right edge.
-void FrameWalk::PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row) const {
-    const int first = image.Left;
-    const int end = std::min(image.Left + image.Width, width_);
+// The decoded line's pixels on `row`, which holds the part `held` of the screen's row, cut at the
+// screen's right edge.
+void FrameWalk::PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row,
+                          RowSpan held) const {
+    const int first = std::max(image.Left, held.Left);
+    const int end = std::min({image.Left + image.Width, width_, held.Right + 1});
     for (int x = first; x < end; ++x) {
-        const GifPixelType p = line_[static_cast<std::size_t>(x - first)];
+        const GifPixelType p = line_[static_cast<std::size_t>(x - image.Left)];
         // Qt paints the first frame's transparent pixels too, as their colour at alpha 0.
-        if (p != transparent_ || index == 0) row[x] = colours[p];
+        if (p != transparent_ || index == 0) row[x - held.Left] = colours[p];
     }
 }
 
@@ -340,9 +360,35 @@ bool FrameWalk::SkipImageData() {
     return true;
 }
 
+// A painted row that holds the part `held` of the screen's row, to the sink.
+void FrameWalk::DeliverRow(int y, const Pixel* row, RowSpan held) {
+    if (held.Left == 0 && held.Right == width_ - 1) return Deliver(y, row);
+    DeliverHeld(y);
+}
+
+// The canvas's row y, whole, to the sink.
+void FrameWalk::DeliverHeld(int y) {
+    if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
+    taken_[static_cast<std::size_t>(y)] = true;
+    // The row is the fill colour but for what the canvas holds of it: only that part is written,
+    // and put back after, so a screen of small frames costs what they reach.
+    const Pixel mask = opaque_ ? PixelOf(0, 0, 0, 0xFF) : 0;
+    const Pixel fill = canvas_.Background() | mask;
+    if (!outFilled_ || outFill_ != fill) std::fill(out_.begin(), out_.end(), fill);
+    outFilled_ = true;
+    outFill_ = fill;
+    canvas_.CopyHeld(y, out_.data(), mask);
+    sink_.Take(y, reinterpret_cast<const std::uint8_t*>(out_.data()));
+    if (canvas_.Holds(y)) {
+        const RowSpan span = canvas_.Span(y);
+        std::fill(out_.begin() + span.Left, out_.begin() + span.Right + 1, fill);
+    }
+}
+
 void FrameWalk::Deliver(int y, const Pixel* row) {
     if (!InBand(y) || !sink_.Wants(y) || taken_[static_cast<std::size_t>(y)]) return;
     taken_[static_cast<std::size_t>(y)] = true;
+    outFilled_ = false;
     if (opaque_) {
         // Copied and made opaque in one pass; the alpha made once (a call a pixel was a tenth of
         // a --dither run).
@@ -366,7 +412,7 @@ void FrameWalk::HandOver(int index) {
     handedOver_ = true;
     changed_ = {INT_MAX, INT_MAX, -1, -1};
     std::fill(taken_.begin(), taken_.end(), false);
-    for (int y = 0; y < height_; ++y) Deliver(y, canvas_.Row(y));
+    for (int y = 0; y < height_; ++y) DeliverHeld(y);
     // Each frame may take as much decoding as it would alone, where it is laid over fewer frames.
     decoded_ = 0;
     stopped_ = !(*plan_.Done)(index, delayMs_);
@@ -378,7 +424,7 @@ void FrameWalk::DeliverUntaken() {
     for (int y = std::max(0, plan_.BandFirst); y <= plan_.BandLast && y < height_; ++y) {
         if (taken_[static_cast<std::size_t>(y)] || !sink_.Wants(y)) continue;
         if (canvas_.Holds(y)) {
-            Deliver(y, canvas_.Row(y));
+            DeliverHeld(y);
         } else {
             std::fill(scratch_.begin(), scratch_.end(), canvas_.Background());
             Deliver(y, scratch_.data());

@@ -40,6 +40,8 @@ struct WalkPlan {
     int BandFirst = 0;                // the rows a drawing walk hands over
     int BandLast = -1;
     const std::vector<bool>* Touched = nullptr;  // the rows any drawn frame reaches; only they are kept
+    // For EveryFrame: the part of each row any frame reaches; only it is kept.
+    const std::vector<RowSpan>* Spans = nullptr;
 };
 
 // Pixels the walks of one decode may decode together, as many as the largest picture has: each line
@@ -73,6 +75,8 @@ public:
     // After a survey: the rows that frames 0 to the one asked for paint or dispose. The others
     // keep the colour the first frame leaves the screen in.
     std::vector<bool>& Touched() { return touched_; }
+    // After a survey: the part of each row that frames 0 to the one asked for paint or dispose.
+    std::vector<RowSpan>& Spans() { return spans_; }
 
 private:
     DecodeOutcome Fail(std::string error) const;
@@ -91,8 +95,8 @@ private:
     bool Needed(const GifImageDesc& image, int index, bool last) const;
     bool ChargeDecoding(const GifImageDesc& image, std::string& error);
     bool DrawLines(const GifImageDesc& image, const FrameColours& colours, int index, bool last, int& lines);
-    Pixel* RowToPaint(int y, int line, bool last);
-    void PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row) const;
+    Pixel* RowToPaint(int y, int line, bool last, RowSpan& held);
+    void PaintLine(const GifImageDesc& image, const FrameColours& colours, int index, Pixel* row, RowSpan held) const;
     bool SkipImageData();
     void DeliverUntaken();
     void HandOver(int index);
@@ -101,6 +105,8 @@ private:
                     std::max(changed_.Right, rect.Right), std::max(changed_.Bottom, rect.Bottom)};
     }
     void Deliver(int y, const Pixel* row);
+    void DeliverRow(int y, const Pixel* row, RowSpan held);
+    void DeliverHeld(int y);
     bool InBand(int y) const { return y >= plan_.BandFirst && y <= plan_.BandLast; }
 
     GifFileType* gif_;
@@ -138,10 +144,13 @@ private:
     GifCanvas canvas_;
     std::vector<bool> taken_;
     std::vector<bool> touched_;
+    std::vector<RowSpan> spans_;
     std::vector<int> lastLine_;  // per row, the last line of the frame handed over that paints it
     std::vector<GifPixelType> line_;
     std::vector<Pixel> scratch_;
     std::vector<Pixel> out_;
+    bool outFilled_ = false;  // out_ is the fill colour `outFill_` but for nothing
+    Pixel outFill_ = 0;
 };
 
 }  // namespace qelt::image::gif

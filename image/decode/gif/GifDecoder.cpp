@@ -18,9 +18,9 @@ namespace {
 // a sink that wants more rows of a later frame (the command line's preparation wants every one)
 // gets them in bands of that size, each band a walk of its own.
 constexpr std::uint64_t BandBytes = std::uint64_t{12} << 20;
-// A walk through every frame keeps the whole screen, and a copy for a frame to be restored, up to
-// this much (a 4096 x 4096 screen); a larger one is walked frame by frame in bands, each frame
-// walking the file again.
+// A walk through every frame keeps what any frame reaches of the screen, and a copy for a frame to
+// be restored, up to this much (a 4096 x 4096 screen of frames that cover it); more is walked
+// frame by frame in bands, each frame walking the file again.
 constexpr std::uint64_t EveryFrameBytes = std::uint64_t{64} << 20;
 // Frame by frame, each frame walks the file from its start again, so the work grows with the square
 // of the frames; screens that large hold a few frames in any real file.
@@ -33,6 +33,7 @@ struct WalkResult {
     int Height = 0;
     int DelayMs = -1;
     std::vector<bool> Touched;
+    std::vector<gif::RowSpan> Spans;
 };
 
 // One walk over the file from its start.
@@ -57,6 +58,7 @@ WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::W
     result.Height = walk.Height();
     result.DelayMs = walk.DelayMs();
     result.Touched = std::move(walk.Touched());
+    result.Spans = std::move(walk.Spans());
     return result;
 }
 
@@ -112,8 +114,10 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
     const WalkResult survey = Walk(file, Every, sink, plan, decoded);
     if (!survey.Outcome.Ok) return survey.Outcome;
     // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
-    if (std::uint64_t{4} * static_cast<std::uint64_t>(survey.Width) * static_cast<std::uint64_t>(survey.Height) >
-        EveryFrameBytes) {
+    std::uint64_t reached = 0;
+    for (const gif::RowSpan& span : survey.Spans)
+        if (span.Left <= span.Right) reached += static_cast<std::uint64_t>(span.Right - span.Left + 1);
+    if (4 * reached > EveryFrameBytes) {
         if (survey.Outcome.Frames > MostFramesApart)
             return DecodeOutcome::Refused("its " + std::to_string(survey.Outcome.Frames) + " frames on a screen of " +
                                               PictureSizeText(survey.Width, survey.Height) + " are more than the " +
@@ -125,6 +129,7 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
 
     plan.Survey = false;
     plan.BandLast = survey.Height - 1;
+    plan.Spans = &survey.Spans;
     plan.Turn = turn;
     plan.Done = &done;
     DecodeOutcome outcome = Walk(file, Every, sink, plan, decoded).Outcome;

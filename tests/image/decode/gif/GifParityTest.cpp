@@ -1,4 +1,5 @@
 // GifDecoder's pixels against Qt's GIF reader, frame by frame, over varied generated files.
+#include "image/decode/PictureMemory.h"
 #include "tests/image/decode/gif/GifBytes.h"
 #include "tests/image/decode/gif/GifDecoding.h"
 
@@ -262,13 +263,6 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
     EXPECT_TRUE(stopped.Ok) << stopped.Error;
     EXPECT_EQ(sink.Frames().size(), 2u);
 
-    // 4200 x 4000 is more than one walk keeps: the frames come frame by frame, in bands, the same
-    // pixels. Each is checked as it comes, so that one screen is held at a time.
-    g.Width = 4200;
-    g.Height = 4000;
-    g.Frames.push_back(Frame(4190, 3990, 10, 10, 8, 5));
-    const std::string large = GifBytes(g);
-    auto largeFile = FileWith(large);
     // Each frame to a HeldRows of its own, the one before dropped.
     class LastFrame final : public RowSink {
     public:
@@ -281,6 +275,31 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
         bool Complete() const override { return held.Complete(); }
         HeldRows held;
     } each;
+
+    // Frames in a few corners of a 4200 x 4000 screen: one walk keeps only what they reach.
+    g.Width = 4200;
+    g.Height = 4000;
+    g.Frames.push_back(Frame(4190, 3990, 10, 10, 8, 5));
+    const std::string corners = GifBytes(g);
+    auto cornersFile = FileWith(corners);
+    int walked = 0;
+    const DecodeOutcome kept = decoder.DecodeFrames({cornersFile.get(), corners.size()}, {}, each, [&](int frame, int) {
+        EXPECT_EQ(frame, walked++);
+        EXPECT_EQ(FirstDifference(each.held, QtFrame(corners, frame)), "") << frame;
+        // The sink's own screen aside, the walk holds a few rows' worth.
+        EXPECT_LT(PictureMemoryInUse(), 4u << 20) << frame;
+        return true;
+    });
+    ASSERT_TRUE(kept.Ok) << kept.Error;
+    EXPECT_EQ(walked, 4);
+
+    // Frames down both edges reach every pixel of the screen, more than one walk keeps: the frames
+    // come frame by frame, in bands, the same pixels. Each is checked as it comes, so that one
+    // screen is held at a time.
+    g.Frames.push_back(Frame(0, 0, 1, 4000, 8, 6));
+    g.Frames.push_back(Frame(4199, 0, 1, 4000, 8, 7));
+    const std::string large = GifBytes(g);
+    auto largeFile = FileWith(large);
     int frames = 0;
     const DecodeOutcome outcome = decoder.DecodeFrames({largeFile.get(), large.size()}, {}, each, [&](int frame, int) {
         EXPECT_EQ(frame, frames++);
@@ -288,7 +307,7 @@ TEST(GifParityTest, AllFramesStopWhenAskedAndAScreenTooLargeToKeepGoesFrameByFra
         return true;
     });
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
-    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(frames, 6);
 
     // Frame by frame, each frame walks the file again: past 500 frames that is refused at once.
     g.Frames.resize(501, Frame(1, 1, 2, 2, 8, 1));
