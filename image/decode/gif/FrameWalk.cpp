@@ -122,10 +122,9 @@ bool FrameWalk::ReadImage(std::string& error) {
         const int left = std::min(width_ - 1, image.Left);
         const int right = std::min(width_ - 1, std::max(0, std::min(image.Left + image.Width, width_) - 1));
         for (int y = top; y <= bottom; ++y) {
-            touched_[static_cast<std::size_t>(y)] = true;
-            RowSpan& span = spans_[static_cast<std::size_t>(y)];
-            span = span.Left > span.Right ? RowSpan{left, right}
-                                          : RowSpan{std::min(span.Left, left), std::max(span.Right, right)};
+            RowSpan& span = reached_[static_cast<std::size_t>(y)];
+            span =
+                span.Empty() ? RowSpan{left, right} : RowSpan{std::min(span.Left, left), std::max(span.Right, right)};
         }
         if (transparent_ < 0 && image.Left == 0 && image.Top == 0 && image.Width >= width_ && image.Height >= height_ &&
             (disposal_ != RestorePrevious || index == wanted_))
@@ -154,8 +153,7 @@ bool FrameWalk::StartScreen(std::string& error) {
     }
     screenStarted_ = true;
     if (survey_) {
-        touched_.assign(static_cast<std::size_t>(height_), false);
-        spans_.assign(static_cast<std::size_t>(height_), RowSpan{});
+        reached_.assign(static_cast<std::size_t>(height_), RowSpan{});
         return true;
     }
     opaque_ = transparent_ < 0;
@@ -170,8 +168,8 @@ bool FrameWalk::StartScreen(std::string& error) {
         const auto at = static_cast<std::size_t>(y);
         // Every frame is handed over whole: all that any frame reaches is kept.
         if (plan_.EveryFrame)
-            keep[at] = plan_.Spans != nullptr ? (*plan_.Spans)[at] : whole;
-        else if (InBand(y) && sink_.Wants(y) && (plan_.Touched == nullptr || (*plan_.Touched)[at]))
+            keep[at] = plan_.Reached != nullptr ? (*plan_.Reached)[at] : whole;
+        else if (InBand(y) && sink_.Wants(y) && (plan_.Reached == nullptr || !(*plan_.Reached)[at].Empty()))
             keep[at] = whole;
     }
     if (!canvas_.Allocate(width_, keep, share_, error)) return false;

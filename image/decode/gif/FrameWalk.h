@@ -39,9 +39,9 @@ struct WalkPlan {
     int FirstDrawn = 0;               // frames before it are skipped undecoded
     int BandFirst = 0;                // the rows a drawing walk hands over
     int BandLast = -1;
-    const std::vector<bool>* Touched = nullptr;  // the rows any drawn frame reaches; only they are kept
-    // For EveryFrame: the part of each row any frame reaches; only it is kept.
-    const std::vector<RowSpan>* Spans = nullptr;
+    // The part of each row any drawn frame reaches: only rows it reaches are kept, and for
+    // EveryFrame only that part of them.
+    const std::vector<RowSpan>* Reached = nullptr;
 };
 
 // Pixels the walks of one decode may decode together, as many as the largest picture has: each line
@@ -72,11 +72,9 @@ public:
     int Height() const { return height_; }
     // The asked frame's delay from its control block in milliseconds, -1 without one.
     int DelayMs() const { return delayMs_; }
-    // After a survey: the rows that frames 0 to the one asked for paint or dispose. The others
-    // keep the colour the first frame leaves the screen in.
-    std::vector<bool>& Touched() { return touched_; }
     // After a survey: the part of each row that frames 0 to the one asked for paint or dispose.
-    std::vector<RowSpan>& Spans() { return spans_; }
+    // The rest keeps the colour the first frame leaves the screen in.
+    std::vector<RowSpan>& Reached() { return reached_; }
 
 private:
     DecodeOutcome Fail(std::string error) const;
@@ -143,8 +141,7 @@ private:
 
     GifCanvas canvas_;
     std::vector<bool> taken_;
-    std::vector<bool> touched_;
-    std::vector<RowSpan> spans_;
+    std::vector<RowSpan> reached_;
     std::vector<int> lastLine_;  // per row, the last line of the frame handed over that paints it
     std::vector<GifPixelType> line_;
     std::vector<Pixel> scratch_;

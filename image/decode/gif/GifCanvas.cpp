@@ -8,15 +8,14 @@ namespace qelt::image::gif {
 bool GifCanvas::Allocate(int width, const std::vector<RowSpan>& keep, MemoryShare& share, std::string& error) {
     width_ = width;
     std::uint64_t held = 0;
-    for (const RowSpan& span : keep)
-        held += span.Left <= span.Right ? static_cast<std::uint64_t>(span.Right - span.Left + 1) : 0;
+    for (const RowSpan& span : keep) held += static_cast<std::uint64_t>(span.Width());
     if (!share.Take(keep.size() * (sizeof(RowSpan) + sizeof(std::size_t)) + held * sizeof(Pixel), error)) return false;
     spans_ = keep;
     offsets_.assign(keep.size(), 0);
     std::size_t next = 0;
     for (std::size_t y = 0; y < keep.size(); ++y) {
         offsets_[y] = next;
-        if (keep[y].Left <= keep[y].Right) next += static_cast<std::size_t>(keep[y].Right - keep[y].Left + 1);
+        next += static_cast<std::size_t>(keep[y].Width());
     }
     pixels_.assign(next, 0);
     return true;

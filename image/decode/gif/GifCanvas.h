@@ -23,6 +23,8 @@ struct ScreenRect {
 struct RowSpan {
     int Left = 0;
     int Right = -1;
+    bool Empty() const { return Left > Right; }
+    int Width() const { return Empty() ? 0 : Right - Left + 1; }
 };
 
 // Only the rows asked for are held (a frame's pixels elsewhere are decoded and dropped), each the
@@ -34,8 +36,7 @@ public:
     bool Allocate(int width, const std::vector<RowSpan>& keep, MemoryShare& share, std::string& error);
     int Width() const { return width_; }
     bool Holds(int y) const {
-        return y >= 0 && y < static_cast<int>(spans_.size()) &&
-               spans_[static_cast<std::size_t>(y)].Left <= spans_[static_cast<std::size_t>(y)].Right;
+        return y >= 0 && y < static_cast<int>(spans_.size()) && !spans_[static_cast<std::size_t>(y)].Empty();
     }
     // Whether any row from `top` to `bottom` is held.
     bool HoldsAnyOf(int top, int bottom) const;

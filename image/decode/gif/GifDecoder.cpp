@@ -32,8 +32,7 @@ struct WalkResult {
     int Width = 0;
     int Height = 0;
     int DelayMs = -1;
-    std::vector<bool> Touched;
-    std::vector<gif::RowSpan> Spans;
+    std::vector<gif::RowSpan> Reached;
 };
 
 // One walk over the file from its start.
@@ -57,8 +56,7 @@ WalkResult Walk(const PictureFile& file, int wanted, RowSink& sink, const gif::W
     result.Width = walk.Width();
     result.Height = walk.Height();
     result.DelayMs = walk.DelayMs();
-    result.Touched = std::move(walk.Touched());
-    result.Spans = std::move(walk.Spans());
+    result.Reached = std::move(walk.Reached());
     return result;
 }
 
@@ -91,10 +89,10 @@ DecodeOutcome GifDecoder::Decode(const PictureFile& file, int frame, Orientation
         plan.Survey = false;
         plan.FirstDrawn = survey.FirstDrawn;
         plan.BandFirst = y;
-        plan.Touched = &survey.Touched;
+        plan.Reached = &survey.Reached;
         int rows = 0;
         for (; y < survey.Height && rows < bandRows; ++y)
-            if (wanted == 0 || (sink.Wants(y) && survey.Touched[static_cast<std::size_t>(y)])) ++rows;
+            if (wanted == 0 || (sink.Wants(y) && !survey.Reached[static_cast<std::size_t>(y)].Empty())) ++rows;
         plan.BandLast = y - 1;
         DecodeOutcome band = Walk(file, wanted, sink, plan, decoded).Outcome;
         if (!band.Ok) return DecodeOutcome::Refused(std::move(band.Error), frames);
@@ -113,10 +111,9 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
     plan.EveryFrame = true;
     const WalkResult survey = Walk(file, Every, sink, plan, decoded);
     if (!survey.Outcome.Ok) return survey.Outcome;
-    // The whole screen is kept from frame to frame, with a copy for a frame to be restored.
+    // What the frames reach is kept from frame to frame, with a copy for a frame to be restored.
     std::uint64_t reached = 0;
-    for (const gif::RowSpan& span : survey.Spans)
-        if (span.Left <= span.Right) reached += static_cast<std::uint64_t>(span.Right - span.Left + 1);
+    for (const gif::RowSpan& span : survey.Reached) reached += static_cast<std::uint64_t>(span.Width());
     if (4 * reached > EveryFrameBytes) {
         if (survey.Outcome.Frames > MostFramesApart)
             return DecodeOutcome::Refused("its " + std::to_string(survey.Outcome.Frames) + " frames on a screen of " +
@@ -129,7 +126,7 @@ DecodeOutcome GifDecoder::DecodeFrames(const PictureFile& file, Orientation turn
 
     plan.Survey = false;
     plan.BandLast = survey.Height - 1;
-    plan.Spans = &survey.Spans;
+    plan.Reached = &survey.Reached;
     plan.Turn = turn;
     plan.Done = &done;
     DecodeOutcome outcome = Walk(file, Every, sink, plan, decoded).Outcome;
