@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <sys/mman.h>
 
 namespace qelt::image {
 
@@ -267,3 +269,43 @@ DecodeOutcome DecodeJpegAs(const PictureFile& file, Orientation turn, const Jpeg
 }
 
 }  // namespace qelt::image
+
+// libjpeg takes its large buffers through these two functions of its system layer, which a
+// program may supply in place of the library's malloc. A progressive picture's coefficients are
+// one such buffer of 6 bytes a pixel (577 MB at 100 MP), and faulting it in 4 KB pages cost a
+// quarter of the decode: large buffers are mapped on their own and asked for huge pages.
+namespace {
+
+constexpr std::size_t MappedFrom = std::size_t{4} << 20;
+
+// Each buffer starts with the length mapped (0: taken from malloc), so a free depends on no size
+// arithmetic of the library's.
+struct alignas(16) LargeHead {
+    std::size_t Mapped;
+};
+
+}  // namespace
+
+extern "C" void* jpeg_get_large(j_common_ptr, std::size_t size) {
+    const std::size_t length = size + sizeof(LargeHead);
+    void* at = nullptr;
+    if (length < MappedFrom) {
+        at = std::malloc(length);
+        if (at == nullptr) return nullptr;
+        static_cast<LargeHead*>(at)->Mapped = 0;
+    } else {
+        at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return nullptr;
+        madvise(at, length, MADV_HUGEPAGE);  // only a wish: without it the pages stay small
+        static_cast<LargeHead*>(at)->Mapped = length;
+    }
+    return static_cast<LargeHead*>(at) + 1;
+}
+
+extern "C" void jpeg_free_large(j_common_ptr, void* object, std::size_t) {
+    LargeHead* head = static_cast<LargeHead*>(object) - 1;
+    if (head->Mapped == 0)
+        std::free(head);
+    else
+        munmap(head, head->Mapped);
+}
