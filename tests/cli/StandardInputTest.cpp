@@ -147,6 +147,10 @@ TEST_F(StandardInput, InputThatIsNoPictureIsRefusedFromItsFirstBytes) {
          refused + "the picture is 100000 x 100000 pixels"},
         {"a GIF screen followed by no record", "GIF89a" + std::string(64, '\0'),
          refused + "the file is truncated or corrupt (Wrong record type detected)"},
+        {"a TIFF whose first directory is at 0", std::string("II*\0\0\0\0\0", 8) + std::string(64, '\x55'),
+         refused + "the file is truncated or corrupt (no TIFF directory)"},
+        {"a big TIFF whose first directory is at 0", std::string("MM\0+\0\x08\0\0", 8) + std::string(64, '\0'),
+         refused + "the file is truncated or corrupt (no TIFF directory)"},
         {"a WebP whose first chunk is none of libwebp's", "RIFF\xff\xff\xff\x0fWEBP" + std::string(64, '\0'),
          refused + "the file is truncated or corrupt (the WebP header is broken)"},
     };

@@ -91,6 +91,17 @@ Route Choose(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
 
 }  // namespace
 
+std::string TiffDecoder::HeadProblem(const std::uint8_t* head, std::size_t length) const {
+    // The first directory's offset follows the magic number: 4 bytes in classic TIFF, 8 after the
+    // offset size and a reserved word in big TIFF. Zero reads the same in either byte order.
+    const bool big = IsTiffHead(head, length) && (head[2] == '+' || head[3] == '+');
+    const std::size_t at = big ? 8 : 4;
+    const std::size_t size = big ? 8 : 4;
+    if (length < at + size || std::any_of(head + at, head + at + size, [](std::uint8_t b) { return b != 0; }))
+        return {};
+    return TruncatedText(tiff::NoDirectoryText);
+}
+
 DecodeOutcome TiffDecoder::Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) {
     MemoryShare share;
     const std::uint64_t used = std::min(PictureMemoryInUse(), PictureMemoryLimit);

@@ -17,6 +17,8 @@ class TiffDecoder final : public FormatDecoder {
 public:
     const char* Name() const override { return "TIFF"; }
     bool Claims(const std::uint8_t* head, std::size_t length) const override { return IsTiffHead(head, length); }
+    // A header whose first directory is at 0 holds no picture, known before the rest is read.
+    std::string HeadProblem(const std::uint8_t* head, std::size_t length) const override;
     DecodeOutcome Decode(const PictureFile& file, int frame, Orientation turn, RowSink& sink) override;
 };
 

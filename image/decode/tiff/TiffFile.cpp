@@ -28,7 +28,7 @@ TiffFile::TiffFile(const PictureFile& file, std::uint64_t maxSingleAlloc) : file
     tiff_ = TIFFClientOpenExt("picture", "rm", this, &TiffFile::Read, &TiffFile::Write, &TiffFile::Seek,
                               &TiffFile::Close, &TiffFile::FileSize, &TiffFile::Map, &TiffFile::Unmap, options);
     TIFFOpenOptionsFree(options);
-    if (tiff_ == nullptr && error_.empty()) error_ = "no TIFF directory";
+    if (tiff_ == nullptr && error_.empty()) error_ = NoDirectoryText;
 }
 
 TiffFile::~TiffFile() {

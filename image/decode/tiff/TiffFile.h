@@ -11,6 +11,9 @@
 
 namespace qelt::image::tiff {
 
+// Why a file is refused whose header names no first directory (libtiff gives no reason of its own).
+inline constexpr const char* NoDirectoryText = "no TIFF directory";
+
 class TiffFile {
 public:
     // Opens `file` for reading; libtiff allocates no single block above `maxSingleAlloc` bytes.
