@@ -108,7 +108,7 @@ std::string Parse(const Args& args, ConvertOptions& options, bool& help) {
 // One picture's dots, or every frame's, in the order of the command line.
 struct Converted {
     std::string Picture;
-    std::vector<image::Dots> Frames;
+    image::PackedFrames Frames;
 };
 
 // The names of the pictures of a set, in order, each a C identifier: `base`_0... when the set
@@ -119,7 +119,7 @@ std::vector<std::string> SetNames(const std::vector<Converted>& converted, const
     std::vector<std::string> names;
     if (!named && converted.size() > 1) {
         for (const Converted& c : converted)
-            for (std::size_t k = 0; k < c.Frames.size(); ++k)
+            for (std::size_t k = 0; k < c.Frames.Count(); ++k)
                 names.push_back(ArrayName(c.Picture) + (allFrames ? "_" + std::to_string(k) : ""));
         bool distinct = true;
         for (std::size_t i = 0; i < names.size() && distinct; ++i)
@@ -129,7 +129,7 @@ std::vector<std::string> SetNames(const std::vector<Converted>& converted, const
         names.clear();
     }
     for (const Converted& c : converted)
-        for (std::size_t k = 0; k < c.Frames.size(); ++k) names.push_back(base + "_" + std::to_string(names.size()));
+        for (std::size_t k = 0; k < c.Frames.Count(); ++k) names.push_back(base + "_" + std::to_string(names.size()));
     return names;
 }
 
@@ -142,8 +142,8 @@ std::string RenderSet(const std::vector<Converted>& converted, const ConvertOpti
     const std::vector<std::string> names = SetNames(converted, base, !options.Name.empty(), options.AllFrames);
     std::vector<image::NamedImage> images;
     for (const Converted& c : converted)
-        for (const image::Dots& dots : c.Frames)
-            images.push_back({names[images.size()], image::PackBytes(dots, options.Layout)});
+        for (std::size_t k = 0; k < c.Frames.Count(); ++k)
+            images.push_back({names[images.size()], image::PackBytes(c.Frames.DotsOf(k), options.Layout)});
     const image::ImageShape shape{options.Choice.Page.Prepare.Shape.Size, options.Layout};
     if (options.OutputFormat == Format::C)
         return image::CHeader(images, shape, {base, options.Progmem, options.Kind}, true);
@@ -202,7 +202,7 @@ bool ConvertAll(const ConvertOptions& options, std::vector<Converted>& converted
     const std::unique_ptr<image::PictureDecoder> decoder = SystemPictureDecoder();
     const int frame = options.Choice.Page.Frame;
     for (const std::string& picture : options.Pictures) {
-        Converted c{picture, {}};
+        Converted c{picture, image::PackedFrames(options.Choice.Page.Prepare.Shape.Size)};
         if (options.AllFrames) {
             image::PreparedFrames made = MakeFrames(*decoder, picture, options.Choice);
             if (!made.Loaded) {
@@ -225,7 +225,12 @@ bool ConvertAll(const ConvertOptions& options, std::vector<Converted>& converted
             if (made.Frames > 1 && !options.Choice.FrameGiven)
                 err << "qelt convert: the picture " << (picture == "-" ? "on standard input" : picture) << " has "
                     << made.Frames << " frames; frame 0 was converted (--frame N takes another)\n";
-            c.Frames.push_back(std::move(made.Result));
+            std::string error;
+            if (!c.Frames.Add(made.Result, error)) {
+                err << "qelt convert: " << CannotLoad(picture, error) << '\n';
+                code = ExitFailure;
+                return false;
+            }
         }
         converted.push_back(std::move(c));
     }
@@ -249,7 +254,7 @@ int RunConvert(const Args& args, std::ostream& out, std::ostream& err) {
     if (!ConvertAll(options, converted, err, code)) return code;
     if (options.Set()) return WriteOutput(options.Output, RenderSet(converted, options), out, err, "convert");
     std::string error;
-    const std::string bytes = Render(converted[0].Frames[0], converted[0].Picture, options, error);
+    const std::string bytes = Render(converted[0].Frames.DotsOf(0), converted[0].Picture, options, error);
     if (bytes.empty()) {
         err << "qelt convert: cannot make the PNG file: " << error << '\n';
         return ExitFailure;

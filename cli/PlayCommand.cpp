@@ -142,11 +142,8 @@ PictureFrames PreparePictures(const PlayRequest& request) {
                          (frame > 0 ? " at frame " + std::to_string(frame) : std::string()) + ": " + frames.Error;
             return made;
         }
-        for (std::size_t k = 0; k < frames.Frames.size(); ++k) {
-            play::TimedPage page{{}, FrameSeconds(request, frames.DelaysMs[k])};
-            if (frames.Frames[k].Size() == image::DotSize{}) image::PackDots(frames.Frames[k], page.Page);
-            made.Pages.push_back(page);
-        }
+        for (std::size_t k = 0; k < frames.Frames.Count(); ++k)
+            made.Pages.push_back({frames.Frames.PageImage(k), FrameSeconds(request, frames.DelaysMs[k])});
     }
     return made;
 }

@@ -144,15 +144,13 @@ std::vector<Page> MakePages(const SendRequest& request, std::ostream& notes, std
         if (!request.AllFrames || made.Frames < 2) continue;
         // The other frames in one decode: an animation's frames are laid once, not again for each.
         const image::PreparedFrames all = MakeFrames(*decoder, picture, request.Choice);
-        if (!all.Loaded || all.Frames.size() != static_cast<std::size_t>(made.Frames)) {
+        if (!all.Loaded || all.Frames.Count() != static_cast<std::size_t>(made.Frames)) {
             error = "cannot load the picture " + picture + ": " +
                     (all.Error.empty() ? "its frames cannot be read" : all.Error);
             return {};
         }
         for (int k = 1; k < made.Frames; ++k) {
-            Page page{{}, picture, k, made.Frames};
-            image::PackDots(all.Frames[static_cast<std::size_t>(k)], page.Buffer);
-            pages.push_back(page);
+            pages.push_back({all.Frames.PageImage(static_cast<std::size_t>(k)), picture, k, made.Frames});
         }
     }
     return pages;

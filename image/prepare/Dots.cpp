@@ -1,32 +1,39 @@
 #include "image/prepare/Dots.h"
 
+#include <algorithm>
+
 namespace qelt::image {
 
-using protocol::DisplayHeight;
-using protocol::DisplayWidth;
+std::size_t PageBytes(DotSize size) {
+    return (static_cast<std::size_t>(size.Height) + 7) / 8 * static_cast<std::size_t>(size.Width);
+}
 
-void PackDots(const Dots& dots, DisplayBuffer& buffer) {
-    std::size_t n = 1;
-    for (int top = 0; top < DisplayHeight; top += 8) {
-        for (int x = 0; x < DisplayWidth; ++x) {
+void PackPages(const Dots& dots, std::uint8_t* pages) {
+    for (int top = 0; top < dots.Height(); top += 8) {
+        const int rows = std::min(8, dots.Height() - top);
+        for (int x = 0; x < dots.Width(); ++x) {
             unsigned value = 0;
-            for (int k = 0; k < 8; ++k)
-                if (DotAt(dots, x, top + k) != 0) value |= 1u << k;
-            buffer[n++] = static_cast<std::uint8_t>(value);
+            for (int k = 0; k < rows; ++k)
+                if (dots.At(x, top + k) != 0) value |= 1u << k;
+            *pages++ = static_cast<std::uint8_t>(value);
         }
     }
 }
 
-Dots UnpackDots(const DisplayBuffer& buffer) {
-    Dots dots{};
-    std::size_t n = 1;
-    for (int top = 0; top < DisplayHeight; top += 8) {
-        for (int x = 0; x < DisplayWidth; ++x) {
-            const unsigned value = buffer[n++];
-            for (int k = 0; k < 8; ++k) DotAt(dots, x, top + k) = static_cast<std::uint8_t>((value >> k) & 1u);
+Dots UnpackPages(const std::uint8_t* pages, DotSize size) {
+    Dots dots(size);
+    for (int top = 0; top < size.Height; top += 8) {
+        const int rows = std::min(8, size.Height - top);
+        for (int x = 0; x < size.Width; ++x) {
+            const unsigned value = *pages++;
+            for (int k = 0; k < rows; ++k) dots.At(x, top + k) = static_cast<std::uint8_t>((value >> k) & 1u);
         }
     }
     return dots;
 }
+
+void PackDots(const Dots& dots, DisplayBuffer& buffer) { PackPages(dots, buffer.data() + 1); }
+
+Dots UnpackDots(const DisplayBuffer& buffer) { return UnpackPages(buffer.data() + 1, DotSize{}); }
 
 }  // namespace qelt::image

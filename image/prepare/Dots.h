@@ -58,6 +58,12 @@ using Dots = DotGrid<std::uint8_t>;
 inline std::uint8_t& DotAt(Dots& dots, int x, int y) { return dots.At(x, y); }
 inline std::uint8_t DotAt(const Dots& dots, int x, int y) { return dots.At(x, y); }
 
+// Dots of any size as the display packs them: pages of 8 rows from the top (the last one padded),
+// a byte per column, bit k the page's row k. PageBytes(size) bytes at `pages`.
+std::size_t PageBytes(DotSize size);
+void PackPages(const Dots& dots, std::uint8_t* pages);
+Dots UnpackPages(const std::uint8_t* pages, DotSize size);
+
 // The display's 128 x 64 dots into DisplayBuffer(1..1024): byte 1 + 128 * page + column, bit k the
 // dot at row 8 * page + k.
 void PackDots(const Dots& dots, DisplayBuffer& buffer);

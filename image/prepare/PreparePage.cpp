@@ -120,19 +120,15 @@ PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const
 
 PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, const PageChoices& choices) {
     PreparedFrames made;
-    // The frames are all held at once: a small file of many frames must not hold more than a picture.
-    MemoryShare held;
+    // The frames are all held at once, charged as they are kept: a small file of many frames must
+    // not hold more than a picture.
     std::string overBudget;
-    const auto keep = [&](Dots dots) {
-        if (!held.Take(dots.Count(), overBudget)) return false;
-        made.Frames.push_back(std::move(dots));
-        return true;
-    };
     PageDecode decode;
     if (choices.Prepare.Given()) {
+        made.Frames = PackedFrames(choices.Prepare.Shape.Size);
         PreparedDots prepared(choices.Prepare, choices.Inverse);
         decode = DecodeEveryFrame(
-            decoder, path, prepared, [&] { return keep(prepared.Result()); }, made.DelaysMs);
+            decoder, path, prepared, [&] { return made.Frames.Add(prepared.Result(), overBudget); }, made.DelaysMs);
     } else {
         // The window's way for each frame, on a preview cleared between them.
         Preview preview(Preview::DefaultBackColor);
@@ -143,13 +139,13 @@ PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, c
                 DisplayBuffer buffer{};
                 Digitize(preview, choices.Inverse, buffer);
                 preview.Clear();
-                return keep(UnpackDots(buffer));
+                return made.Frames.Add(buffer, overBudget);
             },
             made.DelaysMs);
     }
     made.Loaded = decode.Outcome.Ok && decode.Complete && decode.Kept;
     made.Unclaimed = decode.Outcome.Unclaimed;
-    made.FailedFrame = static_cast<int>(made.Frames.size());
+    made.FailedFrame = static_cast<int>(made.Frames.Count());
     if (!decode.Kept)
         made.Error = FramesOverBudgetText();
     else if (!decode.Outcome.Ok)
@@ -157,7 +153,7 @@ PreparedFrames PrepareFrames(PictureDecoder& decoder, const std::string& path, c
     else if (!decode.Complete)
         made.Error = UndeliveredRowsText();
     if (!made.Loaded) {
-        made.Frames.clear();
+        made.Frames.Clear();
         made.DelaysMs.clear();
     }
     return made;

@@ -5,6 +5,7 @@
 #include "image/decode/DecodedPicture.h"
 #include "image/decode/PictureDecoder.h"
 #include "image/prepare/Dots.h"
+#include "image/prepare/PackedFrames.h"
 #include "image/prepare/Preparation.h"
 #include "image/preview/DisplayImage.h"
 
@@ -37,7 +38,7 @@ PreparedPage PreparePage(PictureDecoder& decoder, const std::string& path, const
 
 struct PreparedFrames {
     bool Loaded = false;
-    std::vector<Dots> Frames;   // every frame's dots in order, once Loaded
+    PackedFrames Frames;        // every frame's dots in order, once Loaded
     std::vector<int> DelaysMs;  // each frame's own display time, -1 where the file gives none
     bool Unclaimed = false;     // no picture format claims the file
     int FailedFrame = 0;        // the frame it stopped at, when it did not load

@@ -129,19 +129,20 @@ TEST(PrepareFrames, FramesPastThePictureMemoryAreRefused) {
         if (tone) choices.Prepare.Levels.AutoThreshold = true;
         const std::uint64_t before = PictureMemoryInUse();
         {
-            testing::BudgetLeft budget(4 * DotCount + DotCount / 2);  // room for four frames' dots
+            // Room for four frames a bit a dot: a byte a dot would not hold one.
+            testing::BudgetLeft budget(4 * ImageBytes + ImageBytes / 2);
             const PreparedFrames made = PrepareFrames(many, "f.gif", choices);
             EXPECT_FALSE(made.Loaded);
             EXPECT_EQ(made.FailedFrame, 4);
             EXPECT_EQ(
                 made.Error,
                 "its frames take more than the 256 MB of memory a picture may use; cut it into shorter animations");
-            EXPECT_TRUE(made.Frames.empty());
+            EXPECT_EQ(made.Frames.Count(), 0u);
         }
         EXPECT_EQ(PictureMemoryInUse(), before);
         const PreparedFrames all = PrepareFrames(many, "f.gif", choices);
         EXPECT_TRUE(all.Loaded) << all.Error;
-        EXPECT_EQ(all.Frames.size(), 6u);
+        EXPECT_EQ(all.Frames.Count(), 6u);
     }
 }
 
