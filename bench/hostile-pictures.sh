@@ -248,7 +248,7 @@ write("tiff-1x1-in-a-16384-tile.tif", b"II*\0" + le(8 + len(tile) + len(tile) % 
 # markers into strips of 16 rows, which libtiff puts back. The real file, and a 10954 x 10954 one whose
 # strips after each plane's first share the second's data (the header's height raised to match).
 import subprocess
-def old_jpeg_planes(width, height, rows, shared_height=0):
+def old_jpeg_planes(width, height, rows, shared_height=0, tiled=False):
     scans = os.path.join(d, "scans.txt")
     open(scans, "w").write("0;\n1;\n2;\n")
     flat = b"P6 %d %d 255\n" % (width, height) + bytes((120, 130, 140)) * (width * height)
@@ -287,9 +287,12 @@ def old_jpeg_planes(width, height, rows, shared_height=0):
         height = shared_height
     data = bytes(jpg) + b"\0" * (len(jpg) % 2)
     directory = 8 + len(data)
-    entries = [(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8] * 3), (259, SHORT, [6]), (262, SHORT, [6]),
-               (273, LONG, offsets), (277, SHORT, [3]), (278, LONG, [rows]), (279, LONG, counts), (284, SHORT, [2]),
-               (513, LONG, [at]), (514, LONG, [header]), (515, SHORT, [(width + 7) // 8 * (rows // 8)]), (530, SHORT, [1, 1])]
+    # Strips, or tiles as wide as the picture and as tall as a strip.
+    pieces = [(322, LONG, [width]), (323, LONG, [rows]), (324, LONG, offsets), (325, LONG, counts)] if tiled else \
+        [(273, LONG, offsets), (278, LONG, [rows]), (279, LONG, counts)]
+    entries = sorted([(256, LONG, [width]), (257, LONG, [height]), (258, SHORT, [8] * 3), (259, SHORT, [6]), (262, SHORT, [6]),
+                      (277, SHORT, [3]), (284, SHORT, [2]), (513, LONG, [at]), (514, LONG, [header]),
+                      (515, SHORT, [(width + 7) // 8 * (rows // 8)]), (530, SHORT, [1, 1])] + pieces)
     values = directory + 2 + 12 * len(entries) + 4
     out, extra = bytearray(le(len(entries), 2)), bytearray()
     for tag, kind, items in entries:
@@ -303,6 +306,9 @@ planes_apart = old_jpeg_planes(4000, 4000, 16)
 write("tiff-old-jpeg-planes-apart-4000x4000.tif", planes_apart, "old-style JPEG TIFF of 4000 x 4000, YCbCr planes apart in strips of 16 rows")
 write("tiff-old-jpeg-planes-apart-4000x4000-dither.tif", planes_apart, "the same, with --dither", "--dither atkinson")
 write("tiff-old-jpeg-planes-apart-4000x4000-frame.tif", planes_apart, "the same, with --frame 0", "--frame 0")
+tiled_planes = old_jpeg_planes(4000, 4000, 16, tiled=True)
+write("tiff-old-jpeg-planes-apart-4000x4000-tiles.tif", tiled_planes, "old-style JPEG TIFF of 4000 x 4000, YCbCr planes apart in tiles of 4000 x 16")
+write("tiff-old-jpeg-planes-apart-4000x4000-tiles-dither.tif", tiled_planes, "the same, with --dither", "--dither atkinson")
 write(f"tiff-old-jpeg-planes-apart-{side}x{side}-shared.tif", old_jpeg_planes(side, 32, 16, side),
       f"old-style JPEG TIFF of {side} x {side}, planes apart, 2055 strips sharing their data", "--dither atkinson")
 

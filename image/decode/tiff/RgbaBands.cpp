@@ -83,11 +83,12 @@ bool BandInFile(TiffFile& file, const TIFFRGBAImage& image, std::uint32_t width,
     return true;
 }
 
-// Old-style JPEG decodes a plane's strips as one stream and starts the plane again whenever
-// another plane was read since its last strip, so libtiff's reader, which reads the planes of a
-// band in turn, decodes every strip before each band again: a cost that grows with the square of
-// the strips. Here each plane has a reader of its own that goes through it once, and libtiff's own
-// routine puts the planes' samples together.
+// Old-style JPEG decodes a plane's strips or tiles as one stream and starts the plane again
+// whenever another plane was read since its last one, so libtiff's reader, which reads the planes
+// of a band in turn, decodes every strip or tile before each band again: a cost that grows with
+// the square of their count. Here each plane has a reader of its own that goes through it once,
+// and libtiff's own routine puts the planes' samples together, a strip (a tile as wide as the
+// picture) or a tile at a time.
 bool ReadOldJpegPlanes(TiffFile& file, TIFFRGBAImage& image, std::uint32_t width, std::uint32_t height,
                        std::uint32_t band, std::uint32_t* raster, AlphaKind alpha, RowSink& sink, MemoryShare& share,
                        std::string& error) {
@@ -95,9 +96,13 @@ bool ReadOldJpegPlanes(TiffFile& file, TIFFRGBAImage& image, std::uint32_t width
     const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
                       image.photometric == PHOTOMETRIC_PALETTE;
     const int planes = (grey ? 1 : 3) + (image.alpha != 0 ? 1 : 0);
-    const tmsize_t scanline = TIFFScanlineSize(tiff);
-    if (scanline <= 0 || planes > image.samplesperpixel) return Refuse(file, "bad row size", error);
-    const std::uint64_t planeBytes = static_cast<std::uint64_t>(scanline) * band;
+    const bool tiled = TIFFIsTiled(tiff) != 0;
+    std::uint32_t tileWidth = width;
+    if (tiled) TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    tileWidth = std::max<std::uint32_t>(tileWidth, 1);
+    const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    if (rowBytes <= 0 || planes > image.samplesperpixel) return Refuse(file, "bad row size", error);
+    const std::uint64_t planeBytes = static_cast<std::uint64_t>(rowBytes) * band;
     std::vector<std::unique_ptr<TiffFile>> others;
     std::vector<std::vector<std::uint8_t>> samples(static_cast<std::size_t>(planes));
     for (int p = 0; p < planes; ++p) {
@@ -108,26 +113,39 @@ bool ReadOldJpegPlanes(TiffFile& file, TIFFRGBAImage& image, std::uint32_t width
         if (others.back() == nullptr) return false;
     }
     const auto reader = [&](int p) -> TiffFile& { return p == 0 ? file : *others[static_cast<std::size_t>(p - 1)]; };
+    // A plane's piece at column `x` of the band from row `first`: a tile is read whole (the last
+    // band's too), a strip as far as the picture goes.
+    const auto readPiece = [&](int p, std::uint32_t x, int first, int end) {
+        TiffFile& plane = reader(p);
+        TIFF* handle = plane.Handle();
+        const auto sample = static_cast<std::uint16_t>(p);
+        const std::uint32_t piece = tiled ? TIFFComputeTile(handle, x, static_cast<std::uint32_t>(first), 0, sample)
+                                          : TIFFComputeStrip(handle, static_cast<std::uint32_t>(first), sample);
+        const tmsize_t need = rowBytes * (tiled ? static_cast<tmsize_t>(band) : end - first);
+        std::uint8_t* into = samples[static_cast<std::size_t>(p)].data();
+        const tmsize_t got =
+            tiled ? TIFFReadEncodedTile(handle, piece, into, need) : TIFFReadEncodedStrip(handle, piece, into, need);
+        if (got >= need && plane.Error().empty()) return true;
+        return Refuse(plane, (tiled ? "tile " : "strip ") + std::to_string(piece) + " is short", error);
+    };
     const int rows = static_cast<int>(height);
     for (int first = 0; first < rows; first += static_cast<int>(band)) {
         const int end = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(first) + band, height));
         if (!Wanted(sink, first, end)) continue;
         if (!BandInFile(file, image, width, first, error)) return false;
-        const tmsize_t need = scanline * (end - first);
-        for (int p = 0; p < planes; ++p) {
-            TiffFile& plane = reader(p);
-            const std::uint32_t strip =
-                TIFFComputeStrip(plane.Handle(), static_cast<std::uint32_t>(first), static_cast<std::uint16_t>(p));
-            if (TIFFReadEncodedStrip(plane.Handle(), strip, samples[static_cast<std::size_t>(p)].data(), need) < need ||
-                !plane.Error().empty())
-                return Refuse(plane, "strip " + std::to_string(strip) + " is short", error);
+        for (std::uint32_t x = 0; x < width; x += tileWidth) {
+            for (int p = 0; p < planes; ++p)
+                if (!readPiece(p, x, first, end)) return false;
+            const std::uint32_t across = std::min(tileWidth, width - x);
+            std::uint8_t* colour = samples[0].data();
+            std::uint8_t* second = grey ? colour : samples[1].data();
+            std::uint8_t* third = grey ? colour : samples[2].data();
+            std::uint8_t* extra = image.alpha != 0 ? samples[static_cast<std::size_t>(planes - 1)].data() : nullptr;
+            // The skews: what is left of a piece's row, and of the band's row in the raster.
+            image.put.separate(&image, raster + x, x, static_cast<std::uint32_t>(first), across,
+                               static_cast<std::uint32_t>(end - first), static_cast<std::int32_t>(tileWidth - across),
+                               static_cast<std::int32_t>(width - across), colour, second, third, extra);
         }
-        std::uint8_t* colour = samples[0].data();
-        std::uint8_t* second = grey ? colour : samples[1].data();
-        std::uint8_t* third = grey ? colour : samples[2].data();
-        std::uint8_t* extra = image.alpha != 0 ? samples[static_cast<std::size_t>(planes - 1)].data() : nullptr;
-        image.put.separate(&image, raster, 0, static_cast<std::uint32_t>(first), width,
-                           static_cast<std::uint32_t>(end - first), 0, 0, colour, second, third, extra);
         HandOver(raster, width, first, end, alpha, sink);
     }
     return true;
@@ -162,7 +180,7 @@ bool ReadRgbaBands(TiffFile& file, std::uint32_t width, std::uint32_t height, Al
     band = std::clamp<std::uint32_t>(band, 1, height);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const bool planesApart = compression == COMPRESSION_OJPEG && !tiled && !image.isContig;
+    const bool planesApart = compression == COMPRESSION_OJPEG && !image.isContig;
     std::vector<std::uint32_t> raster;
     const std::uint64_t rasterPixels = static_cast<std::uint64_t>(width) * band;
     // Planes read apart are decoded into buffers of their own.

@@ -177,11 +177,11 @@ TEST(TiffParity, SixteenBitPlanesApartGiveTheInterleavedPixels) {
         }
 }
 
-// A TIFF of old-style JPEG, YCbCr planes apart in strips of `rowsPerStrip` rows (a multiple of 8):
-// the JPEG's tables and first SOS as its interchange format; each component's scan, with a restart
-// interval a strip long, cut at its restart markers into its plane's strips, which libtiff puts
-// back between them.
-std::string OldJpegPlanesApart(int width, int height, int rowsPerStrip) {
+// A TIFF of old-style JPEG, YCbCr planes apart in strips of `rowsPerStrip` rows (a multiple of 8),
+// or in tiles as wide as the picture and as tall: the JPEG's tables and first SOS as its
+// interchange format; each component's scan, with a restart interval a strip long, cut at its
+// restart markers into its plane's strips, which libtiff puts back between them.
+std::string OldJpegPlanesApart(int width, int height, int rowsPerStrip, bool tiled = false) {
     testing::JpegShape shape;
     shape.Width = width, shape.Height = height, shape.LumaH = 1, shape.LumaV = 1;
     shape.ScanPerComponent = true, shape.RestartRows = rowsPerStrip / 8;
@@ -220,7 +220,7 @@ std::string OldJpegPlanesApart(int width, int height, int rowsPerStrip) {
         std::uint16_t Tag, Type;
         std::vector<std::uint32_t> Values;
     };
-    const std::vector<Entry> entries = {
+    std::vector<Entry> entries = {
         {TIFFTAG_IMAGEWIDTH, TIFF_LONG, {static_cast<std::uint32_t>(width)}},
         {TIFFTAG_IMAGELENGTH, TIFF_LONG, {static_cast<std::uint32_t>(height)}},
         {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {8, 8, 8}},
@@ -231,11 +231,22 @@ std::string OldJpegPlanesApart(int width, int height, int rowsPerStrip) {
         {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {static_cast<std::uint32_t>(rowsPerStrip)}},
         {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, counts},
         {TIFFTAG_PLANARCONFIG, TIFF_SHORT, {PLANARCONFIG_SEPARATE}},
+        {TIFFTAG_TILEWIDTH, TIFF_LONG, {static_cast<std::uint32_t>(width)}},
+        {TIFFTAG_TILELENGTH, TIFF_LONG, {static_cast<std::uint32_t>(rowsPerStrip)}},
+        {TIFFTAG_TILEOFFSETS, TIFF_LONG, offsets},
+        {TIFFTAG_TILEBYTECOUNTS, TIFF_LONG, counts},
         {TIFFTAG_JPEGIFOFFSET, TIFF_LONG, {at}},
         {TIFFTAG_JPEGIFBYTECOUNT, TIFF_LONG, {header}},
         {TIFFTAG_JPEGRESTARTINTERVAL, TIFF_SHORT, {static_cast<std::uint32_t>((width + 7) / 8 * (rowsPerStrip / 8))}},
         {TIFFTAG_YCBCRSUBSAMPLING, TIFF_SHORT, {1, 1}},
     };
+    // Strips or tiles, not both; the entries stay in the order of their tags.
+    std::erase_if(entries, [&](const Entry& e) {
+        const bool tileTag = e.Tag >= TIFFTAG_TILEWIDTH && e.Tag <= TIFFTAG_TILEBYTECOUNTS;
+        const bool stripTag =
+            e.Tag == TIFFTAG_STRIPOFFSETS || e.Tag == TIFFTAG_ROWSPERSTRIP || e.Tag == TIFFTAG_STRIPBYTECOUNTS;
+        return tiled ? stripTag : tileTag;
+    });
     const auto directory = static_cast<std::uint32_t>(out.size());
     out.replace(4, 4,
                 std::string{static_cast<char>(directory), static_cast<char>(directory >> 8),
@@ -292,13 +303,22 @@ private:
     std::uint64_t read_ = 0;
 };
 
-// Old-style JPEG decodes a plane's strips as one stream: libtiff's reader, taking the planes of
-// each band in turn, starts every plane again from its first strip for each band.
+// Old-style JPEG decodes a plane's strips or tiles as one stream: libtiff's reader, taking the
+// planes of each band in turn, starts every plane again from its first piece for each band.
 TEST(TiffParity, OldJpegPlanesApartGiveQtsPixelsWithEachPlaneReadOnce) {
-    for (const int rowsPerStrip : {8, 24, 200}) {
-        SCOPED_TRACE(std::to_string(rowsPerStrip) + " rows a strip");
+    const struct {
+        const char* Name;
+        int Width, Height, Rows;
+        bool Tiled;
+    } cases[] = {
+        {"8 rows a strip", 120, 200, 8, false},   {"24 rows a strip", 120, 200, 24, false},
+        {"one strip", 120, 200, 200, false},      {"tiles of 16 rows", 128, 192, 16, true},
+        {"tiles of 32 rows", 128, 192, 32, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         testing::ScratchFile file("old-jpeg.tif");
-        file.Write(OldJpegPlanesApart(120, 200, rowsPerStrip));
+        file.Write(OldJpegPlanesApart(c.Width, c.Height, c.Rows, c.Tiled));
         const QImage expected = testing::QtPixels(file.Path());
         ASSERT_FALSE(expected.isNull()) << "Qt cannot read it";
         CountedFile counted(file.Path());
