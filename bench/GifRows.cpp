@@ -1,7 +1,9 @@
 // qelt_gif_rows PICTURE.gif [FRAME [ROWS]]: one frame through the GIF decoder into a sink that wants
 // ROWS rows spread over the picture (167, as the preview reads them; 0 for every row, as the command
 // line's preparation reads them); prints the time, the most picture memory taken and the process's
-// peak resident set, for the hostile-file and large-picture figures.
+// peak resident set, for the hostile-file and large-picture figures, and beside the decode's time
+// that of the walk over the file's LZW data that holds the Windows build's GIFs to the same bound.
+#include "image/decode/GifData.h"
 #include "image/decode/PictureMemory.h"
 #include "image/decode/gif/GifDecoder.h"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,10 +73,17 @@ int main(int argc, char** argv) {
     const DecodeOutcome outcome = decoder.Decode({file, size}, frame, {}, sink);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fclose(file);
+
+    std::ifstream stream(argv[1], std::ios::binary);
+    const auto walkStart = std::chrono::steady_clock::now();
+    const std::string walked = WalkGifFrames(stream, [](std::uint32_t, std::uint32_t) {});
+    const double walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - walkStart).count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s frame %d: %s, %d frames, %.3f s, picture memory %.2f MB, peak resident %.1f MB\n", argv[1], frame,
-                outcome.Ok ? "decoded" : outcome.Error.c_str(), outcome.Frames, seconds,
-                double(sink.Peak()) / (1 << 20), double(usage.ru_maxrss) / 1024);
+    std::printf(
+        "%s frame %d: %s, %d frames, %.3f s, picture memory %.2f MB, peak resident %.1f MB; data walk %.3f s, %s\n",
+        argv[1], frame, outcome.Ok ? "decoded" : outcome.Error.c_str(), outcome.Frames, seconds,
+        double(sink.Peak()) / (1 << 20), double(usage.ru_maxrss) / 1024, walkSeconds,
+        walked.empty() ? "passed" : walked.c_str());
     return outcome.Ok ? 0 : 1;
 }

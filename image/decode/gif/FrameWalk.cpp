@@ -1,5 +1,6 @@
 #include "image/decode/gif/FrameWalk.h"
 
+#include "image/decode/GifData.h"
 #include "image/decode/PictureLimits.h"
 
 #include <algorithm>
@@ -225,11 +226,7 @@ bool FrameWalk::DrawFrame(std::string& error) {
     int lines = 0;
     if (Needed(image, index, last) &&
         !(ChargeDecoding(image, error) && DrawLines(image, colours, index, last, lines))) {
-        if (source_.Stopped)
-            error =
-                "frame " + std::to_string(index) + "'s image data runs far longer than its " +
-                PictureSizeText(image.Width, image.Height) +
-                " need, longer than any encoder writes (runs of clear codes); it is damaged or made to stall decoders";
+        if (source_.Stopped) error = LongFrameDataText(index, image.Width, image.Height);
         return false;
     }
     // Lines past the screen's bottom are not decoded; after the last line giflib has read the

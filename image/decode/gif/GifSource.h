@@ -24,11 +24,6 @@ struct Source {
     bool Stopped = false;
 };
 
-// The bytes of LZW data that an encoder writes at most for `pixels`: a code of at most 12 bits a
-// pixel, with a clear code every few hundred, and the sub-blocks' length bytes; giflib reads a
-// block ahead.
-constexpr std::uint64_t MostDataFor(std::uint64_t pixels) { return 2 * pixels + 4096; }
-
 struct GifCloser {
     void operator()(GifFileType* gif) const;
 };

@@ -18,7 +18,8 @@ struct GifFrame {
     bool Control = false;  // a graphic control extension before the frame
     int Disposal = 0;
     int Transparent = -1;
-    int Delay = 0;  // hundredths of a second, in the control block
+    int Delay = 0;     // hundredths of a second, in the control block
+    std::string Data;  // LZW data as stored (code size, sub-blocks), in place of the indices' own
 };
 
 struct Gif {
@@ -38,6 +39,18 @@ inline int TableBits(const std::vector<std::uint8_t>& table) {
     int bits = 0;
     while ((2 << bits) * 3 < static_cast<int>(table.size())) ++bits;
     return bits;
+}
+
+// LZW codes' bytes as stored: the minimum code size, the bytes in sub-blocks, the empty block.
+inline std::string SubBlocks(const std::string& bytes, int minimumCodeSize) {
+    std::string blocks(1, static_cast<char>(minimumCodeSize));
+    for (std::size_t i = 0; i < bytes.size(); i += 255) {
+        const std::string block = bytes.substr(i, 255);
+        blocks += static_cast<char>(block.size());
+        blocks += block;
+    }
+    blocks += '\0';
+    return blocks;
 }
 
 // The indices as LZW codes of a fixed width: a clear code every few literals keeps the table from
@@ -64,15 +77,31 @@ inline std::string LzwData(const std::vector<std::uint8_t>& indices, int minimum
     }
     put(clear + 1);
     if (used > 0) bytes += static_cast<char>(bits & 0xFF);
+    return SubBlocks(bytes, minimumCodeSize);
+}
 
-    std::string blocks(1, static_cast<char>(minimumCodeSize));
-    for (std::size_t i = 0; i < bytes.size(); i += 255) {
-        const std::string block = bytes.substr(i, 255);
-        blocks += static_cast<char>(block.size());
-        blocks += block;
+// The stored data of 3-bit codes (minimum code size 2, a clear code before every two literals):
+// the first `before` indices, `clears` clear codes, the rest of them and the end code. Clear codes
+// make no pixel, so they cost a decoder work no pixel pays for.
+inline std::string ClearRunData(const std::vector<std::uint8_t>& indices, std::size_t before, int clears) {
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int used = 0;
+    const auto put = [&](unsigned code) {
+        bits |= code << used;
+        for (used += 3; used >= 8; used -= 8, bits >>= 8) bytes += static_cast<char>(bits & 0xFF);
+    };
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i == before)
+            for (int n = 0; n < clears; ++n) put(4);
+        if (i % 2 == 0) put(4);
+        put(indices[i]);
     }
-    blocks += '\0';
-    return blocks;
+    if (before >= indices.size())
+        for (int n = 0; n < clears; ++n) put(4);
+    put(5);
+    if (used > 0) bytes += static_cast<char>(bits & 0xFF);
+    return SubBlocks(bytes, 2);
 }
 
 // The order an interlaced frame stores its rows in.
@@ -104,6 +133,10 @@ inline std::string GifBytes(const Gif& gif) {
         out += "\x2C" + Le16(frame.Left) + Le16(frame.Top) + Le16(frame.Width) + Le16(frame.Height);
         out += static_cast<char>((local ? 0x80 : 0) | (frame.Interlaced ? 0x40 : 0) | (local ? bits : 0));
         out.append(frame.Local.begin(), frame.Local.end());
+        if (!frame.Data.empty()) {
+            out += frame.Data;
+            continue;
+        }
         std::vector<std::uint8_t> stored;
         std::vector<int> rows;
         for (int y = 0; y < frame.Height; ++y) rows.push_back(y);

@@ -229,23 +229,9 @@ TEST(GifDecoderTest, RefusalsNameTheirReason) {
 std::string ClearCodesBeforeThePixel(int clears) {
     Gif g;
     g.Global = Palette(4);
-    g.Trailer = false;
-    std::string out = GifBytes(g) + "\x2C" + Le16(0) + Le16(0) + Le16(1) + Le16(1) + '\0';
-    std::string bytes;
-    std::uint32_t bits = 0;
-    int used = 0;
-    const auto put = [&](unsigned code) {  // 3 bits a code at the minimum code size 2
-        bits |= code << used;
-        for (used += 3; used >= 8; used -= 8, bits >>= 8) bytes += static_cast<char>(bits & 0xFF);
-    };
-    for (int i = 0; i < clears; ++i) put(4);
-    put(1);
-    put(5);
-    if (used > 0) bytes += static_cast<char>(bits & 0xFF);
-    out += '\x02';
-    for (std::size_t i = 0; i < bytes.size(); i += 255)
-        out += static_cast<char>(std::min<std::size_t>(255, bytes.size() - i)) + bytes.substr(i, 255);
-    return out + '\0' + ';';
+    g.Frames = {GifFrame{}};
+    g.Frames[0].Data = ClearRunData({1}, 0, clears);
+    return GifBytes(g);
 }
 
 TEST(GifDecoderTest, RunsOfClearCodesPastWhatAnEncoderWritesAreRefused) {

@@ -1,4 +1,5 @@
 // GifDecoder's pixels against Qt's GIF reader, frame by frame, over varied generated files.
+#include "image/decode/GifData.h"
 #include "image/decode/PictureMemory.h"
 #include "tests/image/decode/gif/GifBytes.h"
 #include "tests/image/decode/gif/GifDecoding.h"
@@ -7,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,9 @@ std::string FirstDifference(const HeldRows& held, const QImage& qt) {
 TEST(GifParityTest, EveryFrameHasQtsPixels) {
     for (const ParityCase& c : Cases()) {
         const std::string bytes = GifBytes(c.File);
+        // The walk that holds WIC's GIF data to the bound passes every file this decoder opens.
+        std::istringstream file(bytes);
+        EXPECT_EQ(WalkGifFrames(file, [](std::uint32_t, std::uint32_t) {}), "") << c.Name;
         const int frames = static_cast<int>(c.File.Frames.size());
         for (int k = 0; k < frames; ++k) {
             SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(c.File.Width) + " x " +
