@@ -1,5 +1,6 @@
 #include "image/decode/wic/CodecMemory.h"
 
+#include "image/decode/GifData.h"
 #include "image/decode/PictureWork.h"
 
 #include <algorithm>
@@ -116,38 +117,16 @@ CodecHold IconEntry(std::istream& file, int frame) {
     return png;
 }
 
-// Skips GIF data sub-blocks; false at the end of the file.
-bool SkipSubBlocks(std::istream& file) {
-    for (int length = file.get(); length > 0; length = file.get()) file.ignore(length);
-    return file.good();
-}
-
-// Every frame of a GIF, a byte a pixel; the size is frame `frame`'s.
+// Every frame of a GIF, a byte a pixel; the size is frame `frame`'s. The frames' data is held to
+// what their pixels need on the way, as the GIF decoder of the other builds holds it.
 CodecHold GifFrames(std::istream& file, int frame) {
-    unsigned char h[13] = {};
-    if (!ReadAt(file, 0, h, sizeof h)) return {};
-    if (h[10] & 0x80) file.ignore(3 << ((h[10] & 7) + 1));
     CodecHold hold;
     int frames = 0;
-    for (int block = file.get(); file.good(); block = file.get()) {
-        if (block == 0x21) {
-            file.get();
-            if (!SkipSubBlocks(file)) break;
-        } else if (block == 0x2C) {
-            unsigned char d[9] = {};
-            file.read(reinterpret_cast<char*>(d), sizeof d);
-            if (!file.good()) break;
-            const std::uint64_t width = Le(d + 4, 2), height = Le(d + 6, 2);
-            if (frames++ == frame || (frame == EveryFrame && width * height > hold.Width * hold.Height))
-                hold.Width = width, hold.Height = height;
-            hold.Bytes += width * height;
-            if (d[8] & 0x80) file.ignore(3 << ((d[8] & 7) + 1));
-            file.get();  // the LZW code size
-            if (!SkipSubBlocks(file)) break;
-        } else {
-            break;  // the trailer, or bytes that are no block
-        }
-    }
+    hold.Refusal = WalkGifFrames(file, [&](std::uint64_t width, std::uint64_t height) {
+        if (frames++ == frame || (frame == EveryFrame && width * height > hold.Width * hold.Height))
+            hold.Width = width, hold.Height = height;
+        hold.Bytes += width * height;
+    });
     return hold;
 }
 

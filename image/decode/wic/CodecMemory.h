@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <string>
 
 namespace qelt::image::wic {
 
@@ -13,7 +14,8 @@ struct CodecHold {
     std::uint64_t TiffSamples = 0;        // a TIFF page's bytes of samples, which the codec inflates
     std::uint64_t TiffPieces = 0;         // a TIFF page's strips or tiles
     bool TiffTiled = false;
-    int TiffPages = 0;  // a TIFF's pages, counted to one past the limit
+    int TiffPages = 0;      // a TIFF's pages, counted to one past the limit
+    std::string Refusal{};  // what the file's data asks that no encoder writes (a GIF's runs of clear codes)
 };
 
 // For a walk through all the frames of a file, one after the other.
@@ -24,7 +26,7 @@ constexpr int EveryFrame = -1;
 // pixel format, JPEG a byte a component, GIF a byte a pixel of every frame of the file), an icon's
 // image as its frame is taken (as BGRA, beside the embedded PNG's own decode), BMP as its first
 // rows are copied (RLE as BGRA), TIFF a strip or a tile at a time. All zero for other formats and
-// for headers that cannot be read.
+// for headers that cannot be read. A GIF's frames' data is walked on the way.
 CodecHold CodecHoldOf(std::istream& file, int frame);
 
 }  // namespace qelt::image::wic

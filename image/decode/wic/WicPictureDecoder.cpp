@@ -271,12 +271,13 @@ std::string PngHeaderProblem(std::istream& stream) {
     return PngClaimProblem(be32(h + 16), be32(h + 20), h[24], h[25]);
 }
 
-// The size the headers claim for the frame, and a TIFF's pages, pieces, sides and samples, held to
-// the limits the decoders of the other builds hold them to.
+// The size the headers claim for the frame, a GIF's frames' data, and a TIFF's pages, pieces,
+// sides and samples, held to the limits the decoders of the other builds hold them to.
 std::string ClaimProblem(const wic::CodecHold& hold) {
     const auto width = static_cast<std::int64_t>(hold.Width), height = static_cast<std::int64_t>(hold.Height);
     if (hold.Width * hold.Height > static_cast<std::uint64_t>(MaxPicturePixels))
         return TooManyPixelsText(width, height);
+    if (!hold.Refusal.empty()) return hold.Refusal;
     if (hold.TiffPages > MaxTiffPages)
         return TooManyText("pages", MaxTiffPages, "it is damaged or made to stall readers");
     if (hold.TiffPieces > MaxTiffPieces)

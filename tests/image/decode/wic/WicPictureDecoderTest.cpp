@@ -2,9 +2,11 @@
 #include "tests/image/WholePicture.h"
 #include "image/decode/wic/WicPictureDecoder.h"
 #include "image/decode/wic/CodecMemory.h"
+#include "image/decode/GifData.h"
 #include "image/decode/PictureMemory.h"
 #include "tests/image/HandMadePictures.h"
 #include "tests/image/ParityCheck.h"
+#include "tests/image/decode/gif/GifBytes.h"
 #include "tests/image/decode/wic/WicEncoder.h"
 
 #include <gtest/gtest.h>
@@ -411,6 +413,23 @@ TEST_F(WicDecoderTest, HeadersClaimingTooManyOrNoPixelsAreRefusedBeforeDecoding)
         EXPECT_FALSE(result.Error.empty());
         EXPECT_NE(result.Error.find(c.mentions), std::string::npos) << result.Error;
     }
+}
+
+TEST_F(WicDecoderTest, GifDataFarLongerThanItsPixelsNeedIsRefusedBeforeTheCodecReadsIt) {
+    // A valid 1 x 1 picture whose pixel follows clear codes, which cost Wine's codec seconds a
+    // megabyte: held to the GIF decoder's bound, with its message.
+    const auto behindClearCodes = [](int clears) {
+        testing::Gif g;
+        g.Global = testing::Palette(4);
+        g.Frames = {testing::GifFrame{}};
+        g.Frames[0].Data = testing::ClearRunData({1}, 0, clears);
+        return testing::GifBytes(g);
+    };
+    const testing::WholeDecode past = testing::DecodeWhole(decoder_, Write("past.gif", behindClearCodes(20000)));
+    EXPECT_FALSE(past.Picture);
+    EXPECT_EQ(past.Error, LongFrameDataText(0, 1, 1));
+    const testing::WholeDecode inside = testing::DecodeWhole(decoder_, Write("inside.gif", behindClearCodes(8000)));
+    EXPECT_TRUE(inside.Picture) << inside.Error;
 }
 
 // Wants the first and the last row, and notes the picture memory in use as each comes.
