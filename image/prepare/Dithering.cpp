@@ -14,18 +14,38 @@ struct Share {
     double Part;
 };
 
-template <std::size_t N>
-Dots Diffuse(const Levels& levels, const std::array<Share, N>& shares) {
-    Levels work = levels;
-    Dots dots(levels.Size());
-    const int width = levels.Width();
-    const int height = levels.Height();
+// Where a dot's error goes: parts to the next dots of its row (Ahead[k] to the one k + 1 on), and
+// shares to the rows below.
+template <std::size_t A, std::size_t B>
+struct Kernel {
+    std::array<double, A> Ahead;
+    std::array<Share, B> Below;
+};
+
+constexpr Kernel<1, 3> FloydSteinbergKernel{{7.0 / 16}, {{{-1, 1, 3.0 / 16}, {0, 1, 5.0 / 16}, {1, 1, 1.0 / 16}}}};
+constexpr Kernel<2, 4> AtkinsonKernel{{0.125, 0.125}, {{{-1, 1, 0.125}, {0, 1, 0.125}, {1, 1, 0.125}, {0, 2, 0.125}}}};
+
+template <const auto& K>
+Dots Diffuse(Levels& work) {
+    constexpr std::size_t A = K.Ahead.size();
+    Dots dots(work.Size());
+    const int width = work.Width();
+    const int height = work.Height();
     for (int y = 0; y < height; ++y) {
+        const double* row = &work.At(0, y);
+        // The next dots of the row are carried along rather than written back: each still takes its
+        // parts in the order of the dots that give them, so the sums are the same to the bit.
+        std::array<double, A> ahead{};
+        for (std::size_t k = 0; k < A && k < static_cast<std::size_t>(width); ++k) ahead[k] = row[k];
         for (int x = 0; x < width; ++x) {
-            const bool on = work.At(x, y) < 127.5;
+            const double value = ahead[0];
+            const bool on = value < 127.5;
             dots.At(x, y) = on ? 1 : 0;
-            const double error = work.At(x, y) - (on ? 0.0 : 255.0);
-            for (const Share& s : shares) {
+            const double error = value - (on ? 0.0 : 255.0);
+            for (std::size_t k = 0; k + 1 < A; ++k) ahead[k] = ahead[k + 1] + error * K.Ahead[k];
+            const auto last = static_cast<std::size_t>(x) + A;
+            ahead[A - 1] = (last < static_cast<std::size_t>(width) ? row[last] : 0.0) + error * K.Ahead[A - 1];
+            for (const Share& s : K.Below) {
                 const int nx = x + s.Dx;
                 const int ny = y + s.Dy;
                 if (nx < 0 || nx >= width || ny >= height) continue;
@@ -44,16 +64,9 @@ constexpr int BayerIndex[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 2
 
 }  // namespace
 
-Dots FloydSteinberg(const Levels& levels) {
-    return Diffuse(levels,
-                   std::array<Share, 4>{{{1, 0, 7.0 / 16}, {-1, 1, 3.0 / 16}, {0, 1, 5.0 / 16}, {1, 1, 1.0 / 16}}});
-}
+Dots FloydSteinberg(Levels& levels) { return Diffuse<FloydSteinbergKernel>(levels); }
 
-Dots Atkinson(const Levels& levels) {
-    return Diffuse(levels,
-                   std::array<Share, 6>{
-                       {{1, 0, 0.125}, {2, 0, 0.125}, {-1, 1, 0.125}, {0, 1, 0.125}, {1, 1, 0.125}, {0, 2, 0.125}}});
-}
+Dots Atkinson(Levels& levels) { return Diffuse<AtkinsonKernel>(levels); }
 
 Dots Bayer(const Levels& levels) {
     Dots dots(levels.Size());

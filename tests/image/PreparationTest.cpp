@@ -1,6 +1,7 @@
 // Preparing a picture for the dots: area averaging, placing and turning, thresholds and dithers.
 #include "image/preview/Digitizer.h"
 #include "image/decode/PictureMemory.h"
+#include "image/prepare/Dithering.h"
 #include "image/prepare/PreparePicture.h"
 #include "tests/image/RgbaPicture.h"
 
@@ -86,6 +87,44 @@ TEST(Preparation, ErrorDiffusionLightsAsManyDotsAsTheGreyIsDark) {
     const int atkinson = Lit(PreparePicture(half, WithTone(Dither::Atkinson), false));
     EXPECT_GT(atkinson, 3000);
     EXPECT_LT(atkinson, 5200);
+}
+
+// The textbook diffusion, each share written into the levels at once, on every size and edge: the
+// dithers must give its dots to the bit.
+TEST(Preparation, ErrorDiffusionIsTheTextbooksToTheBit) {
+    struct Share {
+        int Dx, Dy;
+        double Part;
+    };
+    const std::vector<Share> floyd{{1, 0, 7.0 / 16}, {-1, 1, 3.0 / 16}, {0, 1, 5.0 / 16}, {1, 1, 1.0 / 16}};
+    const std::vector<Share> atkinson{{1, 0, 0.125}, {2, 0, 0.125}, {-1, 1, 0.125},
+                                      {0, 1, 0.125}, {1, 1, 0.125}, {0, 2, 0.125}};
+    const auto textbook = [](Levels work, const std::vector<Share>& shares) {
+        Dots dots(work.Size());
+        for (int y = 0; y < work.Height(); ++y)
+            for (int x = 0; x < work.Width(); ++x) {
+                const bool on = work.At(x, y) < 127.5;
+                dots.At(x, y) = on ? 1 : 0;
+                const double error = work.At(x, y) - (on ? 0.0 : 255.0);
+                for (const Share& s : shares)
+                    if (x + s.Dx >= 0 && x + s.Dx < work.Width() && y + s.Dy < work.Height())
+                        work.At(x + s.Dx, y + s.Dy) += error * s.Part;
+            }
+        return dots;
+    };
+    // clang-format off
+    const DotSize sizes[] = {{128, 64}, {1, 1}, {2, 1}, {3, 1}, {1, 9}, {2, 3}, {5, 7}, {1024, 2}};
+    // clang-format on
+    std::uint32_t seed = 99;
+    for (const DotSize size : sizes) {
+        SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+        Levels levels(size);
+        for (double& level : levels.Values()) level = ((seed = seed * 1103515245u + 12345u) >> 8) % 25600 / 100.0;
+        Levels work = levels;
+        EXPECT_EQ(FloydSteinberg(work).Values(), textbook(levels, floyd).Values());
+        work = levels;
+        EXPECT_EQ(Atkinson(work).Values(), textbook(levels, atkinson).Values());
+    }
 }
 
 TEST(Preparation, ContainLetterboxesWithTheBackground) {
