@@ -110,10 +110,12 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
     : size_(geometry.Size),
       transposed_(Transposed(geometry)),
       background_(geometry.BlackBackground ? 0 : 255),
-      acrossCoverage_(static_cast<std::size_t>(size_.Width), 0.0),
-      downCoverage_(static_cast<std::size_t>(size_.Height), 0.0),
-      sums_(size_) {
+      sums_(size_),
+      coverage_(size_) {
     if (width <= 0 || height <= 0) return;
+    // Per display column and per display row, how much of it the picture covers.
+    std::vector<double> acrossCoverage(static_cast<std::size_t>(size_.Width), 0.0);
+    std::vector<double> downCoverage(static_cast<std::size_t>(size_.Height), 0.0);
     const int shownWidth = transposed_ ? height : width;
     const int shownHeight = transposed_ ? width : height;
     const Placement p = PlacementOf(shownWidth, shownHeight, geometry);
@@ -133,12 +135,16 @@ AreaReduction::AreaReduction(int width, int height, const Geometry& geometry)
     const bool columnsDown = transposed_;
     columnRuns_ =
         RunsOf(width, columnsDown ? size_.Height : size_.Width, columnsReversed, columnsDown ? p.OriginY : p.OriginX,
-               columnsDown ? p.ScaleY : p.ScaleX, columnsDown ? downCoverage_ : acrossCoverage_);
+               columnsDown ? p.ScaleY : p.ScaleX, columnsDown ? downCoverage : acrossCoverage);
     rowRuns_ =
         RunsOf(height, columnsDown ? size_.Width : size_.Height, rowsReversed, columnsDown ? p.OriginX : p.OriginY,
-               columnsDown ? p.ScaleX : p.ScaleY, columnsDown ? acrossCoverage_ : downCoverage_);
+               columnsDown ? p.ScaleX : p.ScaleY, columnsDown ? acrossCoverage : downCoverage);
     line_.assign(3 * static_cast<std::size_t>(columnsDown ? size_.Height : size_.Width), 0.0);
     if (width <= static_cast<int>(line_.size())) columns_.assign(3 * static_cast<std::size_t>(width), 0.0);
+    for (int y = 0; y < size_.Height; ++y)
+        for (int x = 0; x < size_.Width; ++x)
+            coverage_.At(x, y) =
+                std::min(1.0, acrossCoverage[static_cast<std::size_t>(x)] * downCoverage[static_cast<std::size_t>(y)]);
 }
 
 namespace {
@@ -192,6 +198,15 @@ ChannelSums SumChannels(const std::uint8_t* pixel, std::size_t count) {
         sums.Alpha += pixel[3];
     }
     return sums;
+}
+
+// A column run's sums into its dot of a reduced row.
+void AddToLine(const Run& column, double red, double green, double blue, std::vector<double>& line) {
+    double* bin = line.data() + 3 * static_cast<std::size_t>(column.Dot);
+    const double weight = column.Weight / 255;
+    bin[0] += weight * red;
+    bin[1] += weight * green;
+    bin[2] += weight * blue;
 }
 
 // Each pixel over a background of `under` (0 or 255), times 255, summed exactly; opaque runs, the
@@ -249,40 +264,36 @@ void AreaReduction::AddRow(int y, const std::uint8_t* rgba) {
         const ChannelSums sums = OverBackground(rgba + 4 * static_cast<std::size_t>(column.First),
                                                 static_cast<std::size_t>(column.End - column.First), under);
         AddToLine(column, static_cast<double>(sums.Red), static_cast<double>(sums.Green),
-                  static_cast<double>(sums.Blue));
+                  static_cast<double>(sums.Blue), line_);
     }
     if (alone) {
         pending_ = run;
         return;
     }
-    for (auto r = first; r != rowRuns_.end() && r->First <= y; ++r) AddLine(*r, sums_);
+    for (auto r = first; r != rowRuns_.end() && r->First <= y; ++r) AddLine(*r, line_, sums_);
     std::fill(line_.begin(), line_.end(), 0.0);
 }
 
-void AreaReduction::AddToLine(const Run& column, double red, double green, double blue) {
-    double* bin = line_.data() + 3 * static_cast<std::size_t>(column.Dot);
-    const double weight = column.Weight / 255;
-    bin[0] += weight * red;
-    bin[1] += weight * green;
-    bin[2] += weight * blue;
+void AreaReduction::AddColumns(std::vector<double>& line) const {
+    for (const Run& column : columnRuns_) {
+        if (column.Dot < firstAcross_ || column.Dot > lastAcross_) continue;
+        double red = 0, green = 0, blue = 0;
+        for (auto x = static_cast<std::size_t>(column.First); x < static_cast<std::size_t>(column.End); ++x) {
+            red += columns_[3 * x];
+            green += columns_[3 * x + 1];
+            blue += columns_[3 * x + 2];
+        }
+        AddToLine(column, red, green, blue, line);
+    }
 }
 
 void AreaReduction::FlushPending() {
     if (pending_ < 0) return;
     if (!columns_.empty()) {
-        for (const Run& column : columnRuns_) {
-            if (column.Dot < firstAcross_ || column.Dot > lastAcross_) continue;
-            double red = 0, green = 0, blue = 0;
-            for (auto x = static_cast<std::size_t>(column.First); x < static_cast<std::size_t>(column.End); ++x) {
-                red += columns_[3 * x];
-                green += columns_[3 * x + 1];
-                blue += columns_[3 * x + 2];
-            }
-            AddToLine(column, red, green, blue);
-        }
+        AddColumns(line_);
         std::fill(columns_.begin(), columns_.end(), 0.0);
     }
-    AddLine(rowRuns_[static_cast<std::size_t>(pending_)], sums_);
+    AddLine(rowRuns_[static_cast<std::size_t>(pending_)], line_, sums_);
     std::fill(line_.begin(), line_.end(), 0.0);
     pending_ = -1;
 }
@@ -326,39 +337,44 @@ std::pair<int, int> AreaReduction::Forget(int left, int top, int right, int bott
     return {first, end};
 }
 
-void AreaReduction::AddLine(const Run& run, DotColours& sums) const {
+void AreaReduction::AddLine(const Run& run, const std::vector<double>& line, DotColours& sums) const {
     // A row shared with a dot that keeps its sum adds only to the cleared ones.
     if (run.Dot < firstAdded_ || run.Dot > lastAdded_) return;
-    const std::size_t lineDots = std::min(line_.size() / 3, static_cast<std::size_t>(lastAcross_) + 1);
+    const std::size_t lineDots = std::min(line.size() / 3, static_cast<std::size_t>(lastAcross_) + 1);
     const auto d = static_cast<std::size_t>(run.Dot);
     const auto width = static_cast<std::size_t>(size_.Width);
     for (auto i = static_cast<std::size_t>(firstAcross_); i < lineDots; ++i) {
         // A source row fills a row of dots, or a column when turned.
         std::array<double, 3>& sum = sums[transposed_ ? i * width + d : d * width + i];
-        for (std::size_t c = 0; c < 3; ++c) sum[c] += run.Weight * line_[3 * i + c];
+        for (std::size_t c = 0; c < 3; ++c) sum[c] += run.Weight * line[3 * i + c];
     }
 }
 
-DotColours AreaReduction::Result() const {
-    // The rows still waiting for their run to end count too.
-    AreaReduction done = *this;
-    done.FlushPending();
-    const DotColours& sums = done.sums_;
-    const DotGrid<double> coverage = Coverage();
-    DotColours colours(size_);
-    for (std::size_t dot = 0; dot < colours.Count(); ++dot)
-        for (std::size_t c = 0; c < 3; ++c)
-            colours[dot][c] = std::clamp(sums[dot][c] + (1 - coverage[dot]) * background_, 0.0, 255.0);
-    return colours;
+DotArea AreaReduction::AddedTo() const {
+    if (lastAdded_ < firstAdded_) return {};
+    const int along = transposed_ ? size_.Width : size_.Height;
+    const int across = transposed_ ? size_.Height : size_.Width;
+    const int first = firstAdded_, end = std::min(lastAdded_, along - 1) + 1;
+    const int firstAcross = firstAcross_, endAcross = std::min(lastAcross_, across - 1) + 1;
+    return transposed_ ? DotArea{first, firstAcross, end, endAcross} : DotArea{firstAcross, first, endAcross, end};
 }
 
-DotGrid<double> AreaReduction::Coverage() const {
-    DotGrid<double> coverage(size_);
-    for (int y = 0; y < size_.Height; ++y)
-        for (int x = 0; x < size_.Width; ++x)
-            coverage.At(x, y) = std::min(
-                1.0, acrossCoverage_[static_cast<std::size_t>(x)] * downCoverage_[static_cast<std::size_t>(y)]);
-    return coverage;
+void AreaReduction::Result(DotColours& colours, const DotArea& stale) const {
+    const DotArea area = Joined(AddedTo(), stale);
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) colours.At(x, y) = sums_.At(x, y);
+    // The rows still waiting for their run to end count too, as they will when it ends.
+    if (pending_ >= 0) {
+        std::vector<double> line = line_;
+        if (!columns_.empty()) AddColumns(line);
+        AddLine(rowRuns_[static_cast<std::size_t>(pending_)], line, colours);
+    }
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            std::array<double, 3>& colour = colours.At(x, y);
+            const double uncovered = (1 - coverage_.At(x, y)) * background_;
+            for (std::size_t c = 0; c < 3; ++c) colour[c] = std::clamp(colour[c] + uncovered, 0.0, 255.0);
+        }
 }
 
 }  // namespace qelt::image

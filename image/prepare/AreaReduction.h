@@ -38,10 +38,13 @@ public:
     // nothing gives, to the bit.
     std::pair<int, int> Forget(int left, int top, int right, int bottom);
 
-    // The dots; what no pixel covers (bars, rows never added) is the background.
-    DotColours Result() const;
+    // The dots that rows add to: all of them, or after Forget the ones it cleared.
+    DotArea AddedTo() const;
+    // The dots into `colours`, of the dots' size: those rows add to and those of `stale` made again,
+    // the others left as they are; what no pixel covers (bars, rows never added) is the background.
+    void Result(DotColours& colours, const DotArea& stale) const;
     // How much of each dot the picture covers, 0 (a bar) to 1.
-    DotGrid<double> Coverage() const;
+    const DotGrid<double>& Coverage() const { return coverage_; }
 
     // Where along one axis a run of source pixels lands: each of [First, End) gives `Weight` of
     // its value to dot `Dot`. A pixel split between two dots is two runs of one pixel.
@@ -54,21 +57,21 @@ public:
 
 private:
     void FlushPending();
-    void AddToLine(const Run& column, double red, double green, double blue);
-    // The reduced row in line_, times the run's weight, into the dots of the run's display row.
-    void AddLine(const Run& run, DotColours& sums) const;
+    // A narrow picture's pending columns into `line`.
+    void AddColumns(std::vector<double>& line) const;
+    // A reduced row, times the run's weight, into the dots of the run's display row.
+    void AddLine(const Run& run, const std::vector<double>& line, DotColours& sums) const;
 
     DotSize size_;
     bool transposed_;              // source rows run down the display (turned by 90 or 270 degrees)
     int background_;               // 0 or 255
     std::vector<Run> columnRuns_;  // in source order; at most a few per dot of the axis
     std::vector<Run> rowRuns_;
-    std::vector<double> acrossCoverage_;  // per display column, how much of it the picture covers
-    std::vector<double> downCoverage_;    // per display row
-    std::vector<double> line_;            // source rows reduced along their own axis, 3 per dot
-    int pending_ = -1;                    // the row run whose rows line_ (or columns_) holds, -1 for none
-    std::vector<double> columns_;         // a narrow picture's pending rows per source column, 3 each
+    std::vector<double> line_;     // source rows reduced along their own axis, 3 per dot
+    int pending_ = -1;             // the row run whose rows line_ (or columns_) holds, -1 for none
+    std::vector<double> columns_;  // a narrow picture's pending rows per source column, 3 each
     DotColours sums_;
+    DotGrid<double> coverage_;  // how much of each dot the picture covers
     // The dots that rows add to: all of them, or after Forget the cleared ones; along the row
     // runs' axis, and along the column runs'.
     int firstAdded_ = 0;

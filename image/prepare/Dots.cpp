@@ -4,6 +4,12 @@
 
 namespace qelt::image {
 
+DotArea Joined(const DotArea& a, const DotArea& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+
 std::size_t PageBytes(DotSize size) {
     return (static_cast<std::size_t>(size.Height) + 7) / 8 * static_cast<std::size_t>(size.Width);
 }

@@ -21,6 +21,20 @@ struct DotSize {
     std::size_t Count() const { return static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height); }
 };
 
+// Dots [Left, Right) of rows [Top, Bottom).
+struct DotArea {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+    bool operator==(const DotArea&) const = default;
+};
+
+inline DotArea WholeArea(DotSize size) { return {0, 0, size.Width, size.Height}; }
+// The least area that holds both.
+DotArea Joined(const DotArea& a, const DotArea& b);
+
 // One value per dot, row by row from the top left.
 template <typename T>
 class DotGrid {

@@ -13,25 +13,28 @@ namespace qelt::image {
 
 namespace {
 
-Dots ByColourRule(const DotColours& colours, bool inverse) {
-    Dots dots(colours.Size());
-    for (std::size_t i = 0; i < dots.Count(); ++i) {
-        const auto part = [&](std::size_t c) { return static_cast<std::uint8_t>(std::lround(colours[i][c])); };
-        const Colour colour = Rgb(part(0), part(1), part(2));
-        dots[i] = (inverse ? colour > Threshold : colour < Threshold) ? 1 : 0;
-    }
-    return dots;
+// The dots of `area` by the window's rule on their colours.
+void ByColourRule(const DotColours& colours, bool inverse, const DotArea& area, Dots& dots) {
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            const auto part = [&](std::size_t c) {
+                return static_cast<std::uint8_t>(std::lround(colours.At(x, y)[c]));
+            };
+            const Colour colour = Rgb(part(0), part(1), part(2));
+            dots.At(x, y) = (inverse ? colour > Threshold : colour < Threshold) ? 1 : 0;
+        }
 }
 
 // `coverage`: how much of each dot the picture covers, so that Otsu's level is the picture's own.
-Dots ByTone(const DotColours& colours, const DotGrid<double>& coverage, const Tone& tone) {
-    Levels levels = LuminanceOf(colours);
-    AdjustLevels(levels, tone);
+// A dither works in `work`.
+Dots ByTone(const Levels& levels, const DotGrid<double>& coverage, const Tone& tone, Levels& work) {
     switch (tone.Method) {
         case Dither::FloydSteinberg:
-            return FloydSteinberg(levels);
+            work = levels;
+            return FloydSteinberg(work);
         case Dither::Atkinson:
-            return Atkinson(levels);
+            work = levels;
+            return Atkinson(work);
         case Dither::Bayer:
             return Bayer(levels);
         case Dither::None:
@@ -84,7 +87,12 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
 }
 
 PreparedDots::PreparedDots(const Preparation& preparation, bool inverse)
-    : preparation_(preparation), inverse_(inverse) {}
+    : preparation_(preparation),
+      inverse_(inverse),
+      colours_(preparation.Shape.Size),
+      ruled_(preparation.Shape.Size),
+      levels_(preparation.Shape.Size),
+      work_(preparation.Shape.Size) {}
 
 PixelSize PreparedDots::LeastSize(const RowLayout& full) const {
     return LeastSizeForDots(full.Width, full.Height, TurnedGeometry(preparation_.Shape, full.Turn));
@@ -95,6 +103,8 @@ void PreparedDots::Begin(const RowLayout& layout) {
     taken_ = 0;
     firstWanted_ = 0;
     endWanted_ = layout.Height;
+    stale_ = WholeArea(preparation_.Shape.Size);
+    resultTaken_ = false;
     reduction_.reset();
     if (layout.Width <= 0 || layout.Height <= 0) return;
     reduction_.emplace(layout.Width, layout.Height, TurnedGeometry(preparation_.Shape, layout.Turn));
@@ -106,6 +116,9 @@ void PreparedDots::BeginChanged(const RowLayout& layout, const PixelArea& change
         Begin(layout);
         return;
     }
+    // The dots the frame before changed are still to be made, if it was never asked for.
+    if (!resultTaken_) stale_ = Joined(stale_, reduction_->AddedTo());
+    resultTaken_ = false;
     std::tie(firstWanted_, endWanted_) = reduction_->Forget(changed.Left, changed.Top, changed.Right, changed.Bottom);
     taken_ = 0;
 }
@@ -120,11 +133,19 @@ void PreparedDots::Take(int y, const std::uint8_t* rgba) {
 
 bool PreparedDots::Complete() const { return reduction_ && taken_ == endWanted_ - firstWanted_; }
 
-Dots PreparedDots::Result() const {
+Dots PreparedDots::Result() {
     if (!reduction_) return Dots(preparation_.Shape.Size);
-    const DotColours colours = reduction_->Result();
-    if (!preparation_.Levels.Given()) return ByColourRule(colours, inverse_);
-    Dots dots = ByTone(colours, reduction_->Coverage(), preparation_.Levels);
+    // Only the dots the rows changed are made again; the others keep what the frame before made.
+    const DotArea area = Joined(reduction_->AddedTo(), stale_);
+    reduction_->Result(colours_, area);
+    stale_ = {};
+    resultTaken_ = true;
+    if (!preparation_.Levels.Given()) {
+        ByColourRule(colours_, inverse_, area, ruled_);
+        return ruled_;
+    }
+    MakeLevels(colours_, preparation_.Levels, area, levels_);
+    Dots dots = ByTone(levels_, reduction_->Coverage(), preparation_.Levels, work_);
     if (inverse_)
         for (std::uint8_t& dot : dots.Values()) dot ^= 1;
     return dots;

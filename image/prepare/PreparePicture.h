@@ -6,6 +6,7 @@
 #include "image/prepare/Dots.h"
 #include "image/decode/PictureRows.h"
 #include "image/prepare/Preparation.h"
+#include "image/prepare/ToneLevels.h"
 
 #include <optional>
 
@@ -35,13 +36,21 @@ public:
     bool Complete() const override;
 
     // The dots, once Complete.
-    Dots Result() const;
+    Dots Result();
 
 private:
     Preparation preparation_;
     bool inverse_;
     RowLayout layout_;
     std::optional<AreaReduction> reduction_;
+    // What the frame before made of each dot, kept so that the next makes again only the dots it
+    // changes, and the dither's work, so that a frame takes no new memory.
+    DotColours colours_;
+    Dots ruled_;  // by the colour rule, without tone options
+    Levels levels_;
+    Levels work_;
+    DotArea stale_;             // dots whose colours and levels are not yet made from the sums
+    bool resultTaken_ = false;  // since the frame began
     std::int64_t taken_ = 0;
     int firstWanted_ = 0;  // the rows wanted: all, or after BeginChanged those to add again
     int endWanted_ = 0;

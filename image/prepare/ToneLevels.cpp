@@ -6,27 +6,20 @@
 
 namespace qelt::image {
 
-Levels LuminanceOf(const DotColours& colours) {
-    Levels levels(colours.Size());
-    for (std::size_t i = 0; i < levels.Count(); ++i) {
-        // In thousandths first, so that a grey comes out exactly as its own level.
-        const double thousandths = 299 * colours[i][0] + 587 * colours[i][1] + 114 * colours[i][2];
-        levels[i] = thousandths / 1000;
-    }
-    return levels;
-}
-
-void AdjustLevels(Levels& levels, const Tone& tone) {
+void MakeLevels(const DotColours& colours, const Tone& tone, const DotArea& area, Levels& levels) {
     const double add = tone.Brightness * 255 / 100;
     const double spread = (100 + tone.Contrast) / 100;
     const double power = 1 / tone.Gamma;
-    for (double& level : levels.Values()) {
-        double v = level;
-        if (add != 0) v = std::clamp(v + add, 0.0, 255.0);
-        if (spread != 1) v = std::clamp((v - 127.5) * spread + 127.5, 0.0, 255.0);
-        if (power != 1) v = 255 * std::pow(std::clamp(v, 0.0, 255.0) / 255, power);
-        level = v;
-    }
+    for (int y = area.Top; y < area.Bottom; ++y)
+        for (int x = area.Left; x < area.Right; ++x) {
+            const std::array<double, 3>& colour = colours.At(x, y);
+            // In thousandths first, so that a grey comes out exactly as its own level.
+            double v = (299 * colour[0] + 587 * colour[1] + 114 * colour[2]) / 1000;
+            if (add != 0) v = std::clamp(v + add, 0.0, 255.0);
+            if (spread != 1) v = std::clamp((v - 127.5) * spread + 127.5, 0.0, 255.0);
+            if (power != 1) v = 255 * std::pow(std::clamp(v, 0.0, 255.0) / 255, power);
+            levels.At(x, y) = v;
+        }
 }
 
 int OtsuLevel(const Levels& levels, const DotGrid<double>& weights) {

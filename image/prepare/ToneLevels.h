@@ -10,11 +10,10 @@ namespace qelt::image {
 // Luminance of every dot, 0 (black) to 255 (white).
 using Levels = DotGrid<double>;
 
-// Rec. 601 luma of the gamma-encoded colour, as most converters use: 0.299 R + 0.587 G + 0.114 B.
-Levels LuminanceOf(const DotColours& colours);
-
-// Brightness, then contrast about mid grey, then gamma, each result kept within 0..255.
-void AdjustLevels(Levels& levels, const Tone& tone);
+// The levels of the dots of `area`: the Rec. 601 luma of the gamma-encoded colour, as most
+// converters use (0.299 R + 0.587 G + 0.114 B), then brightness, contrast about mid grey and gamma,
+// each result kept within 0..255.
+void MakeLevels(const DotColours& colours, const Tone& tone, const DotArea& area, Levels& levels);
 
 // Otsu's method: the level that best splits the dots into two classes; dots at or below it are
 // the dark class. Each dot counts as much as `weights` says (how much of it the picture covers,

@@ -460,24 +460,48 @@ TEST(Preparation, AChangedFrameMakesAgainOnlyTheDotsItReaches) {
                 const bool inside = x >= a.Left && x < a.Right && y >= a.Top && y < a.Bottom;
                 after.Set(x, y, inside ? Rgb(next() & 255, 0, next() & 255) : colour, inside ? 255 : alpha);
             }
+        // A third frame changes the top left corner of the second.
+        const PixelArea corner{0, 0, std::min(c.width, 9), std::min(c.height, 5)};
+        RgbaPicture third = after;
+        for (int y = corner.Top; y < corner.Bottom; ++y)
+            for (int x = corner.Left; x < corner.Right; ++x) third.Set(x, y, Rgb(0, next() & 255, 0));
         const RowLayout layout{c.width, c.height, c.turn};
         const auto feedAll = [&](PreparedDots& dots, const RgbaPicture& picture) {
             dots.Begin(layout);
             for (int y = 0; y < c.height; ++y) dots.Take(y, picture.Row(y));
         };
-        PreparedDots walked(p, false), fresh(p, false);
-        feedAll(walked, before);
-        walked.BeginChanged(layout, c.changed);
-        int wanted = 0;
-        for (int y = 0; y < c.height; ++y)
-            if (walked.Wants(y)) {
-                ++wanted;
-                walked.Take(y, after.Row(y));
-            }
-        EXPECT_TRUE(walked.Complete());
-        EXPECT_LE(wanted, c.mostWanted);
+        const auto change = [&](PreparedDots& dots, const RgbaPicture& picture, const PixelArea& area) {
+            dots.BeginChanged(layout, area);
+            int wanted = 0;
+            for (int y = 0; y < c.height; ++y)
+                if (dots.Wants(y)) {
+                    ++wanted;
+                    dots.Take(y, picture.Row(y));
+                }
+            EXPECT_TRUE(dots.Complete());
+            return wanted;
+        };
+        PreparedDots fresh(p, false);
         feedAll(fresh, after);
-        EXPECT_EQ(walked.Result().Values(), fresh.Result().Values());
+        const Dots second = fresh.Result();
+        feedAll(fresh, third);
+        const Dots last = fresh.Result();
+        // The dots of a frame asked for or not before the next: what they keep must be the frame's.
+        for (const bool askedBefore : {false, true}) {
+            SCOPED_TRACE(askedBefore ? "the first frame's dots asked for" : "the first frame's dots never asked for");
+            PreparedDots walked(p, false);
+            feedAll(walked, before);
+            if (askedBefore) walked.Result();
+            EXPECT_LE(change(walked, after, c.changed), c.mostWanted);
+            EXPECT_EQ(walked.Result().Values(), second.Values());
+
+            PreparedDots skipping(p, false);
+            feedAll(skipping, before);
+            if (askedBefore) skipping.Result();
+            change(skipping, after, c.changed);
+            change(skipping, third, corner);
+            EXPECT_EQ(skipping.Result().Values(), last.Values()) << "the second frame's dots never asked for";
+        }
     }
 }
 
