@@ -251,6 +251,32 @@ TEST_F(VideoPlay, ALoopPlaysTheClipAgainFromItsFirstFrame) {
     EXPECT_EQ(Recorded(20), Converted("dots-100.png", "--threshold 50%"));
 }
 
+// The play's own console gets the Ctrl+C, as when a user presses it in a Command Prompt; at 100 frames
+// a second the 30-frame bus is never idle, so it comes while a frame is sent.
+TEST_F(VideoPlay, CtrlCFinishesTheFrameBeingSentAndExitsWith130) {
+    SetEnvironmentVariableA("QELT_VIRTUAL_RECORD", (dir_ / "record").string().c_str());
+    SetEnvironmentVariableA("QELT_VIRTUAL_LOG", (dir_ / "reports.txt").string().c_str());
+    testing::StartedProgram play("\"" + qelt_ + "\" play " + Clip("shaded.mkv") + " --fps 100 --loop forever", dir_,
+                                 CREATE_NO_WINDOW);
+    SetEnvironmentVariableA("QELT_VIRTUAL_RECORD", nullptr);
+    SetEnvironmentVariableA("QELT_VIRTUAL_LOG", nullptr);
+    ASSERT_TRUE(play.Started());
+    for (int wait = 0; wait < 600 && Times().size() < 5; ++wait) Sleep(50);
+    ASSERT_GE(Times().size(), 5u);
+    ASSERT_TRUE(testing::PressCtrlC(play.Id()));
+    const testing::RunResult played = play.Finish(30000);
+    EXPECT_EQ(played.ExitCode, 130u) << played.Err;
+    EXPECT_NE(played.Out.find(" frames shown, "), std::string::npos) << played.Out;
+
+    std::vector<std::string> reports;
+    std::istringstream in(ReadFile(dir_ / "reports.txt"));
+    for (std::string line; in >> line;) reports.push_back(line);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.size() % 33, 0u) << "every frame whole: the command and its 32 blocks";
+    EXPECT_EQ(reports[reports.size() - 33].substr(0, 6), "002A31") << "the last frame began with its command";
+    EXPECT_EQ(Times().size(), reports.size() / 33);
+}
+
 // Wine loads none of qelt.com's DLL `name` while this holds; null lifts it.
 bool Disable(const char* name) {
     HKEY key = nullptr;
