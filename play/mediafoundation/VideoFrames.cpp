@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace qelt::play {
 
@@ -113,12 +114,19 @@ private:
     bool owned_;
 };
 
+// Seconds as a note says them.
+std::string SecondsText(LONGLONG ticks) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ticks) / TicksPerSecond);
+    return text;
+}
+
 class VideoFrames final : public FrameSource {
 public:
     bool Open(const VideoChoice& choice, std::string& error);
     ReadResult Next(Frame& frame, std::string& error) override;
     bool Rewind() override;
-    std::string Note() const override { return note_; }
+    std::string Note() const override;
 
 private:
     bool CreateReader(std::string& error);
@@ -127,10 +135,17 @@ private:
     bool CheckSize(std::string& error);
     bool ChooseLayout(std::string& error);
     bool ReadLayout(std::string& error);
+    void ReadLength();
     bool FindOrigin(std::string& error);
     bool Seek(double seconds);
+    bool SeekTicks(LONGLONG time);
     // The next sample, or none at the end (`ended`) or on a failure (`failure` set).
     ComPtr<IMFSample> ReadSample(LONGLONG& time, bool& ended, HRESULT& failure);
+    // The next sample where the stream ended before the file does, read on past the part that
+    // did not decode; none at the file's end.
+    ComPtr<IMFSample> ReadPastDamage(LONGLONG& time, bool& ended, HRESULT& failure);
+    void Passed(LONGLONG from, LONGLONG to);
+    LONGLONG FrameTicks() const { return static_cast<LONGLONG>(std::llround(frameSeconds_ * TicksPerSecond)); }
     bool Scale(IMFSample& sample, std::string& error);
 
     ComScope com_;
@@ -142,7 +157,14 @@ private:
     const Layout* nativeLayout_ = nullptr;  // the stream's own, where it is one of ours
     FramePlanes planes_;
     double frameSeconds_ = 1.0 / 25;
-    LONGLONG origin_ = 0;        // the first sample's time, which the play counts from
+    LONGLONG origin_ = 0;      // the first sample's time, which the play counts from
+    LONGLONG length_ = 0;      // the file's duration; 0 where it does not say
+    bool videoAlone_ = false;  // no other stream, so the file's duration is the video's
+    LONGLONG reached_ = 0;     // where the last sample handed out ends
+    struct Span {
+        LONGLONG From, To;  // To 0: to the end
+    };
+    std::vector<Span> passed_;   // parts of the file that gave no frame
     ComPtr<IMFSample> pending_;  // a sample read ahead and not yet handed out
     LONGLONG pendingTime_ = 0;
     long long index_ = 0;
@@ -332,13 +354,77 @@ ComPtr<IMFSample> VideoFrames::ReadSample(LONGLONG& time, bool& ended, HRESULT& 
     }
 }
 
+ComPtr<IMFSample> VideoFrames::ReadPastDamage(LONGLONG& time, bool& ended, HRESULT& failure) {
+    const LONGLONG from = reached_;
+    const LONGLONG frame = FrameTicks();
+    // A seek lands on the key frame at or before where it is asked: each try asks twice as far on,
+    // until one lands past the damage or at the file's end.
+    for (LONGLONG step = frame; from + step < length_; step *= 2) {
+        if (!SeekTicks(from + step)) break;
+        for (;;) {
+            ComPtr<IMFSample> sample = ReadSample(time, ended, failure);
+            if (!sample && failure != S_OK) return nullptr;
+            if (!sample) break;
+            // The frames up to where the stream stopped have been handed out already.
+            if (time + frame / 2 < from) continue;
+            if (time - from > frame / 2) Passed(from, time);
+            return sample;
+        }
+    }
+    // Only a file of the video alone says where the video ends; another stream may run longer.
+    if (videoAlone_ && length_ - from > 2 * frame) Passed(from, 0);
+    ended = true;
+    return nullptr;
+}
+
+void VideoFrames::Passed(LONGLONG from, LONGLONG to) {
+    const LONGLONG frame = FrameTicks();
+    // Each pass of a loop meets the same damage.
+    for (const Span& span : passed_)
+        if (std::llabs(span.From - from) <= frame / 2) return;
+    passed_.push_back({from, to});
+}
+
+std::string VideoFrames::Note() const {
+    std::string note;
+    if (!passed_.empty()) {
+        const Span& first = passed_.front();
+        const std::string span = "from " + SecondsText(first.From) + " to " +
+                                 (first.To != 0 ? SecondsText(first.To) : "the end at " + SecondsText(length_));
+        note = passed_.size() == 1
+                   ? "the frames " + span + " of the video did not decode"
+                   : std::to_string(passed_.size()) + " parts of the video did not decode, the first " + span;
+    }
+    if (!note_.empty()) note += (note.empty() ? "" : "; ") + note_;
+    return note;
+}
+
+// How long the file says it is, and whether the video is all it holds.
+void VideoFrames::ReadLength() {
+    PROPVARIANT duration;
+    PropVariantInit(&duration);
+    if (SUCCEEDED(reader_->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), MF_PD_DURATION,
+                                                    &duration)) &&
+        duration.vt == VT_UI8)
+        length_ = static_cast<LONGLONG>(duration.uhVal.QuadPart);
+    PropVariantClear(&duration);
+    DWORD streams = 0;
+    BOOL selected = FALSE;
+    while (streams < 64 && SUCCEEDED(reader_->GetStreamSelection(streams, &selected))) ++streams;
+    videoAlone_ = streams == 1;
+}
+
 // The first sample's time is where the file's frames begin (an MP4 may start them later than 0).
 bool VideoFrames::FindOrigin(std::string& error) {
     bool ended = false;
     HRESULT failure = S_OK;
     pending_ = ReadSample(pendingTime_, ended, failure);
+    if (!pending_ && ended) pending_ = ReadPastDamage(pendingTime_, ended, failure);
     if (!pending_) {
-        error = ended ? "the video holds no frame" : "no frame of the video decodes (" + MediaReason(failure) + ")";
+        // A file that lasts and gives no frame is damaged, not empty.
+        error = failure != S_OK ? "no frame of the video decodes (" + MediaReason(failure) + ")"
+                : length_ > 0   ? "no frame of the video decodes"
+                                : "the video holds no frame";
         return false;
     }
     origin_ = pendingTime_;
@@ -353,10 +439,17 @@ bool VideoFrames::FindOrigin(std::string& error) {
 // leave out the delay its samples' times carry (0.2 s for H.264 with B-frames in MP4). Landing
 // earlier than asked only costs frames that the play passes over by their times.
 bool VideoFrames::Seek(double seconds) {
+    const auto time = static_cast<LONGLONG>(std::llround(seconds * TicksPerSecond));
+    if (!SeekTicks(time)) return false;
+    reached_ = time;
+    return true;
+}
+
+bool VideoFrames::SeekTicks(LONGLONG time) {
     PROPVARIANT position;
     PropVariantInit(&position);
     position.vt = VT_I8;
-    position.hVal.QuadPart = static_cast<LONGLONG>(std::llround(seconds * TicksPerSecond));
+    position.hVal.QuadPart = time;
     const HRESULT moved = reader_->SetCurrentPosition(GUID_NULL, position);
     PropVariantClear(&position);
     if (FAILED(moved)) return false;
@@ -367,7 +460,9 @@ bool VideoFrames::Seek(double seconds) {
 bool VideoFrames::Open(const VideoChoice& choice, std::string& error) {
     choice_ = choice;
     media_ = mediafoundation::StartedMedia(error);
-    return media_ != nullptr && CreateReader(error) && CheckSize(error) && ChooseLayout(error) && FindOrigin(error);
+    if (media_ == nullptr || !CreateReader(error)) return false;
+    ReadLength();
+    return CheckSize(error) && ChooseLayout(error) && FindOrigin(error);
 }
 
 bool VideoFrames::Scale(IMFSample& sample, std::string& error) {
@@ -394,6 +489,7 @@ ReadResult VideoFrames::Next(Frame& frame, std::string& error) {
         bool ended = false;
         HRESULT failure = S_OK;
         sample = ReadSample(time, ended, failure);
+        if (!sample && ended) sample = ReadPastDamage(time, ended, failure);
         if (!sample && !ended) {
             // What decoded has played; the reader gives nothing after a failure.
             note_ = "the video stopped decoding after " + std::to_string(decodedFrames_) + " frames (" +
@@ -409,15 +505,15 @@ ReadResult VideoFrames::Next(Frame& frame, std::string& error) {
     }
     ++decodedFrames_;
     if (!Scale(*sample.Get(), error) || !choice_.Prepare(scaled_, frame.Page, error)) return ReadResult::Failed;
+    LONGLONG duration = 0;
+    if (FAILED(sample->GetSampleDuration(&duration)) || duration <= 0) duration = FrameTicks();
+    reached_ = time + duration;
     if (choice_.Fps > 0) {
         frame.Start = static_cast<double>(index_) / choice_.Fps;
         frame.Duration = 1 / choice_.Fps;
     } else {
-        LONGLONG duration = 0;
         frame.Start = static_cast<double>(time - origin_) / TicksPerSecond;
-        frame.Duration = SUCCEEDED(sample->GetSampleDuration(&duration)) && duration > 0
-                             ? static_cast<double>(duration) / TicksPerSecond
-                             : frameSeconds_;
+        frame.Duration = static_cast<double>(duration) / TicksPerSecond;
     }
     ++index_;
     return ReadResult::Frame;

@@ -251,6 +251,27 @@ TEST_F(VideoPlay, ALoopPlaysTheClipAgainFromItsFirstFrame) {
     EXPECT_EQ(Recorded(20), Converted("dots-100.png", "--threshold 50%"));
 }
 
+// Wine's reader ends the stream at the damage; the play goes on past it, as far as the clip decodes.
+TEST_F(VideoPlay, ADamagedClipPlaysWhatDecodesAndSaysWhatDidNot) {
+    const struct {
+        const char* Clip;
+        std::size_t Fewest, Most;
+        const char* Says;
+    } cases[] = {
+        {"damaged.mkv", 11, 19, "qelt play: the frames from 0.90 s to "},
+        {"damaged-end.mkv", 1, 1, "qelt play: the frames from 0.10 s to the end at 2.00 s "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Clip);
+        const testing::RunResult played = Play(c.Clip, "");
+        EXPECT_EQ(played.ExitCode, 0u) << played.Err;
+        EXPECT_GE(Times().size(), c.Fewest);
+        EXPECT_LE(Times().size(), c.Most);
+        EXPECT_NE(played.Err.find(c.Says), std::string::npos) << played.Err;
+        EXPECT_NE(played.Err.find(" of the video did not decode"), std::string::npos) << played.Err;
+    }
+}
+
 // The play's own console gets the Ctrl+C, as when a user presses it in a Command Prompt; at 100 frames
 // a second the 30-frame bus is never idle, so it comes while a frame is sent.
 TEST_F(VideoPlay, CtrlCFinishesTheFrameBeingSentAndExitsWith130) {
@@ -299,6 +320,8 @@ TEST_F(VideoPlay, FilesThatCannotPlayAreRefusedInOneLineBeforeAFrameIsShown) {
         {"cut.mkv", nullptr, "cut.mkv: "},
         {"noise.qelt", nullptr, "noise.qelt: neither a picture nor a video Qelt can read ("},
         {"huge.mkv", nullptr, "huge.mkv: the picture needs"},
+        // Every frame from the second on damaged: Wine's reader does not open it.
+        {"damaged-all.mkv", nullptr, "damaged-all.mkv: "},
         {"shaded.mkv", "mfplat",
          "this Windows has no Media Foundation, which Qelt plays videos with: install the "
          "Media Feature Pack"},
