@@ -13,6 +13,16 @@ namespace qelt::image {
 
 namespace {
 
+constexpr DotSize NoDots{0, 0};
+
+// `grid`, made of `size` the first time: a grid a frame keeps is made at its end, not held through
+// its decode. The first frame makes every dot.
+template <typename T>
+DotGrid<T>& Sized(DotGrid<T>& grid, DotSize size) {
+    if (grid.Size() != size) grid = DotGrid<T>(size);
+    return grid;
+}
+
 // The dots of `area` by the window's rule on their colours.
 void ByColourRule(const DotColours& colours, bool inverse, const DotArea& area, Dots& dots) {
     for (int y = area.Top; y < area.Bottom; ++y)
@@ -87,12 +97,7 @@ Geometry TurnedGeometry(const Geometry& geometry, Orientation turn) {
 }
 
 PreparedDots::PreparedDots(const Preparation& preparation, bool inverse)
-    : preparation_(preparation),
-      inverse_(inverse),
-      colours_(preparation.Shape.Size),
-      ruled_(preparation.Shape.Size),
-      levels_(preparation.Shape.Size),
-      work_(preparation.Shape.Size) {}
+    : preparation_(preparation), inverse_(inverse), colours_(NoDots), ruled_(NoDots), levels_(NoDots), work_(NoDots) {}
 
 PixelSize PreparedDots::LeastSize(const RowLayout& full) const {
     return LeastSizeForDots(full.Width, full.Height, TurnedGeometry(preparation_.Shape, full.Turn));
@@ -137,14 +142,15 @@ Dots PreparedDots::Result() {
     if (!reduction_) return Dots(preparation_.Shape.Size);
     // Only the dots the rows changed are made again; the others keep what the frame before made.
     const DotArea area = Joined(reduction_->AddedTo(), stale_);
-    reduction_->Result(colours_, area);
+    const DotSize size = preparation_.Shape.Size;
+    reduction_->Result(Sized(colours_, size), area);
     stale_ = {};
     resultTaken_ = true;
     if (!preparation_.Levels.Given()) {
-        ByColourRule(colours_, inverse_, area, ruled_);
+        ByColourRule(colours_, inverse_, area, Sized(ruled_, size));
         return ruled_;
     }
-    MakeLevels(colours_, preparation_.Levels, area, levels_);
+    MakeLevels(colours_, preparation_.Levels, area, Sized(levels_, size));
     Dots dots = ByTone(levels_, reduction_->Coverage(), preparation_.Levels, work_);
     if (inverse_)
         for (std::uint8_t& dot : dots.Values()) dot ^= 1;
