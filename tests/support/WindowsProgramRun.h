@@ -24,10 +24,12 @@ struct RunResult {
 
 // A program started in `directory` with its output and errors in files there, new ones each run: a
 // process that Wine starts on the way may inherit them and outlive the program. `creationFlags` as
-// CreateProcess takes them (CREATE_NO_WINDOW gives it a console of its own).
+// CreateProcess takes them (CREATE_NO_WINDOW gives it a console of its own); `input` its standard
+// input, this process's own when null.
 class StartedProgram {
 public:
-    StartedProgram(const std::string& commandLine, const std::filesystem::path& directory, DWORD creationFlags = 0)
+    StartedProgram(const std::string& commandLine, const std::filesystem::path& directory, DWORD creationFlags = 0,
+                   HANDLE input = nullptr)
         : outPath_(RunFile(directory, "out")), errPath_(RunFile(directory, "err")) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         out_ = CreateFileA(outPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -35,7 +37,7 @@ public:
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdInput = input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE);
         startup.hStdOutput = out_;
         startup.hStdError = err_;
         std::string line = commandLine;
