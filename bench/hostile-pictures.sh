@@ -4,7 +4,8 @@
 # work their size does not (animation frames, clear codes, directories, strips and tiles, marker
 # runs, standard input), each in the path it hurts (--frame, --dither, --fit). Prints a Markdown table:
 # per picture qelt's exit status and message, the wall time and the peak memory (maximum resident
-# set), held against the goal: refused or decoded within 1 s and 32 MB (the cut files refused).
+# set), held against the goal: refused or decoded within 1 s of CPU and 32 MB (the cut files
+# refused); the wall time is shown beside the CPU time.
 # QELT_HOSTILE_BUILD names the build folder (default build, the default preset's).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -381,10 +382,10 @@ for ext in bmp png jpg gif ico tif webp; do
 done
 
 echo "qelt $(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD 2>/dev/null || echo ' with changes not committed');" \
-     "goal: refused or decoded within 1 s and 32 MB (a cut file refused); each run stopped after 30 s"
+     "goal: refused or decoded within 1 s of CPU (user and system) and 32 MB (a cut file refused); each run stopped after 30 s"
 echo
-echo "| file | what it is | bytes | exit | qelt's message | seconds | peak MB | goal met |"
-echo "|---|---|---:|---:|---|---:|---:|---|"
+echo "| file | what it is | bytes | exit | qelt's message | seconds | CPU s | peak MB | goal met |"
+echo "|---|---|---:|---:|---|---:|---:|---:|---|"
 met=0 missed=0
 while read -r name what; do
     f="$d/$name"
@@ -395,12 +396,13 @@ while read -r name what; do
     set +e
     # Standard input comes through a pipe, as from another program.
     # shellcheck disable=SC2086 # the options are words
-    cat "$input" | /usr/bin/time -f '%e %M' -o "$work/time" timeout 30 "$qelt" convert "$picture" --format bin $options \
+    cat "$input" | /usr/bin/time -f '%e %U %S %M' -o "$work/time" timeout 30 "$qelt" convert "$picture" --format bin $options \
         >/dev/null 2>"$work/err"
     status=${PIPESTATUS[1]}
     set -e
     # time(1) puts "Command exited with non-zero status" before its figures.
-    read -r seconds kb < <(tail -n 1 "$work/time")
+    read -r seconds user system kb < <(tail -n 1 "$work/time")
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
     megabytes=$(awk -v kb="$kb" 'BEGIN { printf "%.1f", kb / 1024 }')
     # qelt's own line, without the part that names the file; else the first line (a library's).
     message=$( (grep -m 1 '^qelt' "$work/err" || head -n 1 "$work/err") |
@@ -413,11 +415,11 @@ while read -r name what; do
     *) outcome=refused ;;
     esac
     verdict=yes
-    awk -v s="$seconds" -v k="$kb" 'BEGIN { exit !(s <= 1 && k <= 32 * 1024) }' || verdict=NO
+    awk -v s="$cpu" -v k="$kb" 'BEGIN { exit !(s <= 1 && k <= 32 * 1024) }' || verdict=NO
     case "$outcome" in decoded | refused) ;; *) verdict=NO ;; esac
     case "$name:$outcome" in truncated.*:decoded) verdict="NO (a cut file decoded)" ;; esac
     case "$verdict" in yes) met=$((met + 1)) ;; *) missed=$((missed + 1)) ;; esac
-    echo "| $name${options:+ \`$options\`} | $what | $(stat -c %s "$f") | $status $outcome | $message | $seconds | $megabytes | $verdict |"
+    echo "| $name${options:+ \`$options\`} | $what | $(stat -c %s "$f") | $status $outcome | $message | $seconds | $cpu | $megabytes | $verdict |"
 done <"$work/what.txt"
 echo
 echo "$met files meet the goal, $missed miss it."
