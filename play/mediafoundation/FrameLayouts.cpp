@@ -34,6 +34,11 @@ std::size_t ChromaPitch(std::size_t pitch) { return (pitch + 1) / 2; }
 
 std::uint8_t Level(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
+// Y as the grey it stands for.
+std::uint8_t FromLuma(const FramePlanes& frame, double y) {
+    return Level(frame.FullRange ? y : (y - 16) * (255.0 / 219));
+}
+
 // Y, U and V as R, G, B into `rgb`.
 void FromYuv(const FramePlanes& frame, double y, double u, double v, std::uint8_t* rgb) {
     const double luma = frame.FullRange ? y : (y - 16) * (255.0 / 219);
@@ -109,7 +114,11 @@ void FrameScaler::ConvertRow(const FramePlanes& frame, int y) {
     const std::size_t chromaPlane = chromaPitch * ((static_cast<std::size_t>(frame.Height) + 1) / 2);
     const std::size_t chromaLine = static_cast<std::size_t>(line / 2);
     std::uint8_t* out = row_.data();
-    for (int i = 0; i < frame.ShownWidth; ++i, out += 3) {
+    if (channels_ == 1 && frame.Layout != PixelLayout::Yuy2) {
+        std::copy_n(row + frame.Left, frame.ShownWidth, out);
+        return;
+    }
+    for (int i = 0; i < frame.ShownWidth; ++i, out += channels_) {
         const int x = frame.Left + i;
         const std::size_t half = static_cast<std::size_t>(x / 2);
         switch (frame.Layout) {
@@ -141,6 +150,7 @@ void FrameScaler::ConvertRow(const FramePlanes& frame, int y) {
             case PixelLayout::Yuy2: {
                 const std::uint8_t* pair = row + 4 * half;
                 out[0] = pair[x % 2 == 0 ? 0 : 2];
+                if (channels_ == 1) break;
                 out[1] = pair[1];
                 out[2] = pair[3];
                 break;
@@ -151,15 +161,15 @@ void FrameScaler::ConvertRow(const FramePlanes& frame, int y) {
 
 void FrameScaler::AddRow(int y, int resultWidth) {
     std::fill(line_.begin(), line_.end(), 0.0);
+    const std::size_t n = channels_;
     for (const Piece& piece : across_)
-        for (int c = 0; c < 3; ++c)
-            line_[std::size_t(piece.To) * 3 + std::size_t(c)] +=
-                piece.Weight * row_[std::size_t(piece.From) * 3 + std::size_t(c)];
+        for (std::size_t c = 0; c < n; ++c)
+            line_[std::size_t(piece.To) * n + c] += piece.Weight * row_[std::size_t(piece.From) * n + c];
     const auto first =
         std::lower_bound(down_.begin(), down_.end(), y, [](const Piece& piece, int from) { return piece.From < from; });
     for (auto piece = first; piece != down_.end() && piece->From == y; ++piece) {
         std::vector<double>& sums = sums_[piece->To % 2];
-        for (std::size_t i = 0; i < std::size_t(resultWidth) * 3; ++i) sums[i] += piece->Weight * line_[i];
+        for (std::size_t i = 0; i < std::size_t(resultWidth) * n; ++i) sums[i] += piece->Weight * line_[i];
     }
 }
 
@@ -175,9 +185,10 @@ bool FrameScaler::Scale(const FramePlanes& frame, RgbaFrame& scaled) {
     if (!fits || width < 1 || height < 1 || width > frame.ShownWidth || height > frame.ShownHeight) return false;
     Pieces(frame.ShownWidth, width, across_);
     Pieces(frame.ShownHeight, height, down_);
-    row_.resize(std::size_t(frame.ShownWidth) * 3);
-    line_.assign(std::size_t(width) * 3, 0.0);
-    for (std::vector<double>& sums : sums_) sums.assign(std::size_t(width) * 3, 0.0);
+    channels_ = frame.LumaOnly && !IsRgb(frame.Layout) ? 1 : 3;
+    row_.resize(std::size_t(frame.ShownWidth) * channels_);
+    line_.assign(std::size_t(width) * channels_, 0.0);
+    for (std::vector<double>& sums : sums_) sums.assign(std::size_t(width) * channels_, 0.0);
     int done = 0;
     for (int y = 0; y < frame.ShownHeight; ++y) {
         ConvertRow(frame, y);
@@ -188,9 +199,11 @@ bool FrameScaler::Scale(const FramePlanes& frame, RgbaFrame& scaled) {
             std::vector<double>& sums = sums_[done % 2];
             std::uint8_t* out = scaled.Row(done);
             for (int x = 0; x < width; ++x, out += 4) {
-                const double* sum = sums.data() + std::size_t(x) * 3;
+                const double* sum = sums.data() + std::size_t(x) * channels_;
                 if (IsRgb(frame.Layout))
                     for (int c = 0; c < 3; ++c) out[c] = Level(sum[c]);
+                else if (channels_ == 1)
+                    out[0] = out[1] = out[2] = FromLuma(frame, sum[0]);
                 else
                     FromYuv(frame, sum[0], sum[1], sum[2], out);
                 out[3] = 255;

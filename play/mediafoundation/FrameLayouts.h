@@ -33,6 +33,8 @@ struct FramePlanes {
     int ShownWidth = 0, ShownHeight = 0;
     YuvMatrix Matrix = YuvMatrix::Bt601;
     bool FullRange = false;  // YUV levels 0..255 rather than 16..235
+    // Only luminance decides the dots: of YUV, the Y plane alone is averaged and given as grey.
+    bool LumaOnly = false;
 };
 
 // The stride of a layout's rows packed, RGB rows padded to 4 bytes as in a bitmap.
@@ -63,8 +65,9 @@ private:
 
     std::vector<Piece> across_;
     std::vector<Piece> down_;
-    std::vector<std::uint8_t> row_;  // one shown row as R G B or Y U V, 3 bytes a pixel
-    std::vector<double> line_;       // that row averaged across, 3 values a result pixel
+    std::size_t channels_ = 3;       // R G B, Y U V, or Y alone
+    std::vector<std::uint8_t> row_;  // one shown row, `channels_` bytes a pixel
+    std::vector<double> line_;       // that row averaged across, `channels_` values a result pixel
     std::vector<double> sums_[2];    // result rows being summed, by their parity
 };
 

@@ -56,6 +56,8 @@ const Layout Layouts[] = {
 };
 // clang-format on
 
+bool IsYuv(PixelLayout pixels) { return pixels != PixelLayout::Bgrx && pixels != PixelLayout::Bgr; }
+
 const Layout* LayoutOf(const GUID& subtype) {
     for (const Layout& layout : Layouts)
         if (*layout.Subtype == subtype) return &layout;
@@ -244,15 +246,21 @@ bool VideoFrames::CheckSize(std::string& error) {
 
 bool VideoFrames::ChooseLayout(std::string& error) {
     HRESULT first = S_OK;
-    for (const Layout& layout : Layouts) {
-        ComPtr<IMFMediaType> type;
-        if (FAILED(media_->CreateMediaType(&type))) break;
-        type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
-        type->SetGUID(MF_MT_SUBTYPE, *layout.Subtype);
-        const HRESULT set = reader_->SetCurrentMediaType(VideoStream, nullptr, type.Get());
-        if (SUCCEEDED(set)) return ReadLayout(error);
-        if (first == S_OK) first = set;
-    }
+    // Where luminance alone decides the dots, a YUV layout is asked first: the decoder's frames hold
+    // it in a plane of their own. Not for a stream whose own frames are RGB, whose luminance a
+    // conversion to YUV would round.
+    const bool yuvFirst = choice_.LumaDecides && (nativeLayout_ == nullptr || IsYuv(nativeLayout_->Pixels));
+    for (const bool yuv : {yuvFirst, !yuvFirst})
+        for (const Layout& layout : Layouts) {
+            if (IsYuv(layout.Pixels) != yuv) continue;
+            ComPtr<IMFMediaType> type;
+            if (FAILED(media_->CreateMediaType(&type))) break;
+            type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+            type->SetGUID(MF_MT_SUBTYPE, *layout.Subtype);
+            const HRESULT set = reader_->SetCurrentMediaType(VideoStream, nullptr, type.Get());
+            if (SUCCEEDED(set)) return ReadLayout(error);
+            if (first == S_OK) first = set;
+        }
     ComPtr<IMFMediaType> native;
     GUID subtype{};
     if (SUCCEEDED(reader_->GetNativeMediaType(VideoStream, 0, &native))) native->GetGUID(MF_MT_SUBTYPE, &subtype);
@@ -311,6 +319,7 @@ bool VideoFrames::ReadLayout(std::string& error) {
             : mediafoundation::YuvMatrix::Bt601;
     planes.FullRange =
         MFGetAttributeUINT32(type.Get(), MF_MT_VIDEO_NOMINAL_RANGE, MFNominalRange_16_235) == MFNominalRange_0_255;
+    planes.LumaOnly = choice_.LumaDecides;
     UINT32 rate = 0;
     UINT32 per = 0;
     if (SUCCEEDED(MFGetAttributeRatio(type.Get(), MF_MT_FRAME_RATE, &rate, &per)) && rate > 0 && per > 0)

@@ -32,6 +32,7 @@ struct LayoutCase {
     int Left = 0, Top = 0, ShownWidth = 0, ShownHeight = 0;
     YuvMatrix Matrix = YuvMatrix::Bt601;
     bool FullRange = false;
+    bool LumaOnly = false;
 };
 
 // Studio levels: Y 81, U 90, V 240 is red in BT.601 (blue with U and V swapped), Y 235 and 16 with U
@@ -67,6 +68,19 @@ const LayoutCase LayoutCases[] = {
      {{254, 0, 0}, {160, 160, 160}}, 2, 1},
     {"thirdsAveraged", PixelLayout::Bgrx, {0, 0, 0, 0, 90, 90, 90, 0, 180, 180, 180, 0}, 3, 1, 12,
      {{30, 30, 30}, {150, 150, 150}}, 2, 1},
+    // Luminance alone: Y as grey whatever the chroma, averaged before it is spread to 0..255
+    // (81 is 76, 153 is 160).
+    {"nv12LumaOnly", PixelLayout::Nv12, {81, 81, 235, 235, 81, 81, 16, 126, 90, 240, 128, 128}, 4, 2, 4,
+     {{76, 76, 76}, {76, 76, 76}, {255, 255, 255}, {255, 255, 255}, {76, 76, 76}, {76, 76, 76}, {0, 0, 0}, {128, 128, 128}},
+     0, 0, 0, 0, 0, 0, YuvMatrix::Bt601, false, true},
+    {"i420LumaAveragedDown", PixelLayout::I420, {81, 81, 235, 235, 81, 81, 16, 126, 90, 128, 240, 128}, 4, 2, 4,
+     {{76, 76, 76}, {160, 160, 160}}, 2, 1, 0, 0, 0, 0, YuvMatrix::Bt601, false, true},
+    {"yuy2LumaOnly", PixelLayout::Yuy2, {81, 90, 235, 240, 16, 128, 126, 128}, 4, 1, 8,
+     {{76, 76, 76}, {255, 255, 255}, {0, 0, 0}, {128, 128, 128}}, 0, 0, 0, 0, 0, 0, YuvMatrix::Bt601, false, true},
+    {"fullRangeLumaOnly", PixelLayout::Nv12, {76, 200, 85, 255}, 2, 1, 2, {{76, 76, 76}, {200, 200, 200}},
+     0, 0, 0, 0, 0, 0, YuvMatrix::Bt601, true, true},
+    // RGB frames keep their colours: the preparation takes their luminance itself.
+    {"bgrxLumaOnly", PixelLayout::Bgrx, {1, 2, 3, 0}, 1, 1, 4, {{3, 2, 1}}, 0, 0, 0, 0, 0, 0, YuvMatrix::Bt601, false, true},
 };
 // clang-format on
 
@@ -87,6 +101,7 @@ TEST_P(FrameScalerTest, MakesEachLayoutRgbaAtTheSizeAsked) {
     planes.ShownHeight = c.ShownHeight ? c.ShownHeight : c.Height;
     planes.Matrix = c.Matrix;
     planes.FullRange = c.FullRange;
+    planes.LumaOnly = c.LumaOnly;
     RgbaFrame scaled;
     scaled.Resize(c.ResultWidth ? c.ResultWidth : planes.ShownWidth,
                   c.ResultHeight ? c.ResultHeight : planes.ShownHeight);
@@ -222,6 +237,18 @@ TEST_F(VideoPlay, AClipsFramesAreWhatConvertMakesOfTheSameFramesAsPictures) {
             EXPECT_EQ(Recorded(n), Converted(picture, preparation)) << "frame " << n;
         }
     }
+}
+
+// Under tone options the dots follow luminance alone, which the decoder's frames hold in their Y
+// plane: each frame must come out as convert makes FFmpeg's grey decode of it. (Wine's reader does
+// not say a clip's range, so the clip is in the studio range that video has unless it says.)
+TEST_F(VideoPlay, AYuvClipsDotsAreWhatConvertMakesOfItsFramesAsGreyPictures) {
+    const std::string preparation = "--dither floyd-steinberg --gamma 1.4";
+    const testing::RunResult played = Play("shaded.mp4", preparation);
+    ASSERT_EQ(played.ExitCode, 0u) << played.Err;
+    ASSERT_EQ(Times().size(), 20u) << played.Out;
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(Recorded(n), Converted("grey-" + std::to_string(n) + ".png", preparation)) << "frame " << n;
 }
 
 // A clip whose first sample comes late counts from that sample, and a seek lands where asked.
