@@ -34,14 +34,12 @@ std::size_t ChromaPitch(std::size_t pitch) { return (pitch + 1) / 2; }
 
 std::uint8_t Level(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
-// Y as the grey it stands for.
-std::uint8_t FromLuma(const FramePlanes& frame, double y) {
-    return Level(frame.FullRange ? y : (y - 16) * (255.0 / 219));
-}
+// Y as the grey level it stands for, 0 to 255.
+double Luma(const FramePlanes& frame, double y) { return frame.FullRange ? y : (y - 16) * (255.0 / 219); }
 
 // Y, U and V as R, G, B into `rgb`.
 void FromYuv(const FramePlanes& frame, double y, double u, double v, std::uint8_t* rgb) {
-    const double luma = frame.FullRange ? y : (y - 16) * (255.0 / 219);
+    const double luma = Luma(frame, y);
     const double blue = frame.FullRange ? u - 128 : (u - 128) * (255.0 / 224);
     const double red = frame.FullRange ? v - 128 : (v - 128) * (255.0 / 224);
     if (frame.Matrix == YuvMatrix::Bt709) {
@@ -203,7 +201,7 @@ bool FrameScaler::Scale(const FramePlanes& frame, RgbaFrame& scaled) {
                 if (IsRgb(frame.Layout))
                     for (int c = 0; c < 3; ++c) out[c] = Level(sum[c]);
                 else if (channels_ == 1)
-                    out[0] = out[1] = out[2] = FromLuma(frame, sum[0]);
+                    out[0] = out[1] = out[2] = Level(Luma(frame, sum[0]));
                 else
                     FromYuv(frame, sum[0], sum[1], sum[2], out);
                 out[3] = 255;

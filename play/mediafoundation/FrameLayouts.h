@@ -46,7 +46,8 @@ double BytesPerPixel(PixelLayout layout);
 
 // Turns frames into RGBA at a smaller size, each pixel of the result the average of the source
 // pixels it covers: YUV is averaged as it comes and made RGB once a result pixel, as a scaler of
-// YUV frames does. Keeps two rows of sums, never a whole frame.
+// YUV frames does (for luminance alone, only Y, made grey). Keeps two rows of sums, never a whole
+// frame.
 class FrameScaler {
 public:
     // False when the planes do not hold the frame they describe (a short or broken buffer).
