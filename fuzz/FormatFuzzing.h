@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace qelt::fuzzing {
@@ -91,17 +92,34 @@ public:
         if (y <= last_) Fail("rows out of order or repeated");
         last_ = y;
         ++taken_;
-        if (y % 3 != 0) {
-            for (int x = 0; x < layout_.Width * 4; ++x) junk_ += rgba[x];
-            return;
-        }
-        for (int x = 0; x < layout_.Width * 4; ++x) hash_ = (hash_ ^ rgba[x]) * 1099511628211u;
+        Mix(rgba, static_cast<std::size_t>(layout_.Width) * 4, y % 3 == 0);
     }
     bool Complete() const override { return begins_ == 1 && taken_ == (layout_.Height + every_ - 1) / every_; }
     std::uint64_t Hash() const { return hash_; }
     unsigned Junk() const { return junk_; }
 
 private:
+    // Every byte of a row read, a word at a time and left out of the coverage instrumentation: a
+    // byte loop under it cost more than the decoders themselves on legal canvases of 23 million
+    // pixels, and the round reported the harness as a slow input.
+    __attribute__((no_sanitize("coverage"))) void Mix(const std::uint8_t* bytes, std::size_t length, bool hashed) {
+        std::size_t at = 0;
+        for (; at + 8 <= length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            if (hashed)
+                hash_ = (hash_ ^ word) * 1099511628211u;
+            else
+                junk_ += static_cast<unsigned>(word ^ (word >> 32));
+        }
+        for (; at < length; ++at) {
+            if (hashed)
+                hash_ = (hash_ ^ bytes[at]) * 1099511628211u;
+            else
+                junk_ += bytes[at];
+        }
+    }
+
     int every_;
     image::RowLayout layout_;
     int begins_ = 0;
