@@ -55,7 +55,10 @@ inline std::string SubBlocks(const std::string& bytes, int minimumCodeSize) {
 
 // The indices as LZW codes of a fixed width: a clear code every few literals keeps the table from
 // growing a bit, so no string table is needed and any index (also past the palette) can be sent.
-inline std::string LzwData(const std::vector<std::uint8_t>& indices, int minimumCodeSize) {
+// `clears` more clear codes go before index `clearsAt` (or before the end code, at the end):
+// clear codes make no pixel, so they cost a decoder work no pixel pays for.
+inline std::string LzwData(const std::vector<std::uint8_t>& indices, int minimumCodeSize, std::size_t clearsAt = 0,
+                           int clears = 0) {
     const unsigned clear = 1u << minimumCodeSize;
     const int width = minimumCodeSize + 1;
     const std::size_t run = (std::size_t{1} << minimumCodeSize) / 2;
@@ -71,37 +74,24 @@ inline std::string LzwData(const std::vector<std::uint8_t>& indices, int minimum
             used -= 8;
         }
     };
+    const auto putClears = [&] {
+        for (int n = 0; n < clears; ++n) put(clear);
+    };
     for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i == clearsAt) putClears();
         if (i % run == 0) put(clear);
         put(indices[i]);
     }
+    if (clearsAt >= indices.size()) putClears();
     put(clear + 1);
     if (used > 0) bytes += static_cast<char>(bits & 0xFF);
     return SubBlocks(bytes, minimumCodeSize);
 }
 
 // The stored data of 3-bit codes (minimum code size 2, a clear code before every two literals):
-// the first `before` indices, `clears` clear codes, the rest of them and the end code. Clear codes
-// make no pixel, so they cost a decoder work no pixel pays for.
+// the first `before` indices, `clears` clear codes, the rest of them and the end code.
 inline std::string ClearRunData(const std::vector<std::uint8_t>& indices, std::size_t before, int clears) {
-    std::string bytes;
-    std::uint32_t bits = 0;
-    int used = 0;
-    const auto put = [&](unsigned code) {
-        bits |= code << used;
-        for (used += 3; used >= 8; used -= 8, bits >>= 8) bytes += static_cast<char>(bits & 0xFF);
-    };
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (i == before)
-            for (int n = 0; n < clears; ++n) put(4);
-        if (i % 2 == 0) put(4);
-        put(indices[i]);
-    }
-    if (before >= indices.size())
-        for (int n = 0; n < clears; ++n) put(4);
-    put(5);
-    if (used > 0) bytes += static_cast<char>(bits & 0xFF);
-    return SubBlocks(bytes, 2);
+    return LzwData(indices, 2, before, clears);
 }
 
 // The order an interlaced frame stores its rows in.
